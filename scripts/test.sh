@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and process tests, then the
+# sanitizer and fuzzing checks of the binary readers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh -DLUMIDROP_TESTS=ON -DLUMIDROP_BENCH=ON
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+if [ -x scripts/sanitize-fuzz.sh ]; then
+    scripts/sanitize-fuzz.sh
+fi
