@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace lumidrop {
+
+// Message numbers shared by the application and the connector.
+inline constexpr std::uint32_t WM_DESTROY = 0x02;
+inline constexpr std::uint32_t WM_COPYDATA = 0x4A;
+inline constexpr std::uint32_t WM_UPDATE_REPLY = 0x500;
+inline constexpr std::uint32_t WM_SHOW_INSTANCE = 0x501;
+
+// One message as it travels: for WM_COPYDATA, dwData and data are the COPYDATASTRUCT
+// (cbData is data.size()); for every other message they are 0 and empty.
+struct Message {
+    std::uint32_t msg = 0;
+    std::uint64_t wParam = 0;
+    std::uint64_t lParam = 0;
+    std::uint64_t dwData = 0;
+    QByteArray data;
+};
+
+// The address of a window: the path of its socket; empty means no window (handle 0).
+struct WindowHandle {
+    QString socketPath;
+    bool isNull() const { return socketPath.isEmpty(); }
+    explicit operator bool() const { return !isNull(); }
+    friend bool operator==(const WindowHandle&, const WindowHandle&) = default;
+};
+
+class TransportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using MessageHandler = std::function<std::int64_t(const Message&)>;
+
+// Owns the windows of one thread. Their messages are handled on that thread: from the Qt
+// event loop, and also while the thread itself waits in sendMessage, so two processes that
+// send to each other at the same time never deadlock.
+class MessageDispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageDispatcher(QObject* parent = nullptr);
+    ~MessageDispatcher() override;
+
+    // Creates a window of class cls and title title. Throws TransportError when the runtime
+    // folder is unsafe or the socket cannot be created.
+    WindowHandle createWindow(const QString& cls, const QString& title, MessageHandler handler);
+    void destroyWindow(const WindowHandle& window);
+
+    // Blocks until the receiver's handler has returned and gives its result; std::nullopt when
+    // no window answers at that address. Messages to this dispatcher's windows are served
+    // while it waits.
+    std::optional<std::int64_t> sendMessage(const WindowHandle& to, const Message& message);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A live window of that class and title, or a null handle. Stale socket files are removed.
+WindowHandle FindWindow(const QString& cls, const QString& title);
+
+// For threads that own no window (workers): blocks until the receiver's handler returns.
+std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message);
+
+}  // namespace lumidrop

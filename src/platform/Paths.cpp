@@ -1,0 +1,65 @@
+#include "platform/Paths.h"
+
+#include "platform/MessageTransport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumidrop {
+
+QString withTrailingSeparator(const QString& folder) {
+    QString path = folder + QLatin1Char('/');
+    while (path.contains(QLatin1String("//"))) path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+QString executableFolder() {
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                               : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!QCoreApplication::instance()) dir = QFileInfo(dir).absolutePath();
+    return withTrailingSeparator(dir);
+}
+
+QString installationFolder() {
+    const QString overridden = qEnvironmentVariable("LUMIDROP_DATA_DIR");
+    if (!overridden.isEmpty()) {
+        QDir().mkpath(overridden);
+        return withTrailingSeparator(QDir(overridden).absolutePath());
+    }
+    const QString exe = executableFolder();
+    if (QFileInfo(exe).isWritable()) return exe;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/orvell-lumidrop");
+    QDir().mkpath(data);
+    return withTrailingSeparator(data);
+}
+
+QString runtimeFolder() {
+    QString dir = qEnvironmentVariable("LUMIDROP_RUNTIME_DIR");
+    if (dir.isEmpty()) {
+        const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        dir = !xdg.isEmpty() ? xdg + QStringLiteral("/orvell-lumidrop")
+                             : QDir::tempPath() + QStringLiteral("/orvell-lumidrop-") +
+                                   QString::number(::getuid());
+    }
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw TransportError("cannot create the runtime folder " + native.toStdString());
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw TransportError("the runtime folder " + native.toStdString() + " is not a folder");
+    if (st.st_uid != ::getuid())
+        throw TransportError("the runtime folder " + native.toStdString() +
+                             " belongs to another user");
+    if ((st.st_mode & 077) != 0)
+        throw TransportError("the runtime folder " + native.toStdString() +
+                             " is open to other users (mode must be 0700)");
+    return dir;
+}
+
+}  // namespace lumidrop

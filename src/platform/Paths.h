@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace lumidrop {
+
+// The folder of the running executable, ending in one "/".
+QString executableFolder();
+
+// The installation folder the Parts call FInstalledPath, ending in one "/": where the language
+// file, the log, the cached device files and the camera folder live. It is the executable's
+// folder; when that is not writable, the user's XDG data folder + "/orvell-lumidrop/".
+// The environment variable LUMIDROP_DATA_DIR overrides both (tests, portable set-ups).
+QString installationFolder();
+
+// Appends "/" when missing and collapses doubled separators ("//" -> "/").
+QString withTrailingSeparator(const QString& folder);
+
+// The runtime folder of the message transport, created 0700 when missing. Throws
+// TransportError when it belongs to another user or is open to group or others.
+QString runtimeFolder();
+
+}  // namespace lumidrop
