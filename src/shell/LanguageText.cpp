@@ -14,7 +14,8 @@ constexpr qint64 kMaxLanguageFileSize = 16 * 1024 * 1024;
 }  // namespace
 
 QString LanguageTable::LanguageFilePath(const QString& installedPath, const QString& language) {
-    static const QRegularExpression plainCode(QStringLiteral("^[A-Za-z0-9_-]{1,32}$"));
+    static const QRegularExpression plainCode(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,32}")));
     if (!plainCode.match(language).hasMatch())
         return {};
     return installedPath + language + QStringLiteral(".lng");
