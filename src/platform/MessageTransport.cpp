@@ -186,7 +186,8 @@ ConnectStatus connectWaiting(const QString& path, Fd& out, WaitHooks* hooks) {
         int timeout = 10;
         if (hooks && hooks->pollTimeoutMs() >= 0)
             timeout = std::min(timeout, hooks->pollTimeoutMs());
-        if (::poll(fds.data(), fds.size(), timeout) > 0 && hooks)
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
+        if (hooks && ready >= 0)
             hooks->serve(fds, 0);
     }
 }
