@@ -10,8 +10,10 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lumidrop;
@@ -46,6 +48,14 @@ public:
     bool connected() const { return connected_; }
     bool write(const QByteArray& bytes) {
         return ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Blocks until the receiver closes its end; false when a result came first.
+    bool waitForCloseWithoutResult() const {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 30'000) <= 0)
+            return false;
+        char result[8];
+        return ::recv(fd_, result, sizeof result, 0) <= 0;  // closed, or reset
     }
     // True once the receiver has closed its end.
     bool closedByPeer() const {
@@ -220,6 +230,38 @@ TEST_F(Transport, MalformedFramesCloseTheirConnectionAndTheReceiverKeepsServing)
     EXPECT_EQ(sendFromWorker(window, {WM_SHOW_INSTANCE, 0, 0, 0, {}}), 0);
     EXPECT_FALSE(stalled.closedByPeer());
     EXPECT_EQ(handled, 2);
+}
+
+TEST_F(Transport, ConnectionFromAnotherUserIsDropped) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    MessageDispatcher dispatcher;
+    int handled = 0;
+    const WindowHandle window = dispatcher.createWindow("Host", "user", [&](const Message&) {
+        ++handled;
+        return std::int64_t(1);
+    });
+    const QByteArray frame = header(kMagic, WM_COPYDATA, 1) + "x";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another user by effective id, the credentials the receiver sees; the file system
+        // id stays root so the private runtime folder can still be entered.
+        if (::seteuid(65534) != 0)
+            ::_exit(3);
+        ::setfsuid(0);
+        RawClient client(window.socketPath);
+        if (!client.connected())
+            ::_exit(4);
+        client.write(frame);  // may already fail: the receiver hangs up at once
+        ::_exit(client.waitForCloseWithoutResult() ? 0 : 5);
+    }
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(sendFromWorker(window, {WM_COPYDATA, 0, 0, 0, "x"}), 1);
 }
 
 TEST_F(Transport, StalledSenderIsDroppedAfterTheReadTimeout) {
