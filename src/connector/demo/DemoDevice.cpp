@@ -175,7 +175,6 @@ void DemoDevice::buildLibrary() {
             DemoPicture skipped = thumbs[3][0];
             skipped.containerType = 5;
             skipped.fullResolution = true;
-            skipped.content = QImage();
             image.containers.append(skipped);
         }
         DemoPicture full;
