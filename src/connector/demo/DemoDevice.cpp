@@ -50,7 +50,7 @@ constexpr std::array<LibraryPhoto, kLibraryCount> kLibrary{{
 // Album members by photo number (1-based), in the order the album lists them.
 struct AlbumSpec {
     const char* utf8Name;
-    std::initializer_list<int> numbers;
+    QList<int> numbers;
 };
 
 // Photo Library thumbnail files. Pictures are not stored in image order, so a
@@ -201,13 +201,13 @@ void DemoDevice::buildLibrary() {
         layout_.images.append(image);
     }
 
-    const std::array<AlbumSpec, 4> albums{{
+    const QList<AlbumSpec> albums{
         {"Photo Library", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"Été à Zürich", {2, 3, 6, 7}},
         {"Road Trip", {5, 8, 9, 10, 12}},
         {"東京の夜", {12, 1, 4}},
-    }};
-    for (std::size_t a = 0; a < albums.size(); ++a) {
+    };
+    for (qsizetype a = 0; a < albums.size(); ++a) {
         DemoAlbum album;
         album.name = QString::fromUtf8(albums[a].utf8Name);
         album.albumId = kFirstAlbumId + std::uint32_t(a);

@@ -62,7 +62,8 @@ struct DemoCameraPhoto {
     int savedAssetType = 0;  // ZSAVEDASSETTYPE: 256 library, 0 hidden, 3 camera
     bool inDcim = false;     // has a .THM beside it under DCIM/
     DemoShape shape = DemoShape::Landscape;
-    // Expected 158 x 158 (and 120 x 120) slot pictures in decoded colours.
+    // The slot pictures in decoded colours: 158 x 158, and 120 x 120 (of which a
+    // reader of the 120-pixel cache shows the top-left 115 x 115).
     QImage thumbnail158;
     QImage thumbnail120;
 
