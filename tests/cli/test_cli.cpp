@@ -24,7 +24,11 @@ struct CliRun {
 
 CliRun runTool(const QStringList& args) {
     QProcess p;
-    p.start(qEnvironmentVariable("LUMIDROP_BIN_DIR") + "/lumidrop", args);
+    // The environment names the program folder when the test runner passes it on; the build's own
+    // folder is the fallback.
+    QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+    if (bin.isEmpty()) bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
+    p.start(bin + "/lumidrop", args);
     CliRun r;
     if (!p.waitForFinished(120000))
         return r;

@@ -229,8 +229,9 @@ TEST_F(LibgpodDatabase, LocatedPaddingsMatchTheLetterboxInTheFile) {
                 for (int x = 0; x < g.width; ++x) {
                     const bool padding =
                         x < hpad || x >= g.width - hpad || y < vpad || y >= g.height - vpad;
-                    if (padding)
+                    if (padding) {
                         ASSERT_EQ(at(x, y), fill) << x << "," << y;
+                    }
                     if ((hpad > 0 && x == hpad && y >= vpad && y < g.height - vpad) ||
                         (vpad > 0 && y == vpad && x >= hpad && x < g.width - hpad))
                         firstLine.insert(at(x, y));
