@@ -27,7 +27,8 @@ CliRun runTool(const QStringList& args) {
     // The environment names the program folder when the test runner passes it on; the build's own
     // folder is the fallback.
     QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
-    if (bin.isEmpty()) bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
+    if (bin.isEmpty())
+        bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
     p.start(bin + "/lumidrop", args);
     CliRun r;
     if (!p.waitForFinished(120000))
