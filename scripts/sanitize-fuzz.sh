@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the binary-reader tests and the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-san/, runs the corrupt-input tests and a short fuzzing run
+# of each target. Any sanitizer report fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "sanitize-fuzz: clang++ not found; run scripts/deps.sh" >&2
+    exit 1
+fi
+seconds=${LUMIDROP_FUZZ_SECONDS:-5}
+targets=(test_iPhonecomponent fuzz_photodatabase fuzz_thumbnails)
+
+CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DLUMIDROP_SANITIZE=ON -DLUMIDROP_FUZZ=ON -DLUMIDROP_GUI=OFF -DLUMIDROP_BENCH=OFF \
+    -DLUMIDROP_TESTS=ON >/dev/null
+cmake --build build-san -j"$(nproc)" --target "${targets[@]}"
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export QT_QPA_PLATFORM=offscreen
+# libgpod, which writes the fixtures, keeps a few allocations until exit; the leak check is for
+# our readers and runs in the fuzzers below.
+seeds=build-san/fuzz-seeds
+rm -rf "$seeds" && mkdir -p "$seeds"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_SEED_DIR=$PWD/$seeds \
+    build-san/bin/test_iPhonecomponent --gtest_brief=1
+
+for fuzzer in fuzz_photodatabase fuzz_thumbnails; do
+    corpus=build-san/fuzz-corpus/$fuzzer
+    mkdir -p "$corpus"
+    cp "$seeds"/* "$corpus"/
+    echo "sanitize-fuzz: $fuzzer for ${seconds}s"
+    build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+    test "${PIPESTATUS[0]}" -eq 0
+done
+echo "sanitize-fuzz: no sanitizer reports"

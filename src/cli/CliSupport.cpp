@@ -1,0 +1,75 @@
+#include "cli/CliSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace lumidrop::cli {
+
+void requireArgumentCount(const QStringList& args, qsizetype count, const char* usage) {
+    if (args.size() != count)
+        throw CliError(QStringLiteral("usage: lumidrop %1").arg(usage));
+}
+
+qint64 parseNumber(const QString& text, qint64 min, qint64 max, const QString& what) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok || value < min || value > max)
+        throw CliError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+                           .arg(what)
+                           .arg(min)
+                           .arg(max)
+                           .arg(text));
+    return value;
+}
+
+void printJson(const QJsonObject& object) {
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printLine(const QString& line) {
+    const QByteArray text = line.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+}
+
+QString deviceFile(const QString& deviceDir, const QString& devicePath) {
+    const QStringList parts = devicePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
+        devicePath.contains(QLatin1Char('\0')))
+        throw CliError(QStringLiteral("refusing device path \"%1\"").arg(devicePath));
+    const QString root = QDir(deviceDir).absolutePath();
+    const QString file = root + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    // A symbolic link inside the folder must not lead reads elsewhere either.
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
+    if (!canonicalFile.isEmpty() && !canonicalFile.startsWith(canonicalRoot + QLatin1Char('/')))
+        throw CliError(QStringLiteral("device path \"%1\" leads outside %2").arg(devicePath, root));
+    return file;
+}
+
+QByteArray readRange(const QString& file, qint64 offset, qint64 size) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw CliError(QStringLiteral("cannot open %1: %2").arg(file, f.errorString()));
+    if (offset < 0 || size < 0 || offset > f.size() || size > f.size() - offset)
+        throw CliError(QStringLiteral("%1 bytes at offset %2 lie past the end of %3 (%4 bytes)")
+                           .arg(size)
+                           .arg(offset)
+                           .arg(file)
+                           .arg(f.size()));
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (!f.seek(offset) || f.read(bytes.data(), size) != size)
+        throw CliError(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+    return bytes;
+}
+
+QString devicePhotoDatabase(const QString& deviceDir) {
+    return QDir(deviceDir).filePath(QStringLiteral("Photos/Photo Database"));
+}
+
+}  // namespace lumidrop::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+namespace lumidrop::cli {
+
+// One function per command; each gets the arguments after the command name, returns the exit
+// code and throws CliError for bad arguments or unusable inputs.
+int runPhotodb(const QStringList& args);
+int runLocate(const QStringList& args);
+int runThumbnail(const QStringList& args);
+int runSlot(const QStringList& args);
+int runExport(const QStringList& args);
+
+}  // namespace lumidrop::cli
+
+#ifdef LUMIDROP_HAS_MAKE_DEMO_DEVICE
+// Provided by src/cli/MakeDemoDevice.cpp when that file is present.
+int runMakeDemoDevice(const QStringList& args);
+#endif

@@ -1,0 +1,27 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "iPhonecomponent/ThumbnailDecoder.h"
+
+namespace lumidrop::cli {
+
+// lumidrop slot ITHMB INDEX 120|158 OUT.bmp: one Camera Roll thumbnail slot.
+int runSlot(const QStringList& args) {
+    requireArgumentCount(args, 4, "slot ITHMB INDEX 120|158 OUT.bmp");
+    const qint64 index = parseNumber(args[1], 0, 0x7FFFFFFFLL, QStringLiteral("INDEX"));
+    if (args[2] != QLatin1String("120") && args[2] != QLatin1String("158"))
+        throw CliError(QStringLiteral("slot kind must be 120 or 158, not \"%1\"").arg(args[2]));
+    QImage bitmap;
+    try {
+        CameraRollSlotReader::read(args[0], index,
+                                   args[2] == QLatin1String("158") ? kSlot158 : kSlot120, bitmap);
+    } catch (const ThumbnailError& e) {
+        throw CliError(QString::fromStdString(e.what()));
+    }
+    QString error;
+    if (!AtomicFileWriter::write(args[3], BmpEncoder::encode(bitmap), &error))
+        throw CliError(error);
+    return 0;
+}
+
+}  // namespace lumidrop::cli

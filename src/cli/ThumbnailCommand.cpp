@@ -1,0 +1,35 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "iPhonecomponent/TiPhone.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace lumidrop::cli {
+
+// lumidrop thumbnail DEVICE_DIR ID OUT.bmp: the 160 x 120 Photo Library thumbnail of an image.
+int runThumbnail(const QStringList& args) {
+    requireArgumentCount(args, 3, "thumbnail DEVICE_DIR ID OUT.bmp");
+    const qint64 id = parseNumber(args[1], 0, 0xFFFFFFFFLL, QStringLiteral("ID"));
+    const QString database = devicePhotoDatabase(args[0]);
+    const QString thumbnails =
+        QDir(args[0]).filePath(QStringLiteral("Photos/Thumbs/F3009_1.ithmb"));
+    for (const QString& file : {database, thumbnails})
+        if (!QFileInfo(file).isFile())
+            throw CliError(QStringLiteral("no such file: %1").arg(file));
+    TiPhone iphone;
+    if (!iphone.readPhotoDatabaseFile(database))
+        throw CliError(QStringLiteral("cannot read %1").arg(database));
+
+    QImage bitmap;
+    int mode = 1;
+    if (!iphone.ReadImageFrom_F3009_1From(thumbnails, id, mode, bitmap) || bitmap.isNull())
+        throw CliError(QStringLiteral("image %1 has no readable 160 x 120 thumbnail").arg(id));
+    QString error;
+    if (!AtomicFileWriter::write(args[2], BmpEncoder::encode(bitmap), &error))
+        throw CliError(error);
+    return 0;
+}
+
+}  // namespace lumidrop::cli
