@@ -13,8 +13,3 @@ int runSlot(const QStringList& args);
 int runExport(const QStringList& args);
 
 }  // namespace lumidrop::cli
-
-#ifdef LUMIDROP_HAS_MAKE_DEMO_DEVICE
-// Provided by src/cli/MakeDemoDevice.cpp when that file is present.
-int runMakeDemoDevice(const QStringList& args);
-#endif

@@ -3,6 +3,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/MakeDemoDevice.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,7 @@ struct Command {
 };
 
 using namespace lumidrop::cli;
+using lumidrop::runMakeDemoDevice;
 
 constexpr Command kCommands[] = {
     {"photodb", runPhotodb, "photodb FILE"},
@@ -25,9 +27,7 @@ constexpr Command kCommands[] = {
     {"slot", runSlot, "slot ITHMB INDEX 120|158 OUT.bmp"},
     {"export", runExport,
      "export DEVICE_DIR --album INDEX --resolution 1..4 --format jpg|bmp --out DIR"},
-#ifdef LUMIDROP_HAS_MAKE_DEMO_DEVICE
-    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR"},
-#endif
+    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR [--asset-table]"},
 };
 
 void printUsage(std::FILE* to) {

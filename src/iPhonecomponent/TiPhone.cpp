@@ -139,7 +139,3 @@ QString deviceFileExtension(const QString& devicePath) {
 }
 
 }  // namespace lumidrop
-
-// Compiled here rather than in the library-wide moc unit, so linking TiPhone pulls in no other
-// class's meta-object code.
-#include "moc_TiPhone.cpp"

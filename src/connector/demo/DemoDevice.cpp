@@ -1,7 +1,8 @@
 #include "connector/demo/DemoDevice.h"
 
 #include "connector/demo/DemoPainter.h"
-#include "connector/demo/JpegEncoder.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "iPhonecomponent/SizeTable.h"
 #include "connector/demo/PhotoDatabaseWriter.h"
 #include "connector/demo/PhotosSqliteWriter.h"
 #include "connector/demo/Rgb565.h"
@@ -99,8 +100,8 @@ QString devicePathOf(const QString& fileName) {
 // A JPEG whose byte size could be mistaken for a raw picture of the size table
 // gets one more byte after its end marker; decoders ignore it.
 QByteArray jpegOutsideSizeTable(const QImage& image, int quality) {
-    QByteArray jpeg = JpegEncoder::encode(image, quality);
-    while (!jpeg.isEmpty() && demoSizeTableMode(std::uint32_t(jpeg.size())) != 0) jpeg.append('\0');
+    QByteArray jpeg = JpegEncoder::encode(image, quality, nullptr);
+    while (!jpeg.isEmpty() && pictureGeometryForSize(std::uint64_t(jpeg.size())).mode != 0) jpeg.append('\0');
     return jpeg;
 }
 
@@ -260,7 +261,7 @@ void DemoDevice::buildCameraRoll() {
         if (photo.inDcim) {
             const QImage thm =
                 DemoPainter::fit(spec.number, spec.shape, QSize(160, 160), DemoPhotoStyle::Camera);
-            files_.insert(photo.thmPath(), JpegEncoder::encode(thm, 80));
+            files_.insert(photo.thmPath(), JpegEncoder::encode(thm, 80, nullptr));
         }
 
         photo.thumbnail158 = Rgb565::quantized(

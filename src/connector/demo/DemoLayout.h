@@ -104,7 +104,4 @@ struct DemoLayout {
     std::optional<DemoPicture> locate(std::uint32_t id, int wantedMode) const;
 };
 
-// The mode number of a picture's byte size (0 when the size is not in the size table).
-int demoSizeTableMode(std::uint32_t size);
-
 }  // namespace lumidrop

@@ -1,5 +1,7 @@
 #include "connector/demo/Rgb565.h"
 
+#include "iPhonecomponent/Rgb565.h"
+
 namespace lumidrop {
 
 std::uint16_t Rgb565::pack(QRgb rgb) {
@@ -7,7 +9,8 @@ std::uint16_t Rgb565::pack(QRgb rgb) {
 }
 
 QRgb Rgb565::unpack(std::uint16_t v) {
-    return qRgb((v >> 11) << 3, ((v >> 5) & 0x3F) << 2, (v & 0x1F) << 3);
+    const Rgb888 c = rgb565ToRgb888(v);
+    return qRgb(c.r, c.g, c.b);
 }
 
 QImage Rgb565::quantized(const QImage& image) {
