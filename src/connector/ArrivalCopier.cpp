@@ -20,8 +20,8 @@ constexpr int kMaxNameBytes = 200;  // leaves room for the temporary suffix with
 
 bool sqliteHasTable(sqlite3* db, const char* table) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
-                           -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
+                           &statement, nullptr) != SQLITE_OK)
         return false;
     sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC);
     const bool found = sqlite3_step(statement) == SQLITE_ROW;
@@ -42,8 +42,8 @@ QString ArrivalCopier::cameraName(const QString& pathBelowDcim) {
 
 bool ArrivalCopier::lacksPhotoTables(const QString& path) {
     // immutable=1: a read-only look that creates no journal or lock files beside the copy.
-    const QByteArray uri = "file:" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded).toUtf8() +
-                           "?immutable=1";
+    const QByteArray uri =
+        "file:" + QUrl::fromLocalFile(path).path(QUrl::FullyEncoded).toUtf8() + "?immutable=1";
     sqlite3* db = nullptr;
     bool lacks = true;
     if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
@@ -55,13 +55,14 @@ bool ArrivalCopier::lacksPhotoTables(const QString& path) {
 
 bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localName) {
     const auto file = source_.openFile(devicePath);
-    if (!file) return false;  // the device lacks it: not announced
+    if (!file)
+        return false;  // the device lacks it: not announced
     LocalFileWriter out(dataFolder_ + localName);
     QString error;
     const bool copied =
         out.open() &&
-        copyDeviceBytes(*file, 0, file->size(), out, [&](std::int64_t) { return !stopping_.load(); },
-                        &error) &&
+        copyDeviceBytes(
+            *file, 0, file->size(), out, [&](std::int64_t) { return !stopping_.load(); }, &error) &&
         out.commit();
     if (!copied)
         log_.write(QStringLiteral("copying \"%1\" to %2 failed: %3")
@@ -84,13 +85,16 @@ QString ArrivalCopier::run() {
     else if (copyFile(QStringLiteral("PhotoData/Thumbnails/120x120.ithmb"),
                       QStringLiteral("Pdst.ant")))
         announce("2");
-    if (copyFile(QStringLiteral("Photos/Photo Database"), QStringLiteral("Pdbp.ant"))) announce("3");
+    if (copyFile(QStringLiteral("Photos/Photo Database"), QStringLiteral("Pdbp.ant")))
+        announce("3");
     if (copyFile(QStringLiteral("Photos/Thumbs/F3009_1.ithmb"), QStringLiteral("Pdaq.ant")))
         announce("4");
     copyFile(QStringLiteral("Photos/Thumbs/F3004_1.ithmb"), QStringLiteral("Pdap.ant"));
     fillCameraFolder();
-    // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera folder.
-    if (haveSqlite && lacksPhotoTables(dataFolder_ + QStringLiteral("Pdsq.ant"))) announce("5");
+    // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
+    // folder.
+    if (haveSqlite && lacksPhotoTables(dataFolder_ + QStringLiteral("Pdsq.ant")))
+        announce("5");
     return list;
 }
 
@@ -103,9 +107,11 @@ void ArrivalCopier::clearCameraFolder(const QString& cameraFolder) {
 
 void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& below, int depth,
                                        QStringList* found) {
-    if (depth > kMaxDcimDepth || stopping_.load()) return;
+    if (depth > kMaxDcimDepth || stopping_.load())
+        return;
     const auto entries = source_.list(folder);
-    if (!entries) return;
+    if (!entries)
+        return;
     for (const DeviceEntry& entry : *entries) {
         const QString path = below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name;
         if (entry.isFolder)
@@ -125,11 +131,14 @@ void ArrivalCopier::fillCameraFolder() {
     collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &found);
     QSet<QString> thumbnails;
     for (const QString& path : found)
-        if (path.endsWith(QLatin1String(".THM"))) thumbnails.insert(path.chopped(4));
+        if (path.endsWith(QLatin1String(".THM")))
+            thumbnails.insert(path.chopped(4));
     for (const QString& path : found) {
-        if (stopping_.load()) return;
+        if (stopping_.load())
+            return;
         // A photo with a thumbnail is shown from the small .THM; its full .JPG stays on the device.
-        if (path.endsWith(QLatin1String(".JPG")) && thumbnails.contains(path.chopped(4))) continue;
+        if (path.endsWith(QLatin1String(".JPG")) && thumbnails.contains(path.chopped(4)))
+            continue;
         const QString name = cameraName(path);
         if (QFile::encodeName(name).size() > kMaxNameBytes) {
             log_.write(QStringLiteral("camera file name too long, skipped: DCIM/%1").arg(path));
@@ -139,8 +148,9 @@ void ArrivalCopier::fillCameraFolder() {
         const auto file = source_.openFile(QStringLiteral("DCIM/") + path);
         QString error;
         if (!file || !out.open() ||
-            !copyDeviceBytes(*file, 0, file->size(), out,
-                             [&](std::int64_t) { return !stopping_.load(); }, &error) ||
+            !copyDeviceBytes(
+                *file, 0, file->size(), out, [&](std::int64_t) { return !stopping_.load(); },
+                &error) ||
             !out.commit())
             log_.write(QStringLiteral("copying \"DCIM/%1\" to the camera folder failed: %2")
                            .arg(path, error.isEmpty() ? out.errorText() : error));

@@ -21,8 +21,8 @@ Connector::~Connector() {
 
 void Connector::start() {
     const QString name = QStringLiteral("lumidropconnecter");
-    window_ = dispatcher_.createWindow(name, name,
-                                       [this](const Message& m) { return handleMessage(m); });
+    window_ =
+        dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
     worker_.start();
     source_->startWatching([this](const DeviceEvent& event) {
         worker_.post([this, event] { handleDeviceEvent(event); });
@@ -36,7 +36,8 @@ bool Connector::shutdown(int waitMs) {
 
 std::int64_t Connector::handleMessage(const Message& message) {
     if (message.msg == WM_DESTROY) {
-        if (message.wParam != 1 || message.lParam != 1 || closing_) return 0;
+        if (message.wParam != 1 || message.lParam != 1 || closing_)
+            return 0;
         closing_ = true;
         // The window goes once this handler has returned to the dispatcher.
         QMetaObject::invokeMethod(
@@ -49,11 +50,12 @@ std::int64_t Connector::handleMessage(const Message& message) {
             Qt::QueuedConnection);
         return 0;
     }
-    if (message.msg != WM_COPYDATA || closing_) return 0;
+    if (message.msg != WM_COPYDATA || closing_)
+        return 0;
     auto request = ConnectorRequest::fromCopyData(message.dwData, message.data);
     if (!request) {
-        log_.write(QStringLiteral("ignored a request with the unknown command %1")
-                       .arg(message.dwData));
+        log_.write(
+            QStringLiteral("ignored a request with the unknown command %1").arg(message.dwData));
         return 0;
     }
     worker_.post([this, request = std::move(*request)] {
@@ -63,12 +65,14 @@ std::int64_t Connector::handleMessage(const Message& message) {
 }
 
 void Connector::reply(DeviceReply reply) {
-    if (reply != DeviceReply::None) replies_->text(deviceReplyText(reply));
+    if (reply != DeviceReply::None)
+        replies_->text(deviceReplyText(reply));
 }
 
 void Connector::handleDeviceEvent(const DeviceEvent& event) {
     auto step = session_.onEvent(event);
-    if (step.closeSource) source_->close();
+    if (step.closeSource)
+        source_->close();
     reply(step.reply);
     while (step.open && !worker_.stopping()) {
         const QString id = *step.open;
@@ -78,7 +82,8 @@ void Connector::handleDeviceEvent(const DeviceEvent& event) {
         const DeviceReply answer = session_.onOpened(id, access);
         reply(answer);
         step.open.reset();
-        if (answer == DeviceReply::Reached) arrive();
+        if (answer == DeviceReply::Reached)
+            arrive();
     }
 }
 
@@ -86,7 +91,8 @@ void Connector::arrive() {
     ArrivalCopier copier(*source_, dataFolder_, log_, worker_.stopping());
     const QString fileList = copier.run();
     // A device that left while its files were copied is reported gone by the event that follows.
-    if (worker_.stopping() || !source_->isPresent()) return;
+    if (worker_.stopping() || !source_->isPresent())
+        return;
     replies_->text(fileList);
 }
 

@@ -4,7 +4,7 @@
 #include "connector/DeviceSession.h"
 #include "connector/DeviceSource.h"
 #include "connector/JobQueue.h"
-#include "connector/ReplySink.h"
+#include "connector/TransportReplySink.h"
 #include "platform/MessageTransport.h"
 
 #include <QObject>

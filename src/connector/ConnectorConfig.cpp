@@ -10,11 +10,13 @@ namespace lumidrop {
 
 DeviceChoice chooseDevice(const QString& programFolder) {
     const QString fromEnvironment = qEnvironmentVariable("LUMIDROP_DEVICE");
-    if (!fromEnvironment.isEmpty()) return {fromEnvironment, QDir::currentPath()};
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment, QDir::currentPath()};
     const QSettings ini(QDir(programFolder).filePath(QStringLiteral("orvellpx.ini")),
                         QSettings::IniFormat);
     const QString fromIni = ini.value(QStringLiteral("Device")).toString().trimmed();
-    if (!fromIni.isEmpty()) return {fromIni, programFolder};
+    if (!fromIni.isEmpty())
+        return {fromIni, programFolder};
     return {QStringLiteral("usb"), programFolder};
 }
 

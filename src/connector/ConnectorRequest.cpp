@@ -8,10 +8,12 @@ namespace {
 
 // A plain decimal number without sign or spaces that fits in 63 bits.
 std::optional<std::int64_t> parseDecimal(QStringView text) {
-    if (text.isEmpty() || text.size() > 18) return std::nullopt;
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
     std::int64_t value = 0;
     for (QChar c : text) {
-        if (c < u'0' || c > u'9') return std::nullopt;
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
     }
     return value;
@@ -21,7 +23,8 @@ std::optional<std::int64_t> parseDecimal(QStringView text) {
 
 std::optional<ConnectorRequest> ConnectorRequest::fromCopyData(std::uint64_t dwData,
                                                                const QByteArray& data) {
-    if (dwData != 5 && dwData != 6) return std::nullopt;
+    if (dwData != 5 && dwData != 6)
+        return std::nullopt;
     ConnectorRequest request;
     request.command = Command(dwData);
 
@@ -44,15 +47,17 @@ std::optional<ConnectorRequest> ConnectorRequest::fromCopyData(std::uint64_t dwD
     // Device paths never hold "|"; a local path may, so the first one separates them.
     const QString input = text.left(bar);
     const QString output = text.mid(bar + 1);
-    if (!output.isEmpty() && QDir::isAbsolutePath(output)) request.outputPath = output;
+    if (!output.isEmpty() && QDir::isAbsolutePath(output))
+        request.outputPath = output;
 
     if (request.command == Command::CopyRange) {
         const qsizetype open = input.lastIndexOf(QLatin1Char('<'));
         const qsizetype close = open < 0 ? -1 : input.indexOf(QLatin1Char('>'), open);
-        const auto offset = close < 0 ? std::nullopt
-                                      : parseDecimal(QStringView(input).mid(open + 1,
-                                                                            close - open - 1));
-        const auto count = close < 0 ? std::nullopt : parseDecimal(QStringView(input).mid(close + 1));
+        const auto offset = close < 0
+                                ? std::nullopt
+                                : parseDecimal(QStringView(input).mid(open + 1, close - open - 1));
+        const auto count =
+            close < 0 ? std::nullopt : parseDecimal(QStringView(input).mid(close + 1));
         if (!offset || !count) {
             request.error = QStringLiteral("the range of \"%1\" is not <offset>count").arg(input);
             return request;

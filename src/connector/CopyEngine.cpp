@@ -1,10 +1,10 @@
 #include "connector/CopyEngine.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace lumidrop {
 
@@ -22,7 +22,8 @@ std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count
     while (*done < count) {
         const ssize_t n = ::copy_file_range(in, &inOffset, out, nullptr,
                                             size_t(std::min(kChunk, count - *done)), 0);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && *done == 0 &&
             (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
              errno == EBADF))
@@ -47,7 +48,8 @@ std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
                      LocalFileWriter& out, const CopyProgress& progress, QString* error) {
     auto fail = [&](const QString& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     };
     if (offset < 0 || count < 0 || offset > file.size() || count > file.size() - offset)
@@ -59,20 +61,27 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
                        &failure) >= 0)
             return failure.isEmpty() ? true : fail(failure);
     }
-    if (!file.seek(offset)) return fail(QStringLiteral("cannot seek"));
+    if (!file.seek(offset))
+        return fail(QStringLiteral("cannot seek"));
     const auto buffer = std::make_unique<char[]>(size_t(kChunk));
     while (done < count) {
         const std::int64_t n = file.read(buffer.get(), std::min(kChunk, count - done));
-        if (n < 0) return fail(QStringLiteral("cannot read the device file"));
-        if (n == 0) return fail(QStringLiteral("the device file ended early"));
-        if (!out.write(buffer.get(), n)) return fail(out.errorText());
+        if (n < 0)
+            return fail(QStringLiteral("cannot read the device file"));
+        if (n == 0)
+            return fail(QStringLiteral("the device file ended early"));
+        if (!out.write(buffer.get(), n))
+            return fail(out.errorText());
         done += n;
-        if (progress && !progress(done)) return fail(QStringLiteral("copy stopped"));
+        if (progress && !progress(done))
+            return fail(QStringLiteral("copy stopped"));
     }
     return true;
 }
 
-ProgressThrottle::ProgressThrottle(std::int64_t total) : total_(total) { sinceLast_.start(); }
+ProgressThrottle::ProgressThrottle(std::int64_t total) : total_(total) {
+    sinceLast_.start();
+}
 
 bool ProgressThrottle::shouldReport(std::int64_t done) {
     if (done == total_ ||

@@ -5,8 +5,8 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace lumidrop {
 
@@ -21,7 +21,8 @@ void Fetcher::serve(const ConnectorRequest& request) {
 
 std::unique_ptr<DeviceFile> Fetcher::openDeviceFile(const ConnectorRequest& request) {
     auto file = source_.openFile(request.devicePath);
-    if (file || request.command != ConnectorRequest::Command::CopyFile) return file;
+    if (file || request.command != ConnectorRequest::Command::CopyFile)
+        return file;
     // Camera Roll tiles name the photo without its extension; the photo itself is the JPEG.
     const QString name = request.devicePath.section(QLatin1Char('/'), -1);
     if (!name.isEmpty() && !name.contains(QLatin1Char('.')))
@@ -48,8 +49,8 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     const std::int64_t offset = request.offset;
     const std::int64_t count = request.count < 0 ? file->size() : request.count;
     if (offset > file->size() || count > file->size() - offset) {
-        *error = QStringLiteral("the range lies outside the device file of %1 bytes")
-                     .arg(file->size());
+        *error =
+            QStringLiteral("the range lies outside the device file of %1 bytes").arg(file->size());
         return false;
     }
     LocalFileWriter out(request.outputPath);
@@ -62,12 +63,15 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     const bool copied = copyDeviceBytes(
         *file, offset, count, out,
         [&](std::int64_t done) {
-            if (throttle.shouldReport(done)) replies_.progressPosition(done);
+            if (throttle.shouldReport(done))
+                replies_.progressPosition(done);
             return !stopping_.load();
         },
         error);
-    if (!copied) return false;
-    if (count == 0) replies_.progressPosition(0);
+    if (!copied)
+        return false;
+    if (count == 0)
+        replies_.progressPosition(0);
     if (!out.commit()) {
         *error = out.errorText();
         return false;

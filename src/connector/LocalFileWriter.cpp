@@ -4,17 +4,19 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace lumidrop {
 
 LocalFileWriter::LocalFileWriter(QString finalPath) : finalPath_(std::move(finalPath)) {}
 
-LocalFileWriter::~LocalFileWriter() { discard(); }
+LocalFileWriter::~LocalFileWriter() {
+    discard();
+}
 
 void LocalFileWriter::fail(const QString& what) {
     if (error_.isEmpty())
@@ -24,13 +26,15 @@ void LocalFileWriter::fail(const QString& what) {
 bool LocalFileWriter::open() {
     // O_EXCL with a random suffix instead of mkstemp, so the usual umask sets the final mode.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath_ = finalPath_ + QStringLiteral(".%1.part")
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                          QLatin1Char('0'));
+        tempPath_ =
+            finalPath_ + QStringLiteral(".%1.part")
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         fd_ = ::open(QFile::encodeName(tempPath_).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ >= 0) return true;
-        if (errno != EEXIST) break;
+        if (fd_ >= 0)
+            return true;
+        if (errno != EEXIST)
+            break;
     }
     fail(QStringLiteral("cannot create ") + tempPath_);
     tempPath_.clear();
@@ -40,7 +44,8 @@ bool LocalFileWriter::open() {
 bool LocalFileWriter::write(const char* data, std::int64_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size_t(size));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             fail(QStringLiteral("cannot write ") + tempPath_);
             return false;
@@ -52,7 +57,8 @@ bool LocalFileWriter::write(const char* data, std::int64_t size) {
 }
 
 bool LocalFileWriter::commit() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0)
+        return false;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -71,9 +77,11 @@ bool LocalFileWriter::commit() {
 }
 
 void LocalFileWriter::discard() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
-    if (!tempPath_.isEmpty()) ::unlink(QFile::encodeName(tempPath_).constData());
+    if (!tempPath_.isEmpty())
+        ::unlink(QFile::encodeName(tempPath_).constData());
     tempPath_.clear();
 }
 

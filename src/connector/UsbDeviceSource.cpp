@@ -17,7 +17,8 @@ namespace {
 // "/"-joined AFC path below the media folder; nothing for a path that tries to climb out.
 std::optional<QByteArray> afcPath(const QString& path) {
     const auto names = deviceSegments(path);
-    if (!names) return std::nullopt;
+    if (!names)
+        return std::nullopt;
     return (QLatin1Char('/') + names->join(QLatin1Char('/'))).toUtf8();
 }
 
@@ -57,7 +58,8 @@ public:
     std::int64_t read(char* buffer, std::int64_t maxBytes) override {
         uint32_t got = 0;
         const auto want = uint32_t(std::min<std::int64_t>(maxBytes, 1 << 20));
-        if (afc_file_read(afc_, handle_, buffer, want, &got) != AFC_E_SUCCESS) return -1;
+        if (afc_file_read(afc_, handle_, buffer, want, &got) != AFC_E_SUCCESS)
+            return -1;
         return got;
     }
 
@@ -77,15 +79,18 @@ struct UsbDeviceSource::Connection {
     idevice_t device = nullptr;
     afc_client_t afc = nullptr;
     ~Connection() {
-        if (afc) afc_client_free(afc);
-        if (device) idevice_free(device);
+        if (afc)
+            afc_client_free(afc);
+        if (device)
+            idevice_free(device);
     }
 };
 
 UsbDeviceSource::UsbDeviceSource() = default;
 
 UsbDeviceSource::~UsbDeviceSource() {
-    if (subscribed_) idevice_event_unsubscribe();
+    if (subscribed_)
+        idevice_event_unsubscribe();
 }
 
 void UsbDeviceSource::startWatching(DeviceEventSink sink) {
@@ -99,14 +104,17 @@ void UsbDeviceSource::startWatching(DeviceEventSink sink) {
 
 void UsbDeviceSource::deliver(int eventType, int connectionType, const char* udid) {
     const auto kind = kindForUsbEvent(eventType, connectionType);
-    if (!kind || !udid) return;
+    if (!kind || !udid)
+        return;
     const QString id = QString::fromUtf8(udid);
     if (*kind == DeviceEvent::Kind::Removed) {
         std::lock_guard lock(udidMutex_);
-        if (id == udid_) present_ = false;
+        if (id == udid_)
+            present_ = false;
     }
     std::lock_guard lock(sinkMutex_);
-    if (sink_) sink_({*kind, id});
+    if (sink_)
+        sink_({*kind, id});
 }
 
 DeviceAccess UsbDeviceSource::open(const QString& udid) {
@@ -125,9 +133,11 @@ DeviceAccess UsbDeviceSource::open(const QString& udid) {
         if (result == LOCKDOWN_E_SUCCESS &&
             afc_client_new(connection->device, service, &connection->afc) != AFC_E_SUCCESS)
             result = LOCKDOWN_E_UNKNOWN_ERROR;
-        if (service) lockdownd_service_descriptor_free(service);
+        if (service)
+            lockdownd_service_descriptor_free(service);
     }
-    if (lockdown) lockdownd_client_free(lockdown);
+    if (lockdown)
+        lockdownd_client_free(lockdown);
     const DeviceAccess access = accessForLockdownError(result);
     if (access == DeviceAccess::Ready) {
         connection_ = std::move(connection);
@@ -147,7 +157,8 @@ void UsbDeviceSource::close() {
 
 std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& path) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc) return std::nullopt;
+    if (!connection_ || !afc)
+        return std::nullopt;
     char** names = nullptr;
     if (afc_read_directory(connection_->afc, afc->constData(), &names) != AFC_E_SUCCESS || !names)
         return std::nullopt;
@@ -155,9 +166,11 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
     std::vector<DeviceEntry> entries;
     for (int i = 0; names[i]; ++i) {
         const QString name = QString::fromUtf8(names[i]);
-        if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
         const auto info = fileInfo(connection_->afc, base + '/' + names[i]);
-        if (info && (info->isFolder || info->isFile)) entries.push_back({name, info->isFolder});
+        if (info && (info->isFolder || info->isFile))
+            entries.push_back({name, info->isFolder});
     }
     afc_dictionary_free(names);
     std::sort(entries.begin(), entries.end(),
@@ -167,17 +180,21 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
 
 std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc) return std::nullopt;
+    if (!connection_ || !afc)
+        return std::nullopt;
     const auto info = fileInfo(connection_->afc, *afc);
-    if (!info || !info->isFile) return std::nullopt;
+    if (!info || !info->isFile)
+        return std::nullopt;
     return info->size;
 }
 
 std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc) return nullptr;
+    if (!connection_ || !afc)
+        return nullptr;
     const auto info = fileInfo(connection_->afc, *afc);
-    if (!info || !info->isFile) return nullptr;
+    if (!info || !info->isFile)
+        return nullptr;
     uint64_t handle = 0;
     if (afc_file_open(connection_->afc, afc->constData(), AFC_FOPEN_RDONLY, &handle) !=
         AFC_E_SUCCESS)

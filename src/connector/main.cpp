@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
     using namespace lumidrop;
     QCoreApplication app(argc, argv);
     if (app.arguments().mid(1) != QStringList{QStringLiteral("ShellExecute")}) {
-        std::fprintf(stderr, "orvellpx is started by Orvell Lumidrop with the argument "
-                             "\"ShellExecute\".\n");
+        std::fprintf(stderr,
+                     "orvellpx is started by Orvell Lumidrop with the argument "
+                     "\"ShellExecute\".\n");
         return 2;
     }
     const QString dataFolder = installationFolder();

@@ -1,4 +1,4 @@
-#include "connector/ReplySink.h"
+#include "connector/TransportReplySink.h"
 
 #include <QStringEncoder>
 
@@ -16,12 +16,16 @@ Message replyMessage(std::uint64_t kind, const QString& text) {
 }
 
 void TransportReplySink::send(const Message& message) {
-    if (!window_) window_ = FindWindow(QStringLiteral("TFormMain"), QStringLiteral("orvelllumidrop"));
-    if (!window_) return;
-    if (SendMessage(window_, message)) return;
+    if (!window_)
+        window_ = FindWindow(QStringLiteral("TFormMain"), QStringLiteral("orvelllumidrop"));
+    if (!window_)
+        return;
+    if (SendMessage(window_, message))
+        return;
     // Nobody answered at the remembered address: the application may have restarted.
     window_ = FindWindow(QStringLiteral("TFormMain"), QStringLiteral("orvelllumidrop"));
-    if (window_) SendMessage(window_, message);
+    if (window_)
+        SendMessage(window_, message);
 }
 
 }  // namespace lumidrop
