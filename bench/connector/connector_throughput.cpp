@@ -47,7 +47,8 @@ void BM_ConnectorCopyFile(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         s.app.request(6, "DCIM/100APPLE/IMG_0001.MOV", target);
-        if (!s.app.waitForText("2", 1, 300000)) state.SkipWithError("no reply 2");
+        if (!s.app.waitForText("2", 1, 300000))
+            state.SkipWithError("no reply 2");
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         s.bestConnector = std::min(s.bestConnector, seconds);
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     Setup& s = Setup::get();
     const double mb = kFileBytes / double(1 << 20);
-    std::printf("best of 5, %.0f MiB: connector %.1f MiB/s, cp %.1f MiB/s, ratio %.2f (goal >= 0.80)\n",
-                mb, mb / s.bestConnector, mb / s.bestCp, s.bestCp / s.bestConnector);
+    std::printf(
+        "best of 5, %.0f MiB: connector %.1f MiB/s, cp %.1f MiB/s, ratio %.2f (goal >= 0.80)\n", mb,
+        mb / s.bestConnector, mb / s.bestCp, s.bestCp / s.bestConnector);
     s.app.destroy(s.app.connectorWindow());
     benchmark::Shutdown();
     return 0;

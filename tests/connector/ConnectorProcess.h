@@ -31,8 +31,10 @@ public:
         static int argc = 1;
         static char name[] = "test_connector";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("LUMIDROP_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         dataFolder = work.path() + "/data/";
         deviceFolder = work.path() + "/device";
@@ -78,7 +80,8 @@ public:
         QTimer tick;  // wakes the wait for conditions that post no event
         tick.start(10);
         while (!done()) {
-            if (deadline.hasExpired()) return false;
+            if (deadline.hasExpired())
+                return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return true;
@@ -95,7 +98,8 @@ public:
     }
     QString lastFileList() const {
         for (auto it = replies.rbegin(); it != replies.rend(); ++it)
-            if (it->kind == 0 && it->text.startsWith("filelist")) return it->text;
+            if (it->kind == 0 && it->text.startsWith("filelist"))
+                return it->text;
         return {};
     }
 

@@ -20,10 +20,11 @@ TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
     EXPECT_EQ(app.replies.front().text, "4");
     EXPECT_EQ(app.lastFileList(), "filelist1#8#3#4#");
-    for (const auto& [device, local] :
-         {std::pair{"PhotoData/Photos.sqlite", "Pdsq.ant"},
-          {"PhotoData/Thumbnails/158x158.ithmb", "Pdst.ant"}, {"Photos/Photo Database", "Pdbp.ant"},
-          {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"}, {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"}}) {
+    for (const auto& [device, local] : {std::pair{"PhotoData/Photos.sqlite", "Pdsq.ant"},
+                                        {"PhotoData/Thumbnails/158x158.ithmb", "Pdst.ant"},
+                                        {"Photos/Photo Database", "Pdbp.ant"},
+                                        {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"},
+                                        {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"}}) {
         SCOPED_TRACE(local);
         EXPECT_EQ(readFile(app.dataFolder + local), readFile(app.deviceFolder + "/" + device));
     }
@@ -60,9 +61,12 @@ TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
 
     // Missing files and paths that try to leave the device: "2" and nothing written.
     const std::pair<std::uint64_t, const char*> failing[] = {
-        {6, "DCIM/100APPLE/IMG_0999.JPG"}, {6, "../secret.txt"},
-        {6, "/../secret.txt"},             {5, "../secret.txt<0>5"},
-        {5, "/../../secret.txt<0>5"},     {5, "Photos/Thumbs/F3008_1.ithmb<69999>2"}};
+        {6, "DCIM/100APPLE/IMG_0999.JPG"},
+        {6, "../secret.txt"},
+        {6, "/../secret.txt"},
+        {5, "../secret.txt<0>5"},
+        {5, "/../../secret.txt<0>5"},
+        {5, "Photos/Thumbs/F3008_1.ithmb<69999>2"}};
     for (const auto& [command, input] : failing) {
         SCOPED_TRACE(input);
         writeFile(pdbb, "previous bytes");
@@ -110,7 +114,8 @@ TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
     int sent = 0;
     ASSERT_TRUE(app.waitUntil([&] {
         const WindowHandle w = FindWindow("lumidropconnecter", "lumidropconnecter");
-        if (!w) return true;
+        if (!w)
+            return true;
         app.destroy(w);
         ++sent;
         return false;
