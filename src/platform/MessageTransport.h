@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +46,8 @@ using MessageHandler = std::function<std::int64_t(const Message&)>;
 
 // Owns the windows of one thread. Their messages are handled on that thread: from the Qt
 // event loop, and also while the thread itself waits in sendMessage, so two processes that
-// send to each other at the same time never deadlock.
+// send to each other at the same time never deadlock. Create it, its windows and send from
+// the thread that owns it; delete it outside its handlers (deleteLater from a handler is fine).
 class MessageDispatcher : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,10 @@ public:
     // folder is unsafe or the socket cannot be created.
     WindowHandle createWindow(const QString& cls, const QString& title, MessageHandler handler);
     void destroyWindow(const WindowHandle& window);
+
+    // How long an incoming connection may stay silent before its request is complete;
+    // a stalled sender is dropped after it and never holds the receiver up meanwhile.
+    void setReadTimeout(std::chrono::milliseconds timeout);
 
     // Blocks until the receiver's handler has returned and gives its result; std::nullopt when
     // no window answers at that address. Messages to this dispatcher's windows are served
@@ -71,6 +77,7 @@ private:
 WindowHandle FindWindow(const QString& cls, const QString& title);
 
 // For threads that own no window (workers): blocks until the receiver's handler returns.
+// Never call it on a thread whose own windows could be the receiver: they would not be served.
 std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message);
 
 }  // namespace lumidrop

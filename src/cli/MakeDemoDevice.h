@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+namespace lumidrop {
+
+// `lumidrop make-demo-device DIR [--asset-table]`. `args` are the arguments after
+// the command name. Returns the process exit code.
+int runMakeDemoDevice(const QStringList& args);
+
+}  // namespace lumidrop

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace lumidrop {
+
+// Writes one "key=value" entry into one section of an INI file, as WritePrivateProfileString does.
+// Hand-written because QSettings reads "/" in keys as groups and rewrites the whole file.
+//
+// Section and key names match case-insensitively; an existing key is replaced in place, a new key
+// goes to the end of its section, a new section to the end of the file. Every other line is kept
+// byte for byte. The file is created on the first write but its folder never is, and it is
+// replaced atomically. Line breaks inside the key or value become blanks so that one entry stays
+// one line. Returns false when the file could not be read or written; never throws.
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName);
+
+}  // namespace lumidrop

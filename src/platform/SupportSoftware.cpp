@@ -1,0 +1,71 @@
+#include "platform/SupportSoftware.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace lumidrop {
+
+namespace {
+
+QString configuredDevice(const QString& connectorIni) {
+    const QString fromEnvironment = qEnvironmentVariable("LUMIDROP_DEVICE");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (connectorIni.isEmpty() || !QFileInfo::exists(connectorIni))
+        return {};
+    const QSettings ini(connectorIni, QSettings::IniFormat);
+    return ini.value(QStringLiteral("Device")).toString().trimmed();
+}
+
+bool isExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+bool hasUsbmuxd(const QDir& root) {
+    for (const char* folder :
+         {"usr/sbin", "usr/bin", "sbin", "bin", "usr/local/sbin", "usr/local/bin"}) {
+        if (isExecutableFile(root.filePath(QLatin1String(folder) + QStringLiteral("/usbmuxd"))))
+            return true;
+    }
+    return false;
+}
+
+// The folder holding libimobiledevice's shared library, or empty.
+QString libimobiledeviceFolder(const QDir& root) {
+    const QStringList pattern{QStringLiteral("libimobiledevice*.so*")};
+    for (const char* base : {"usr/lib", "usr/lib64", "lib", "lib64", "usr/local/lib"}) {
+        const QDir dir(root.filePath(QLatin1String(base)));
+        if (!dir.exists())
+            continue;
+        QStringList candidates{dir.absolutePath()};
+        for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (sub.contains(QLatin1Char('-')))
+                candidates << dir.filePath(sub);  // x86_64-linux-gnu
+        for (const QString& folder : candidates) {
+            if (!QDir(folder).entryList(pattern, QDir::Files | QDir::System).isEmpty())
+                return QDir::cleanPath(folder) + QLatin1Char('/');
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+SupportSoftwareCheck checkSupportSoftware(const QString& connectorIni) {
+    const QString device = configuredDevice(connectorIni);
+    if (!device.isEmpty() && device.compare(QLatin1String("usb"), Qt::CaseInsensitive) != 0)
+        return {true, {}};
+
+    const QString overridden = qEnvironmentVariable("LUMIDROP_SUPPORT_ROOT");
+    const QDir root(overridden.isEmpty() ? QStringLiteral("/") : overridden);
+    if (hasUsbmuxd(root))
+        return {true, {}};
+    const QString library = libimobiledeviceFolder(root);
+    if (!library.isEmpty())
+        return {true, library};
+    return {false, {}};
+}
+
+}  // namespace lumidrop

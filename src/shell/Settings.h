@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace lumidrop {
+
+// Where the settings look for things outside themselves; tests point these at temporary folders.
+struct SettingsPlaces {
+    QString storeFile;        // the settings key's file
+    QString installedPath;    // the installation folder, also where errors are logged
+    QString documentsFolder;  // the user's documents folder; empty when it cannot be determined
+
+    // The current user's store, the installation folder and the documents folder.
+    static SettingsPlaces fromPlatform();
+};
+
+// The main window's persisted choices with their reading and writing. Read once before the
+// window's start-up work, written once when it closes; failures are logged, never raised.
+class RegistrySettings {
+public:
+    explicit RegistrySettings(SettingsPlaces places = SettingsPlaces::fromPlatform());
+
+    // Reads "LA", "UD", "SP", "RS" and "FF", creating the key when missing, and fixes the
+    // installation folder. A failure stops the reading at that value and logs "ReadRegistry:"
+    // with its message; values not yet read keep their initial (empty, 0) values.
+    void ReadRegistry();
+    // Writes "LA", "SP", "UD", "RS", "FF" in that order into the existing key. A failure stops the
+    // writing and logs "WriteRegistry:" with its message; values written before it stay written.
+    void WriteRegistry() const;
+
+    const SettingsPlaces& places() const { return FPlaces; }
+
+    QString FLanguage;
+    QString FSavePath;
+    QDate UpdatedDate;
+    qint32 FResolution = 0;
+    qint32 FFileFormat = 0;
+    // The installation folder, always ending in one "/". Set even when reading fails, because
+    // every data file, the language file and the log live there.
+    QString FInstalledPath;
+
+private:
+    SettingsPlaces FPlaces;
+};
+
+// Documents folder + "/Orvell/Orvell Lumidrop/"; empty when the documents folder is unknown.
+QString DefaultSavePath(const QString& documentsFolder);
+
+// The date the settings keep when "UD" is absent or unreadable: 29 April 2007.
+QDate DefaultUpdatedDate();
+
+// A date as text in the user's short date format, and back. Two-digit years are placed within
+// fifty years of today, so a written date reads back as the same day. An unreadable text gives
+// an invalid date.
+QString FormatShortDate(const QDate& date);
+QDate ParseShortDate(const QString& text);
+
+}  // namespace lumidrop

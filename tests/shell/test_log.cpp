@@ -1,0 +1,123 @@
+#include "ShellTestSupport.h"
+
+#include "platform/ProfileWriter.h"
+#include "shell/LogClass.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace lumidrop {
+namespace {
+
+using test::readAll;
+using test::readIni;
+using test::writeAll;
+
+TEST(ProfileWriter, FirstWriteCreatesSectionAndKey) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("a.ini"));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Access Log"), QStringLiteral("k 1/2"),
+                                          QStringLiteral("v"), ini));
+    EXPECT_EQ(readAll(ini), QByteArray("[Access Log]\r\nk 1/2=v\r\n"));
+}
+
+TEST(ProfileWriter, ReplacesKeyCaseInsensitivelyAndKeepsEverythingElse) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("a.ini"));
+    ASSERT_TRUE(writeAll(ini,
+                         "; comment\n[Other]\nKey=other\n\n[ACCESS log]\nkey = old\n"
+                         "second=2\n\n[Tail]\nx=\xff\n"));
+
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Access Log"), QStringLiteral("KEY"),
+                                          QStringLiteral("new"), ini));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("access log"), QStringLiteral("third"),
+                                          QStringLiteral("3"), ini));
+    ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Fresh"), QStringLiteral("f"),
+                                          QStringLiteral("line\r\nbreaks\nhere"), ini));
+
+    // Untouched lines keep their bytes (even ones that are not UTF-8); the new key closes its
+    // section before the blank line; the new section goes to the end.
+    EXPECT_EQ(readAll(ini), QByteArray("; comment\n[Other]\nKey=other\n\n[ACCESS log]\nKEY=new\r\n"
+                                       "second=2\nthird=3\r\n\n[Tail]\nx=\xff\n"
+                                       "[Fresh]\r\nf=line breaks here\r\n"));
+}
+
+TEST(ProfileWriter, MissingFolderIsNotCreated) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("missing/a.ini"));
+    EXPECT_FALSE(WritePrivateProfileString(QStringLiteral("S"), QStringLiteral("k"),
+                                           QStringLiteral("v"), ini));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+}
+
+TEST(LogClass, FirstEntryCreatesOneSectionWithOneKey) {
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9));
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:boom"), when);
+
+    const QString file = dir.filePath(QStringLiteral("Bpcesp.cnt"));
+    const auto sections = readIni(file);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].name, QStringLiteral("Access Log"));
+    ASSERT_EQ(sections[0].entries.size(), 1);
+    EXPECT_EQ(sections[0].entries[0].first, TLogClass::EntryKey(when));
+    EXPECT_EQ(sections[0].entries[0].second, QStringLiteral("ReadRegistry:boom"));
+    EXPECT_NE(TLogClass::EntryKey(when), TLogClass::EntryKey(when.addSecs(1)));
+}
+
+TEST(LogClass, SameSecondKeepsTheLaterEntryAndOtherSecondsAccumulate) {
+    QTemporaryDir dir;
+    const QDateTime first(QDate(2024, 3, 5), QTime(14, 7, 9, 100));
+    const QDateTime sameSecond(QDate(2024, 3, 5), QTime(14, 7, 9, 900));
+    const QDateTime later(QDate(2024, 3, 5), QTime(14, 7, 10));
+    // The folder is given with a trailing and a doubled separator: still the same file.
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:first"), first);
+    TLogClass::CreateErrorLog(dir.path() + QStringLiteral("//"), QStringLiteral("FormShow:second"),
+                              sameSecond);
+    TLogClass::CreateErrorLog(dir.path() + QStringLiteral("/"), QStringLiteral("FormShow:third"),
+                              later);
+
+    const auto sections = readIni(dir.filePath(QStringLiteral("Bpcesp.cnt")));
+    ASSERT_EQ(sections.size(), 1u);
+    ASSERT_EQ(sections[0].entries.size(), 2);
+    EXPECT_EQ(sections[0].entries[0].second, QStringLiteral("FormShow:second"));
+    EXPECT_EQ(sections[0].entries[1].second, QStringLiteral("FormShow:third"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Bpcesp.cnt")});
+}
+
+TEST(LogClass, CurrentTimeEntryLands) {
+    QTemporaryDir dir;
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("OpenDirClick:x"));
+    const auto sections = readIni(dir.filePath(QStringLiteral("Bpcesp.cnt")));
+    ASSERT_EQ(sections.size(), 1u);
+    ASSERT_EQ(sections[0].entries.size(), 1);
+    EXPECT_EQ(sections[0].entries[0].second, QStringLiteral("OpenDirClick:x"));
+}
+
+TEST(LogClass, MissingOrEmptyFolderLogsNothing) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    EXPECT_NO_THROW(TLogClass::CreateErrorLog(missing, QStringLiteral("ReadRegistry:x")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_NO_THROW(TLogClass::CreateErrorLog(QString(), QStringLiteral("ReadRegistry:x")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/Bpcesp.cnt")));
+}
+
+TEST(LogClass, ReadOnlyFolderLogsNothing) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    EXPECT_NO_THROW(TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:x")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Bpcesp.cnt"))));
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+}  // namespace lumidrop
