@@ -39,15 +39,10 @@ std::int64_t Connector::handleMessage(const Message& message) {
         if (message.wParam != 1 || message.lParam != 1 || closing_)
             return 0;
         closing_ = true;
-        // The window goes once this handler has returned to the dispatcher.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                dispatcher_.destroyWindow(window_);
-                window_ = {};
-                Q_EMIT finished();
-            },
-            Qt::QueuedConnection);
+        // Gone at once, so the application's next FindWindow looks past this connector.
+        dispatcher_.destroyWindow(window_);
+        window_ = {};
+        QMetaObject::invokeMethod(this, &Connector::finished, Qt::QueuedConnection);
         return 0;
     }
     if (message.msg != WM_COPYDATA || closing_)
