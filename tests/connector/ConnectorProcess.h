@@ -74,6 +74,13 @@ public:
         return *processes.back();
     }
 
+    // True once the process has ended by itself with exit code 0.
+    static bool endsCleanly(QProcess& process) {
+        if (process.state() != QProcess::NotRunning) process.waitForFinished(30000);
+        return process.state() == QProcess::NotRunning &&
+               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
     // Serves this side's window until done() holds; false after the time-out.
     bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
         QDeadlineTimer deadline(ms);

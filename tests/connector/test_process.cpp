@@ -77,8 +77,7 @@ TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     }
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(connector.waitForFinished(30000));
-    EXPECT_EQ(connector.exitCode(), 0);
+    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
     EXPECT_FALSE(FindWindow("lumidropconnecter", "lumidropconnecter"));
 }
 
@@ -100,7 +99,7 @@ TEST(ConnectorProcess, DeviceLeavingAndComingBack) {
     EXPECT_EQ(app.lastFileList(), "filelist1#8#4#");
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(connector.waitForFinished(30000));
+    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
 }
 
 TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
@@ -121,8 +120,8 @@ TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
         return false;
     }));
     EXPECT_GE(sent, 2);
-    EXPECT_TRUE(first.waitForFinished(30000));
-    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(ConnectorHarness::endsCleanly(first));
+    EXPECT_TRUE(ConnectorHarness::endsCleanly(second));
 }
 
 }  // namespace
