@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -30,8 +31,10 @@ struct Setup {
         QDir().mkpath(outFolder);
         writeFile(deviceFile, patternBytes(kFileBytes, 1));
         app.start();
-        if (!app.waitUntil([&] { return !app.lastFileList().isEmpty(); }))
+        if (!app.waitUntil([&] { return !app.lastFileList().isEmpty(); })) {
             std::fprintf(stderr, "the connector did not report the device\n");
+            std::exit(1);
+        }
     }
     static Setup& get() {
         static Setup setup;

@@ -68,7 +68,10 @@ public:
         env.insert("LUMIDROP_RUNTIME_DIR", runtime.path());
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(qEnvironmentVariable("LUMIDROP_BIN_DIR") + "/orvellpx", {"ShellExecute"});
+        QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+        if (bin.isEmpty())
+            bin = QCoreApplication::applicationDirPath();
+        process->start(bin + "/orvellpx", {"ShellExecute"});
         process->waitForStarted(30000);
         processes.push_back(std::move(process));
         return *processes.back();
@@ -76,7 +79,8 @@ public:
 
     // True once the process has ended by itself with exit code 0.
     static bool endsCleanly(QProcess& process) {
-        if (process.state() != QProcess::NotRunning) process.waitForFinished(30000);
+        if (process.state() != QProcess::NotRunning)
+            process.waitForFinished(30000);
         return process.state() == QProcess::NotRunning &&
                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }

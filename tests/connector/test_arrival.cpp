@@ -1,6 +1,7 @@
 #include "DeviceFixture.h"
 #include "connector/ArrivalCopier.h"
 #include "connector/FolderDeviceSource.h"
+#include "connector/demo/DemoDevice.h"
 
 #include <QTemporaryDir>
 
@@ -92,6 +93,50 @@ TEST_F(ArrivalTest, AnnouncesOnlyWhatTheDeviceHas) {
 TEST(ArrivalNames, CameraNamesWriteEverySlash) {
     EXPECT_EQ(ArrivalCopier::cameraName("100APPLE/IMG_0001.THM"), "100APPLESLASHIMG_0001.THM");
     EXPECT_EQ(ArrivalCopier::cameraName("a/b/c.JPG"), "aSLASHbSLASHc.JPG");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrivalTest, DemoDevicesArriveWhole) {
+    struct Case {
+        DemoOptions options;
+        const char* list;
+        const char* thumbnails;
+    };
+    const Case cases[] = {
+        {{}, "filelist1#8#3#4#", "PhotoData/Thumbnails/158x158.ithmb"},
+        {{true, false, true}, "filelist1#2#3#4#", "PhotoData/Thumbnails/120x120.ithmb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        QDir(root).removeRecursively();
+        ASSERT_TRUE(DemoDevice(c.options).write(root));
+        EXPECT_EQ(run(), c.list);
+        for (const auto& [device, local] : {std::pair{"PhotoData/Photos.sqlite", "Pdsq.ant"},
+                                            {c.thumbnails, "Pdst.ant"},
+                                            {"Photos/Photo Database", "Pdbp.ant"},
+                                            {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"},
+                                            {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"}}) {
+            SCOPED_TRACE(local);
+            EXPECT_EQ(readFile(data + local), readFile(root + "/" + device));
+        }
+        // One camera file per photo of the DCIM tree, its thumbnail when it has one.
+        QStringList expected;
+        for (const QString& name :
+             QDir(root + "/DCIM/100APPLE").entryList({"*.JPG"}, QDir::Files)) {
+            const QString base = name.chopped(4);
+            const QString pick =
+                QFileInfo::exists(root + "/DCIM/100APPLE/" + base + ".THM") ? base + ".THM" : name;
+            expected << "100APPLESLASH" + pick;
+            EXPECT_EQ(readFile(data + "camera/100APPLESLASH" + pick),
+                      readFile(root + "/DCIM/100APPLE/" + pick));
+        }
+        expected.sort();
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(cameraFiles(), expected);
+    }
 }
 
 }  // namespace
