@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace lumidrop {
+
+// One request of the application: "InputPath|OutputPath" in UTF-16LE with one NUL.
+struct ConnectorRequest {
+    enum class Command : std::uint64_t { CopyRange = 5, CopyFile = 6 };
+
+    Command command = Command::CopyFile;
+    QString devicePath;
+    std::int64_t offset = 0;
+    std::int64_t count = -1;  // -1: the whole file
+    // Empty when the text names no usable local path.
+    QString outputPath;
+    // Why the request cannot be served; empty when it can.
+    QString error;
+
+    bool isValid() const { return error.isEmpty(); }
+
+    // Nothing for commands other than 5 and 6; a request with error set for a malformed text.
+    static std::optional<ConnectorRequest> fromCopyData(std::uint64_t dwData,
+                                                        const QByteArray& data);
+};
+
+}  // namespace lumidrop

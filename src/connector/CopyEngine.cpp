@@ -1,0 +1,96 @@
+#include "connector/CopyEngine.h"
+
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace lumidrop {
+
+namespace {
+
+constexpr std::int64_t kChunk = 4 << 20;
+constexpr std::int64_t kProgressBytes = 64 << 10;
+constexpr qint64 kProgressMs = 50;
+
+// Kernel copy between two local files; returns bytes copied, or -1 when the kernel cannot do it
+// for this pair (the caller then reads and writes itself).
+std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count,
+                        std::int64_t* done, const CopyProgress& progress, QString* failure) {
+    loff_t inOffset = offset;
+    while (*done < count) {
+        const ssize_t n = ::copy_file_range(in, &inOffset, out, nullptr,
+                                            size_t(std::min(kChunk, count - *done)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && *done == 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+             errno == EBADF))
+            return -1;
+        if (n <= 0) {
+            *failure = n == 0 ? QStringLiteral("the device file ended early")
+                              : QStringLiteral("cannot copy: ") +
+                                    QString::fromLocal8Bit(std::strerror(errno));
+            return *done;
+        }
+        *done += n;
+        if (progress && !progress(*done)) {
+            *failure = QStringLiteral("copy stopped");
+            return *done;
+        }
+    }
+    return *done;
+}
+
+}  // namespace
+
+bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
+                     LocalFileWriter& out, const CopyProgress& progress, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (offset < 0 || count < 0 || offset > file.size() || count > file.size() - offset)
+        return fail(QStringLiteral("range outside the file"));
+    std::int64_t done = 0;
+    if (file.nativeHandle() >= 0 && out.handle() >= 0) {
+        QString failure;
+        if (kernelCopy(file.nativeHandle(), offset, out.handle(), count, &done, progress,
+                       &failure) >= 0)
+            return failure.isEmpty() ? true : fail(failure);
+    }
+    if (!file.seek(offset))
+        return fail(QStringLiteral("cannot seek"));
+    const auto buffer = std::make_unique<char[]>(size_t(kChunk));
+    while (done < count) {
+        const std::int64_t n = file.read(buffer.get(), std::min(kChunk, count - done));
+        if (n < 0)
+            return fail(QStringLiteral("cannot read the device file"));
+        if (n == 0)
+            return fail(QStringLiteral("the device file ended early"));
+        if (!out.write(buffer.get(), n))
+            return fail(out.errorText());
+        done += n;
+        if (progress && !progress(done))
+            return fail(QStringLiteral("copy stopped"));
+    }
+    return true;
+}
+
+ProgressThrottle::ProgressThrottle(std::int64_t total) : total_(total) {
+    sinceLast_.start();
+}
+
+bool ProgressThrottle::shouldReport(std::int64_t done) {
+    if (done == total_ ||
+        (done - lastReported_ >= kProgressBytes && sinceLast_.elapsed() >= kProgressMs)) {
+        lastReported_ = done;
+        sinceLast_.restart();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,48 @@
+#include "connector/DeviceSource.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace lumidrop {
+
+std::optional<QByteArray> DeviceSource::readRange(const QString& path, std::int64_t offset,
+                                                  std::int64_t count) {
+    auto file = openFile(path);
+    if (!file || offset < 0 || count < 0 || offset > file->size() ||
+        count > file->size() - offset || count > std::int64_t(1) << 30)
+        return std::nullopt;
+    if (!file->seek(offset))
+        return std::nullopt;
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t n = file->read(bytes.data() + done, count - done);
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> DeviceSource::readAll(const QString& path, std::int64_t maxBytes) {
+    auto size = fileSize(path);
+    if (!size || *size > maxBytes)
+        return std::nullopt;
+    return readRange(path, 0, *size);
+}
+
+std::optional<QStringList> deviceSegments(const QString& path) {
+    if (path.contains(QChar(u'\0')))
+        return std::nullopt;
+    QStringList names;
+    for (const QString& part : path.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        names.append(part);
+    }
+    return names;
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,82 @@
+#include "connector/Fetcher.h"
+
+#include "connector/CopyEngine.h"
+#include "connector/LocalFileWriter.h"
+
+#include <QFile>
+
+#include <unistd.h>
+#include <cerrno>
+
+namespace lumidrop {
+
+void Fetcher::serve(const ConnectorRequest& request) {
+    QString error;
+    if (!fetch(request, &error))
+        log_.write(QStringLiteral("request %1 \"%2\" -> \"%3\" failed: %4")
+                       .arg(quint64(request.command))
+                       .arg(request.devicePath, request.outputPath, error));
+    replies_.text(QStringLiteral("2"));
+}
+
+std::unique_ptr<DeviceFile> Fetcher::openDeviceFile(const ConnectorRequest& request) {
+    auto file = source_.openFile(request.devicePath);
+    if (file || request.command != ConnectorRequest::Command::CopyFile)
+        return file;
+    // Camera Roll tiles name the photo without its extension; the photo itself is the JPEG.
+    const QString name = request.devicePath.section(QLatin1Char('/'), -1);
+    if (!name.isEmpty() && !name.contains(QLatin1Char('.')))
+        file = source_.openFile(request.devicePath + QStringLiteral(".JPG"));
+    return file;
+}
+
+bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
+    // A failed fetch must never leave the previous photo's bytes for the application to use.
+    if (!request.outputPath.isEmpty() &&
+        ::unlink(QFile::encodeName(request.outputPath).constData()) != 0 && errno != ENOENT) {
+        *error = QStringLiteral("cannot remove the old local file");
+        return false;
+    }
+    if (!request.isValid()) {
+        *error = request.error;
+        return false;
+    }
+    const auto file = openDeviceFile(request);
+    if (!file) {
+        *error = QStringLiteral("no such device file");
+        return false;
+    }
+    const std::int64_t offset = request.offset;
+    const std::int64_t count = request.count < 0 ? file->size() : request.count;
+    if (offset > file->size() || count > file->size() - offset) {
+        *error =
+            QStringLiteral("the range lies outside the device file of %1 bytes").arg(file->size());
+        return false;
+    }
+    LocalFileWriter out(request.outputPath);
+    if (!out.open()) {
+        *error = out.errorText();
+        return false;
+    }
+    replies_.progressTotal(count);
+    ProgressThrottle throttle(count);
+    const bool copied = copyDeviceBytes(
+        *file, offset, count, out,
+        [&](std::int64_t done) {
+            if (throttle.shouldReport(done))
+                replies_.progressPosition(done);
+            return !stopping_.load();
+        },
+        error);
+    if (!copied)
+        return false;
+    if (count == 0)
+        replies_.progressPosition(0);
+    if (!out.commit()) {
+        *error = out.errorText();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumidrop

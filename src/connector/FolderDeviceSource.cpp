@@ -1,0 +1,146 @@
+#include "connector/FolderDeviceSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumidrop {
+
+namespace {
+
+class LocalDeviceFile : public DeviceFile {
+public:
+    LocalDeviceFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    ~LocalDeviceFile() override { ::close(fd_); }
+    std::int64_t size() const override { return size_; }
+    bool seek(std::int64_t offset) override {
+        return offset >= 0 && ::lseek(fd_, off_t(offset), SEEK_SET) == off_t(offset);
+    }
+    std::int64_t read(char* buffer, std::int64_t maxBytes) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, size_t(maxBytes));
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+    int nativeHandle() const override { return fd_; }
+
+private:
+    int fd_;
+    std::int64_t size_;
+};
+
+}  // namespace
+
+FolderPresenceWatcher::FolderPresenceWatcher(QString folder, DeviceEventSink sink, QObject* parent)
+    : QObject(parent),
+      folder_(std::move(folder)),
+      sink_(std::move(sink)),
+      watcher_(new QFileSystemWatcher(this)),
+      timer_(new QTimer(this)) {
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderPresenceWatcher::check);
+    connect(timer_, &QTimer::timeout, this, &FolderPresenceWatcher::check);
+    timer_->start(500);
+    check();
+}
+
+void FolderPresenceWatcher::check() {
+    // The parent may itself come and go; watch it whenever it is there.
+    const QString parentFolder = QFileInfo(folder_).absolutePath();
+    if (watcher_->directories().isEmpty() && QFileInfo(parentFolder).isDir())
+        watcher_->addPath(parentFolder);
+
+    std::optional<std::pair<quint64, quint64>> now;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder_).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        now = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+    if (now == identity_)
+        return;
+    const bool wasThere = identity_.has_value();
+    identity_ = now;
+    if (wasThere)
+        sink_({DeviceEvent::Kind::Removed, folder_});
+    if (now)
+        sink_({DeviceEvent::Kind::Added, folder_});
+}
+
+FolderDeviceSource::FolderDeviceSource(QString root)
+    : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
+
+FolderDeviceSource::~FolderDeviceSource() = default;
+
+void FolderDeviceSource::startWatching(DeviceEventSink sink) {
+    watcher_ = std::make_unique<FolderPresenceWatcher>(root_, std::move(sink));
+}
+
+DeviceAccess FolderDeviceSource::open(const QString&) {
+    return isPresent() ? DeviceAccess::Ready : DeviceAccess::Unavailable;
+}
+
+bool FolderDeviceSource::isPresent() const {
+    return QFileInfo(root_).isDir();
+}
+
+bool FolderDeviceSource::insideRoot(const QString& canonical, const QString& canonicalRoot) const {
+    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+std::optional<QString> FolderDeviceSource::resolve(const QString& path) const {
+    const auto names = deviceSegments(path);
+    const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
+    if (!names || canonicalRoot.isEmpty())
+        return std::nullopt;
+    const QString local = names->isEmpty()
+                              ? canonicalRoot
+                              : canonicalRoot + QLatin1Char('/') + names->join(QLatin1Char('/'));
+    // Symbolic links are followed, but only to places inside the root.
+    const QString canonical = QFileInfo(local).canonicalFilePath();
+    if (canonical.isEmpty() || !insideRoot(canonical, canonicalRoot))
+        return std::nullopt;
+    return canonical;
+}
+
+std::optional<std::vector<DeviceEntry>> FolderDeviceSource::list(const QString& path) {
+    const auto local = resolve(path);
+    if (!local || !QFileInfo(*local).isDir())
+        return std::nullopt;
+    std::vector<DeviceEntry> entries;
+    const auto infos = QDir(*local).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : infos) entries.push_back({info.fileName(), info.isDir()});
+    return entries;
+}
+
+std::optional<std::int64_t> FolderDeviceSource::fileSize(const QString& path) {
+    const auto file = openFile(path);
+    if (!file)
+        return std::nullopt;
+    return file->size();
+}
+
+std::unique_ptr<DeviceFile> FolderDeviceSource::openFile(const QString& path) {
+    const auto local = resolve(path);
+    if (!local)
+        return nullptr;
+    const int fd = ::open(QFile::encodeName(*local).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    // Checked again on the open descriptor: a folder swapped for a link meanwhile is caught here.
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty() ||
+        canonicalRoot.isEmpty() || !insideRoot(opened, canonicalRoot)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<LocalDeviceFile>(fd, std::int64_t(st.st_size));
+}
+
+}  // namespace lumidrop

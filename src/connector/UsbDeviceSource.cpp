@@ -1,0 +1,205 @@
+#include "connector/UsbDeviceSource.h"
+
+#include "connector/DeviceSession.h"
+
+#include <QByteArray>
+
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
+#include <algorithm>
+
+namespace lumidrop {
+
+namespace {
+
+// "/"-joined AFC path below the media folder; nothing for a path that tries to climb out.
+std::optional<QByteArray> afcPath(const QString& path) {
+    const auto names = deviceSegments(path);
+    if (!names)
+        return std::nullopt;
+    return (QLatin1Char('/') + names->join(QLatin1Char('/'))).toUtf8();
+}
+
+struct FileInfo {
+    bool isFolder = false;
+    bool isFile = false;
+    std::int64_t size = 0;
+};
+
+std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path) {
+    char** pairs = nullptr;
+    if (afc_get_file_info(afc, path.constData(), &pairs) != AFC_E_SUCCESS || !pairs)
+        return std::nullopt;
+    FileInfo info;
+    for (int i = 0; pairs[i] && pairs[i + 1]; i += 2) {
+        const QByteArray key = pairs[i];
+        if (key == "st_ifmt") {
+            info.isFolder = qstrcmp(pairs[i + 1], "S_IFDIR") == 0;
+            info.isFile = qstrcmp(pairs[i + 1], "S_IFREG") == 0;
+        } else if (key == "st_size") {
+            info.size = QByteArray(pairs[i + 1]).toLongLong();
+        }
+    }
+    afc_dictionary_free(pairs);
+    return info;
+}
+
+class AfcFile : public DeviceFile {
+public:
+    AfcFile(afc_client_t afc, uint64_t handle, std::int64_t size)
+        : afc_(afc), handle_(handle), size_(size) {}
+    ~AfcFile() override { afc_file_close(afc_, handle_); }
+    std::int64_t size() const override { return size_; }
+    bool seek(std::int64_t offset) override {
+        return afc_file_seek(afc_, handle_, offset, SEEK_SET) == AFC_E_SUCCESS;
+    }
+    std::int64_t read(char* buffer, std::int64_t maxBytes) override {
+        uint32_t got = 0;
+        const auto want = uint32_t(std::min<std::int64_t>(maxBytes, 1 << 20));
+        if (afc_file_read(afc_, handle_, buffer, want, &got) != AFC_E_SUCCESS)
+            return -1;
+        return got;
+    }
+
+private:
+    afc_client_t afc_;
+    uint64_t handle_;
+    std::int64_t size_;
+};
+
+void onIdeviceEvent(const idevice_event_t* event, void* userData) {
+    static_cast<UsbDeviceSource*>(userData)->deliver(event->event, event->conn_type, event->udid);
+}
+
+}  // namespace
+
+struct UsbDeviceSource::Connection {
+    idevice_t device = nullptr;
+    afc_client_t afc = nullptr;
+    ~Connection() {
+        if (afc)
+            afc_client_free(afc);
+        if (device)
+            idevice_free(device);
+    }
+};
+
+UsbDeviceSource::UsbDeviceSource() = default;
+
+UsbDeviceSource::~UsbDeviceSource() {
+    if (subscribed_)
+        idevice_event_unsubscribe();
+}
+
+void UsbDeviceSource::startWatching(DeviceEventSink sink) {
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink_ = std::move(sink);
+    }
+    // usbmuxd reports the devices already plugged in as added, then every change.
+    subscribed_ = idevice_event_subscribe(&onIdeviceEvent, this) == IDEVICE_E_SUCCESS;
+}
+
+void UsbDeviceSource::deliver(int eventType, int connectionType, const char* udid) {
+    const auto kind = kindForUsbEvent(eventType, connectionType);
+    if (!kind || !udid)
+        return;
+    const QString id = QString::fromUtf8(udid);
+    if (*kind == DeviceEvent::Kind::Removed) {
+        std::lock_guard lock(udidMutex_);
+        if (id == udid_)
+            present_ = false;
+    }
+    std::lock_guard lock(sinkMutex_);
+    if (sink_)
+        sink_({*kind, id});
+}
+
+DeviceAccess UsbDeviceSource::open(const QString& udid) {
+    close();
+    auto connection = std::make_unique<Connection>();
+    const QByteArray id = udid.toUtf8();
+    if (idevice_new_with_options(&connection->device, id.constData(), IDEVICE_LOOKUP_USBMUX) !=
+        IDEVICE_E_SUCCESS)
+        return DeviceAccess::Unavailable;
+    lockdownd_client_t lockdown = nullptr;
+    lockdownd_error_t result =
+        lockdownd_client_new_with_handshake(connection->device, &lockdown, "orvellpx");
+    if (result == LOCKDOWN_E_SUCCESS) {
+        lockdownd_service_descriptor_t service = nullptr;
+        result = lockdownd_start_service(lockdown, "com.apple.afc", &service);
+        if (result == LOCKDOWN_E_SUCCESS &&
+            afc_client_new(connection->device, service, &connection->afc) != AFC_E_SUCCESS)
+            result = LOCKDOWN_E_UNKNOWN_ERROR;
+        if (service)
+            lockdownd_service_descriptor_free(service);
+    }
+    if (lockdown)
+        lockdownd_client_free(lockdown);
+    const DeviceAccess access = accessForLockdownError(result);
+    if (access == DeviceAccess::Ready) {
+        connection_ = std::move(connection);
+        std::lock_guard lock(udidMutex_);
+        udid_ = udid;
+        present_ = true;
+    }
+    return access;
+}
+
+void UsbDeviceSource::close() {
+    connection_.reset();
+    std::lock_guard lock(udidMutex_);
+    udid_.clear();
+    present_ = false;
+}
+
+std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& path) {
+    const auto afc = afcPath(path);
+    if (!connection_ || !afc)
+        return std::nullopt;
+    char** names = nullptr;
+    if (afc_read_directory(connection_->afc, afc->constData(), &names) != AFC_E_SUCCESS || !names)
+        return std::nullopt;
+    const QByteArray base = *afc == "/" ? QByteArray() : *afc;
+    std::vector<DeviceEntry> entries;
+    for (int i = 0; names[i]; ++i) {
+        const QString name = QString::fromUtf8(names[i]);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const auto info = fileInfo(connection_->afc, base + '/' + names[i]);
+        if (info && (info->isFolder || info->isFile))
+            entries.push_back({name, info->isFolder});
+    }
+    afc_dictionary_free(names);
+    std::sort(entries.begin(), entries.end(),
+              [](const DeviceEntry& a, const DeviceEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
+    const auto afc = afcPath(path);
+    if (!connection_ || !afc)
+        return std::nullopt;
+    const auto info = fileInfo(connection_->afc, *afc);
+    if (!info || !info->isFile)
+        return std::nullopt;
+    return info->size;
+}
+
+std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
+    const auto afc = afcPath(path);
+    if (!connection_ || !afc)
+        return nullptr;
+    const auto info = fileInfo(connection_->afc, *afc);
+    if (!info || !info->isFile)
+        return nullptr;
+    uint64_t handle = 0;
+    if (afc_file_open(connection_->afc, afc->constData(), AFC_FOPEN_RDONLY, &handle) !=
+        AFC_E_SUCCESS)
+        return nullptr;
+    return std::make_unique<AfcFile>(connection_->afc, handle, info->size);
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "connector/DeviceSource.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace lumidrop {
+
+// A device on USB through usbmuxd and libimobiledevice: lockdown with handshake, then the AFC
+// service, whose root is the device's media folder.
+class UsbDeviceSource : public DeviceSource {
+public:
+    UsbDeviceSource();
+    ~UsbDeviceSource() override;
+
+    void startWatching(DeviceEventSink sink) override;
+    DeviceAccess open(const QString& udid) override;
+    void close() override;
+    bool isPresent() const override { return present_.load(); }
+
+    std::optional<std::vector<DeviceEntry>> list(const QString& path) override;
+    std::optional<std::int64_t> fileSize(const QString& path) override;
+    std::unique_ptr<DeviceFile> openFile(const QString& path) override;
+
+    // Called by libimobiledevice on its own thread.
+    void deliver(int eventType, int connectionType, const char* udid);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    std::mutex sinkMutex_;
+    DeviceEventSink sink_;
+    bool subscribed_ = false;
+    std::atomic_bool present_{false};
+    std::mutex udidMutex_;
+    QString udid_;
+};
+
+}  // namespace lumidrop

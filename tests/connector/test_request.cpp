@@ -1,0 +1,72 @@
+#include "connector/ConnectorRequest.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumidrop;
+
+namespace {
+
+QByteArray utf16WithNul(const QString& text) {
+    QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes.append(2, '\0');
+}
+
+TEST(ConnectorRequest, ReadsBothCommands) {
+    const auto range = ConnectorRequest::fromCopyData(
+        5, utf16WithNul("/Photos/Thumbs/F3008_1.ithmb<4096>1200|/d/Pdbb.ant"));
+    ASSERT_TRUE(range && range->isValid());
+    EXPECT_EQ(range->command, ConnectorRequest::Command::CopyRange);
+    EXPECT_EQ(range->devicePath, "/Photos/Thumbs/F3008_1.ithmb");
+    EXPECT_EQ(range->offset, 4096);
+    EXPECT_EQ(range->count, 1200);
+    EXPECT_EQ(range->outputPath, "/d/Pdbb.ant");
+
+    // A local path may hold "|"; a device path never does. Text outside ASCII survives.
+    const auto file = ConnectorRequest::fromCopyData(
+        6, utf16WithNul(QString::fromUtf8("DCIM/100APPLE/IMG_0001|/home/u/Фото|a.JPG")));
+    ASSERT_TRUE(file && file->isValid());
+    EXPECT_EQ(file->devicePath, "DCIM/100APPLE/IMG_0001");
+    EXPECT_EQ(file->outputPath, QString::fromUtf8("/home/u/Фото|a.JPG"));
+    EXPECT_EQ(file->count, -1);
+
+    EXPECT_FALSE(ConnectorRequest::fromCopyData(7, utf16WithNul("a|/b")));
+    EXPECT_FALSE(ConnectorRequest::fromCopyData(0, utf16WithNul("a|/b")));
+}
+
+TEST(ConnectorRequest, RefusesMalformedTexts) {
+    struct Case {
+        std::uint64_t command;
+        QByteArray data;
+        bool keepsOutput;  // the local path is still known, so its old file can be removed
+    };
+    const QByteArray withoutNul = utf16WithNul("a|/out").chopped(2);
+    const QByteArray odd = utf16WithNul("a|/out").append('\0');
+    const QByteArray innerNul = utf16WithNul(QString("a|/o") + QChar(u'\0') + "ut");
+    const Case cases[] = {
+        {6, QByteArray(), false},
+        {6, withoutNul, false},
+        {6, odd, false},
+        {6, innerNul, false},
+        {6, utf16WithNul("no separator"), false},
+        {6, utf16WithNul("|/out"), true},
+        {6, utf16WithNul("a|"), false},
+        {6, utf16WithNul("a|relative/out"), false},
+        {5, utf16WithNul("a|/out"), true},
+        {5, utf16WithNul("a<1>|/out"), true},
+        {5, utf16WithNul("a<x>2|/out"), true},
+        {5, utf16WithNul("a<1>-2|/out"), true},
+        {5, utf16WithNul("a<1>2x|/out"), true},
+        {5, utf16WithNul("a<+1>2|/out"), true},
+        {5, utf16WithNul("a<99999999999999999999>2|/out"), true},
+        {5, utf16WithNul("<1>2|/out"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.data.toHex()).toStdString());
+        const auto request = ConnectorRequest::fromCopyData(c.command, c.data);
+        ASSERT_TRUE(request);
+        EXPECT_FALSE(request->isValid());
+        EXPECT_EQ(request->outputPath.isEmpty(), !c.keepsOutput);
+    }
+}
+
+}  // namespace
