@@ -14,14 +14,17 @@ namespace lumidrop {
 
 QString withTrailingSeparator(const QString& folder) {
     QString path = folder + QLatin1Char('/');
-    while (path.contains(QLatin1String("//"))) path.replace(QLatin1String("//"), QLatin1String("/"));
+    while (path.contains(QLatin1String("//")))
+        path.replace(QLatin1String("//"), QLatin1String("/"));
     return path;
 }
 
 QString executableFolder() {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    if (!QCoreApplication::instance()) dir = QFileInfo(dir).absolutePath();
+    QString dir = QCoreApplication::instance()
+                      ? QCoreApplication::applicationDirPath()
+                      : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!QCoreApplication::instance())
+        dir = QFileInfo(dir).absolutePath();
     return withTrailingSeparator(dir);
 }
 
@@ -32,7 +35,8 @@ QString installationFolder() {
         return withTrailingSeparator(QDir(overridden).absolutePath());
     }
     const QString exe = executableFolder();
-    if (QFileInfo(exe).isWritable()) return exe;
+    if (QFileInfo(exe).isWritable())
+        return exe;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                          QStringLiteral("/orvell-lumidrop");
     QDir().mkpath(data);

@@ -1,11 +1,11 @@
 #include "connector/demo/DemoDevice.h"
 
 #include "connector/demo/DemoPainter.h"
-#include "iPhonecomponent/PhotoEncoders.h"
-#include "iPhonecomponent/SizeTable.h"
 #include "connector/demo/PhotoDatabaseWriter.h"
 #include "connector/demo/PhotosSqliteWriter.h"
 #include "connector/demo/Rgb565.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "iPhonecomponent/SizeTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +101,8 @@ QString devicePathOf(const QString& fileName) {
 // gets one more byte after its end marker; decoders ignore it.
 QByteArray jpegOutsideSizeTable(const QImage& image, int quality) {
     QByteArray jpeg = JpegEncoder::encode(image, quality, nullptr);
-    while (!jpeg.isEmpty() && pictureGeometryForSize(std::uint64_t(jpeg.size())).mode != 0) jpeg.append('\0');
+    while (!jpeg.isEmpty() && pictureGeometryForSize(std::uint64_t(jpeg.size())).mode != 0)
+        jpeg.append('\0');
     return jpeg;
 }
 
@@ -165,12 +166,12 @@ void DemoDevice::buildLibrary() {
     }
 
     for (int i = 0; i < kLibraryCount; ++i) {
-        const LibraryPhoto& spec = kLibrary[i];
+        const LibraryPhoto& entry = kLibrary[i];
         DemoImage image;
         image.id = kFirstImageId + std::uint32_t(i);
         image.number = i + 1;
-        image.shape = spec.shape;
-        if (spec.skippedContainer) {
+        image.shape = entry.shape;
+        if (entry.skippedContainer) {
             // A full-resolution container pointing at another photo's picture:
             // whoever does not skip type 5 shows the wrong photo.
             DemoPicture skipped = thumbs[3][0];
@@ -179,11 +180,11 @@ void DemoDevice::buildLibrary() {
             image.containers.append(skipped);
         }
         DemoPicture full;
-        if (spec.fullRes != FullRes::None) {
-            const QSize size = fullResolutionSize(spec.shape);
+        if (entry.fullRes != FullRes::None) {
+            const QSize size = fullResolutionSize(entry.shape);
             const QByteArray jpeg = jpegOutsideSizeTable(
                 DemoPainter::draw(image.number, size, DemoPhotoStyle::Library), 90);
-            full.fileName = QString::fromUtf8(spec.fullResName);
+            full.fileName = QString::fromUtf8(entry.fullResName);
             full.devicePath = devicePathOf(full.fileName);
             full.size = std::uint32_t(jpeg.size());
             full.fullResolution = true;
@@ -193,10 +194,10 @@ void DemoDevice::buildLibrary() {
         }
         for (std::size_t f = 0; f < kFormats.size(); ++f) {
             const bool large = kFormats[f].formatId == 3008;
-            if (large && spec.fullRes == FullRes::BeforeLarge)
+            if (large && entry.fullRes == FullRes::BeforeLarge)
                 image.containers.append(full);
             image.containers.append(thumbs[f][i]);
-            if (large && spec.fullRes == FullRes::AfterLarge)
+            if (large && entry.fullRes == FullRes::AfterLarge)
                 image.containers.append(full);
         }
         layout_.images.append(image);
@@ -242,33 +243,33 @@ void DemoDevice::buildCameraRoll() {
     QByteArray slots158(qsizetype(count) * kSlots158.slotBytes, '\0');
     QByteArray slots120(qsizetype(count) * kSlots120.slotBytes, '\0');
     for (int i = 0; i < count; ++i) {
-        const CameraSpec& spec = specs[i];
+        const CameraSpec& entry = specs[i];
         DemoCameraPhoto photo;
-        photo.number = spec.number;
+        photo.number = entry.number;
         photo.primaryKey = i + 1;
-        photo.directory = QString::fromLatin1(spec.directory);
-        photo.fileName = QStringLiteral("IMG_%1.JPG").arg(spec.number, 4, 10, QLatin1Char('0'));
+        photo.directory = QString::fromLatin1(entry.directory);
+        photo.fileName = QStringLiteral("IMG_%1.JPG").arg(entry.number, 4, 10, QLatin1Char('0'));
         // The title carries the extension: the Camera Roll copies directory + "/" + title.
         photo.title = photo.fileName;
         photo.thumbnailIndex = count - 1 - i;  // slots in reverse, so index and row differ
-        photo.savedAssetType = spec.savedAssetType;
+        photo.savedAssetType = entry.savedAssetType;
         photo.inDcim = photo.directory.startsWith(QLatin1String("DCIM/"));
-        photo.shape = spec.shape;
+        photo.shape = entry.shape;
 
         const QImage full =
-            DemoPainter::fit(spec.number, spec.shape, QSize(640, 640), DemoPhotoStyle::Camera);
+            DemoPainter::fit(entry.number, entry.shape, QSize(640, 640), DemoPhotoStyle::Camera);
         files_.insert(photo.path(), jpegOutsideSizeTable(full, 90));
         if (photo.inDcim) {
-            const QImage thm =
-                DemoPainter::fit(spec.number, spec.shape, QSize(160, 160), DemoPhotoStyle::Camera);
+            const QImage thm = DemoPainter::fit(entry.number, entry.shape, QSize(160, 160),
+                                                DemoPhotoStyle::Camera);
             files_.insert(photo.thmPath(), JpegEncoder::encode(thm, 80, nullptr));
         }
 
         photo.thumbnail158 = Rgb565::quantized(
-            DemoPainter::cover(spec.number, spec.shape, QSize(kSlots158.side, kSlots158.side),
+            DemoPainter::cover(entry.number, entry.shape, QSize(kSlots158.side, kSlots158.side),
                                DemoPhotoStyle::Camera));
         photo.thumbnail120 = Rgb565::quantized(
-            DemoPainter::cover(spec.number, spec.shape, QSize(kSlots120.side, kSlots120.side),
+            DemoPainter::cover(entry.number, entry.shape, QSize(kSlots120.side, kSlots120.side),
                                DemoPhotoStyle::Camera));
         Rgb565::store(slots158, qsizetype(photo.thumbnailIndex) * kSlots158.slotBytes,
                       photo.thumbnail158, kSlots158.rowPixels, 0, 0);
