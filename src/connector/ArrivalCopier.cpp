@@ -1,5 +1,7 @@
 #include "connector/ArrivalCopier.h"
 
+#include "devicelink/LocalNames.h"
+
 #include "connector/CopyEngine.h"
 #include "connector/LocalFileWriter.h"
 
@@ -76,25 +78,26 @@ QString ArrivalCopier::run() {
     auto announce = [&](const char* code) { list += QLatin1String(code) + QLatin1Char('#'); };
 
     bool haveSqlite = false;
-    if (copyFile(QStringLiteral("PhotoData/Photos.sqlite"), QStringLiteral("Pdsq.ant"))) {
+    if (copyFile(QStringLiteral("PhotoData/Photos.sqlite"), localnames::kPhotosSqlite)) {
         haveSqlite = true;
-        announce("1");
+        announce(localnames::kCodePhotosSqlite);
     }
-    if (copyFile(QStringLiteral("PhotoData/Thumbnails/158x158.ithmb"), QStringLiteral("Pdst.ant")))
-        announce("8");
+    if (copyFile(QStringLiteral("PhotoData/Thumbnails/158x158.ithmb"),
+                 localnames::kCameraRollThumbs))
+        announce(localnames::kCode158x158);
     else if (copyFile(QStringLiteral("PhotoData/Thumbnails/120x120.ithmb"),
-                      QStringLiteral("Pdst.ant")))
-        announce("2");
-    if (copyFile(QStringLiteral("Photos/Photo Database"), QStringLiteral("Pdbp.ant")))
-        announce("3");
-    if (copyFile(QStringLiteral("Photos/Thumbs/F3009_1.ithmb"), QStringLiteral("Pdaq.ant")))
-        announce("4");
-    copyFile(QStringLiteral("Photos/Thumbs/F3004_1.ithmb"), QStringLiteral("Pdap.ant"));
+                      localnames::kCameraRollThumbs))
+        announce(localnames::kCode120x120);
+    if (copyFile(QStringLiteral("Photos/Photo Database"), localnames::kPhotoDatabase))
+        announce(localnames::kCodePhotoDatabase);
+    if (copyFile(QStringLiteral("Photos/Thumbs/F3009_1.ithmb"), localnames::kF3009Thumbs))
+        announce(localnames::kCodeF3009);
+    copyFile(QStringLiteral("Photos/Thumbs/F3004_1.ithmb"), localnames::kF3004Thumbs);
     fillCameraFolder();
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
-    if (haveSqlite && lacksPhotoTables(dataFolder_ + QStringLiteral("Pdsq.ant")))
-        announce("5");
+    if (haveSqlite && lacksPhotoTables(dataFolder_ + localnames::kPhotosSqlite))
+        announce(localnames::kCodeBth5);
     return list;
 }
 
@@ -123,7 +126,7 @@ void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& bel
 }
 
 void ArrivalCopier::fillCameraFolder() {
-    const QString cameraFolder = dataFolder_ + QStringLiteral("camera/");
+    const QString cameraFolder = dataFolder_ + localnames::kCameraFolder;
     QDir().mkpath(cameraFolder);
     // The folder shows the device now connected, not one seen before.
     clearCameraFolder(cameraFolder);

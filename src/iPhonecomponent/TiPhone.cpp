@@ -1,4 +1,5 @@
 #include "iPhonecomponent/TiPhone.h"
+#include "devicelink/LocalNames.h"
 
 #include "iPhonecomponent/ImageRecord.h"
 #include "iPhonecomponent/SizeTable.h"
@@ -11,7 +12,7 @@ namespace lumidrop {
 TiPhone::TiPhone(QObject* parent) : QObject(parent) {}
 
 void TiPhone::read_photodatabase() {
-    readPhotoDatabaseFile(FProcessInstalledPath + kPhotoDatabaseFile);
+    readPhotoDatabaseFile(FProcessInstalledPath + localnames::kPhotoDatabase);
 }
 
 bool TiPhone::readPhotoDatabaseFile(const QString& path) {
@@ -58,19 +59,23 @@ bool TiPhone::ReadImageFrom_F3004_1From(const QString& file, qint64 ID, int& Mod
 }
 
 void TiPhone::ReadImageFrom_F3009_1(qint64 ID, int& Mode, QImage& BitmapRGB) {
-    ReadImageFrom_F3009_1From(FProcessInstalledPath + kF3009File, ID, Mode, BitmapRGB);
+    ReadImageFrom_F3009_1From(FProcessInstalledPath + localnames::kF3009Thumbs, ID, Mode,
+                              BitmapRGB);
 }
 
 void TiPhone::ReadImageFrom_F3004_1(qint64 ID, int& Mode, QImage& BitmapRGB) {
-    ReadImageFrom_F3004_1From(FProcessInstalledPath + kF3004File, ID, Mode, BitmapRGB);
+    ReadImageFrom_F3004_1From(FProcessInstalledPath + localnames::kF3004Thumbs, ID, Mode,
+                              BitmapRGB);
 }
 
 void TiPhone::ReadImageFrom_120x120(qint64 ID, QImage& BitmapRGB) {
-    CameraRollSlotReader::read(FProcessInstalledPath + kCameraRollFile, ID, kSlot120, BitmapRGB);
+    CameraRollSlotReader::read(FProcessInstalledPath + localnames::kCameraRollThumbs, ID, kSlot120,
+                               BitmapRGB);
 }
 
 void TiPhone::ReadImageFrom_158x158(qint64 ID, QImage& BitmapRGB) {
-    CameraRollSlotReader::read(FProcessInstalledPath + kCameraRollFile, ID, kSlot158, BitmapRGB);
+    CameraRollSlotReader::read(FProcessInstalledPath + localnames::kCameraRollThumbs, ID, kSlot158,
+                               BitmapRGB);
 }
 
 bool TiPhone::ReadImageDetailByIDAndMode(qint64 ID, int Mode, QString& APath, qint64& AOffset,

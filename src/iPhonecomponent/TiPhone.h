@@ -19,13 +19,6 @@ class TiPhone : public QObject {
     Q_OBJECT
 
 public:
-    // Local names of the cached device files in the data folder.
-    static inline const QString kPhotoDatabaseFile = QStringLiteral("Pdbp.ant");
-    static inline const QString kF3009File = QStringLiteral("Pdaq.ant");
-    static inline const QString kF3004File = QStringLiteral("Pdap.ant");
-    static inline const QString kCameraRollFile = QStringLiteral("Pdst.ant");
-    static inline const QString kFetchedPictureFile = QStringLiteral("Pdbb.ant");
-
     // Mode argument of the locator that asks for the full-resolution file (wanted mode 1000).
     static constexpr int kFullResolutionModeArgument = 987;
 
