@@ -1,5 +1,7 @@
 #include "cli/CliSupport.h"
 
+#include "platform/ContainedPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,18 +40,14 @@ void printLine(const QString& line) {
 }
 
 QString deviceFile(const QString& deviceDir, const QString& devicePath) {
-    const QStringList parts = devicePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
-        devicePath.contains(QLatin1Char('\0')))
+    const auto segments = deviceSegments(devicePath);
+    if (!segments || segments->isEmpty())
         throw CliError(QStringLiteral("refusing device path \"%1\"").arg(devicePath));
-    const QString root = QDir(deviceDir).absolutePath();
-    const QString file = root + QLatin1Char('/') + parts.join(QLatin1Char('/'));
-    // A symbolic link inside the folder must not lead reads elsewhere either.
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
-    if (!canonicalFile.isEmpty() && !canonicalFile.startsWith(canonicalRoot + QLatin1Char('/')))
-        throw CliError(QStringLiteral("device path \"%1\" leads outside %2").arg(devicePath, root));
-    return file;
+    const auto file = resolveInsideFolder(deviceDir, devicePath);
+    if (!file)
+        throw CliError(QStringLiteral("device file \"%1\" is missing or lies outside %2")
+                           .arg(devicePath, QDir(deviceDir).absolutePath()));
+    return *file;
 }
 
 QByteArray readRange(const QString& file, qint64 offset, qint64 size) {

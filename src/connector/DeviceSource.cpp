@@ -31,18 +31,4 @@ std::optional<QByteArray> DeviceSource::readAll(const QString& path, std::int64_
     return readRange(path, 0, *size);
 }
 
-std::optional<QStringList> deviceSegments(const QString& path) {
-    if (path.contains(QChar(u'\0')))
-        return std::nullopt;
-    QStringList names;
-    for (const QString& part : path.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String(".."))
-            return std::nullopt;
-        names.append(part);
-    }
-    return names;
-}
-
 }  // namespace lumidrop

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ContainedPath.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -63,9 +65,5 @@ public:
     // The whole file, or nothing; refuses files larger than maxBytes.
     std::optional<QByteArray> readAll(const QString& path, std::int64_t maxBytes);
 };
-
-// Splits a device path into its names, dropping empty and "." parts (an empty list is the media
-// folder itself); nothing when a part is ".." or the path holds a NUL.
-std::optional<QStringList> deviceSegments(const QString& path);
 
 }  // namespace lumidrop

@@ -87,23 +87,8 @@ bool FolderDeviceSource::isPresent() const {
     return QFileInfo(root_).isDir();
 }
 
-bool FolderDeviceSource::insideRoot(const QString& canonical, const QString& canonicalRoot) const {
-    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
-}
-
 std::optional<QString> FolderDeviceSource::resolve(const QString& path) const {
-    const auto names = deviceSegments(path);
-    const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
-    if (!names || canonicalRoot.isEmpty())
-        return std::nullopt;
-    const QString local = names->isEmpty()
-                              ? canonicalRoot
-                              : canonicalRoot + QLatin1Char('/') + names->join(QLatin1Char('/'));
-    // Symbolic links are followed, but only to places inside the root.
-    const QString canonical = QFileInfo(local).canonicalFilePath();
-    if (canonical.isEmpty() || !insideRoot(canonical, canonicalRoot))
-        return std::nullopt;
-    return canonical;
+    return resolveInsideFolder(root_, path);
 }
 
 std::optional<std::vector<DeviceEntry>> FolderDeviceSource::list(const QString& path) {
@@ -136,7 +121,7 @@ std::unique_ptr<DeviceFile> FolderDeviceSource::openFile(const QString& path) {
     const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
     const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty() ||
-        canonicalRoot.isEmpty() || !insideRoot(opened, canonicalRoot)) {
+        canonicalRoot.isEmpty() || !isInsideFolder(opened, canonicalRoot)) {
         ::close(fd);
         return nullptr;
     }

@@ -48,7 +48,6 @@ public:
 private:
     // The canonical local path of a device path, when it exists inside the root.
     std::optional<QString> resolve(const QString& path) const;
-    bool insideRoot(const QString& canonical, const QString& canonicalRoot) const;
 
     QString root_;
     std::unique_ptr<FolderPresenceWatcher> watcher_;
