@@ -2,22 +2,19 @@
 
 #include "connector/FolderDeviceSource.h"
 #include "connector/UsbDeviceSource.h"
+#include "platform/DeviceSetting.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace lumidrop {
 
 DeviceChoice chooseDevice(const QString& programFolder) {
-    const QString fromEnvironment = qEnvironmentVariable("LUMIDROP_DEVICE");
-    if (!fromEnvironment.isEmpty())
-        return {fromEnvironment, QDir::currentPath()};
-    const QSettings ini(QDir(programFolder).filePath(QStringLiteral("orvellpx.ini")),
-                        QSettings::IniFormat);
-    const QString fromIni = ini.value(QStringLiteral("Device")).toString().trimmed();
-    if (!fromIni.isEmpty())
-        return {fromIni, programFolder};
-    return {QStringLiteral("usb"), programFolder};
+    const DeviceSetting setting =
+        readDeviceSetting(QDir(programFolder).filePath(QStringLiteral("orvellpx.ini")));
+    if (setting.value.isEmpty())
+        return {QStringLiteral("usb"), programFolder};
+    // A relative folder counts from where it was given.
+    return {setting.value, setting.fromEnvironment ? QDir::currentPath() : programFolder};
 }
 
 std::unique_ptr<DeviceSource> makeDeviceSource(const DeviceChoice& choice) {

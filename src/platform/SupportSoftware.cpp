@@ -1,22 +1,13 @@
 #include "platform/SupportSoftware.h"
 
+#include "platform/DeviceSetting.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace lumidrop {
 
 namespace {
-
-QString configuredDevice(const QString& connectorIni) {
-    const QString fromEnvironment = qEnvironmentVariable("LUMIDROP_DEVICE");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    if (connectorIni.isEmpty() || !QFileInfo::exists(connectorIni))
-        return {};
-    const QSettings ini(connectorIni, QSettings::IniFormat);
-    return ini.value(QStringLiteral("Device")).toString().trimmed();
-}
 
 bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);
@@ -54,8 +45,7 @@ QString libimobiledeviceFolder(const QDir& root) {
 }  // namespace
 
 SupportSoftwareCheck checkSupportSoftware(const QString& connectorIni) {
-    const QString device = configuredDevice(connectorIni);
-    if (!device.isEmpty() && device.compare(QLatin1String("usb"), Qt::CaseInsensitive) != 0)
+    if (readDeviceSetting(connectorIni).isFolder())
         return {true, {}};
 
     const QString overridden = qEnvironmentVariable("LUMIDROP_SUPPORT_ROOT");

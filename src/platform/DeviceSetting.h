@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace lumidrop {
+
+// Which device the connector is to serve: "usb" or the path of a device folder.
+struct DeviceSetting {
+    QString value;  // empty when nothing is configured (the connector then uses "usb")
+    bool fromEnvironment = false;
+
+    bool isFolder() const {
+        return !value.isEmpty() && value.compare(QLatin1String("usb"), Qt::CaseInsensitive) != 0;
+    }
+};
+
+// The environment variable LUMIDROP_DEVICE, else the key Device of the connector's ini file.
+DeviceSetting readDeviceSetting(const QString& connectorIni);
+
+}  // namespace lumidrop
