@@ -1,7 +1,6 @@
 #include "iPhonecomponent/PhotoEncoders.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -88,22 +87,6 @@ QByteArray BmpEncoder::encode(const QImage& image) {
     if (!rgb.save(&buffer, "BMP"))
         return {};
     return out;
-}
-
-bool AtomicFileWriter::write(const QString& path, QByteArrayView bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace lumidrop

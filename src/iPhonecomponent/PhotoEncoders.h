@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -17,13 +19,6 @@ public:
 class BmpEncoder {
 public:
     static QByteArray encode(const QImage& image);
-};
-
-// Writes a whole file under a temporary name in the destination folder and renames it when
-// complete, so the destination never holds half a file.
-class AtomicFileWriter {
-public:
-    static bool write(const QString& path, QByteArrayView bytes, QString* error);
 };
 
 }  // namespace lumidrop

@@ -1,9 +1,10 @@
 #include "platform/ProfileWriter.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace lumidrop {
 namespace {
@@ -105,14 +106,9 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
         }
     }
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray& line : std::as_const(lines)) {
-        out.write(line);
-        out.write("\n");
-    }
-    return out.commit();
+    QByteArray text;
+    for (const QByteArray& line : std::as_const(lines)) text += line + '\n';
+    return AtomicFileWriter::write(fileName, text);
 }
 
 }  // namespace lumidrop

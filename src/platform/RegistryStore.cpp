@@ -1,11 +1,12 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <limits>
@@ -63,11 +64,8 @@ RegistryStore::LoadResult RegistryStore::load() {
 bool RegistryStore::save(const QJsonObject& values) {
     if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
         return false;
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return AtomicFileWriter::write(FFileName,
+                                   QJsonDocument(values).toJson(QJsonDocument::Indented));
 }
 
 bool RegistryStore::open(bool create) {

@@ -6,11 +6,11 @@
 #include "connector/demo/Rgb565.h"
 #include "iPhonecomponent/PhotoEncoders.h"
 #include "iPhonecomponent/SizeTable.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <array>
@@ -112,13 +112,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
             *error = QStringLiteral("cannot create the folder of %1").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return AtomicFileWriter::write(path, bytes, error);
 }
 
 }  // namespace
