@@ -1,4 +1,4 @@
-#include "connector/demo/PhotoDatabaseWriter.h"
+#include "demo/PhotoDatabaseWriter.h"
 
 #include <QMap>
 

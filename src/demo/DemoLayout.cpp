@@ -1,4 +1,4 @@
-#include "connector/demo/DemoLayout.h"
+#include "demo/DemoLayout.h"
 
 #include "iPhonecomponent/SizeTable.h"
 

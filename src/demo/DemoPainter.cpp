@@ -1,4 +1,4 @@
-#include "connector/demo/DemoPainter.h"
+#include "demo/DemoPainter.h"
 
 #include <QColor>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "connector/demo/PhotosSqliteWriter.h"
+#include "demo/PhotosSqliteWriter.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connector/demo/DemoLayout.h"
+#include "demo/DemoLayout.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "connector/demo/Rgb565.h"
+#include "demo/Rgb565.h"
 
 #include "iPhonecomponent/Rgb565.h"
 
