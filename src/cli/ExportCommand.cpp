@@ -1,6 +1,6 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "iPhonecomponent/PhotoRenderer.h"
+#include "iPhonecomponent/LibraryPhotoWriter.h"
 #include "iPhonecomponent/TiPhone.h"
 
 #include <QDir>
@@ -66,12 +66,11 @@ QString exportOne(TiPhone& iphone, const ExportOptions& o, qint64 id, qsizetype 
         throw CliError(found.error);
     const PhotoLocation& at = *found.location;
     const QByteArray bytes = readRange(deviceFile(o.deviceDir, at.path), at.offset, at.size);
-    QString written;
-    QString error;
-    if (!PhotoRenderer::write(FetchedPhoto::of(at, bytes), o.format, o.out, QString::number(tile),
-                              &written, &error))
-        throw CliError(error);
-    return written;
+    const OutputFile written = LibraryPhotoWriter::write(FetchedPhoto::of(at, bytes), o.format,
+                                                         o.out, QString::number(tile));
+    if (!written)
+        throw CliError(written.error);
+    return written.alreadyThere ? written.path + QStringLiteral(" (already there)") : written.path;
 }
 
 }  // namespace

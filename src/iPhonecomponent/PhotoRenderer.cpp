@@ -58,36 +58,33 @@ bool PhotoRenderer::write(const FetchedPhoto& photo, PhotoFileFormat format, con
     if (writtenPath)
         *writtenPath = path;
 
-    if (photo.fullResolution) {
-        if (photo.bytes.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("the fetched full-resolution file is empty");
-            return false;
-        }
-        return AtomicFileWriter::write(path, photo.bytes, error);
-    }
-
-    const QImage image = decode(photo.bytes, photo.verticalPadding, photo.horizonPadding, error);
-    if (image.isNull())
+    const QByteArray encoded = encode(photo, format, error);
+    if (encoded.isEmpty())
         return false;
-    QByteArray encoded;
-    if (format == PhotoFileFormat::Jpeg) {
-        encoded = JpegEncoder::encode(image, kJpegQuality, error);
-        if (encoded.isEmpty())
-            return false;
-    } else if (format == PhotoFileFormat::Bmp) {
-        encoded = BmpEncoder::encode(image);
-        if (encoded.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("BMP encoder failed");
-            return false;
-        }
-    } else {
+    return AtomicFileWriter::write(path, encoded, error);
+}
+
+QByteArray PhotoRenderer::encode(const FetchedPhoto& photo, PhotoFileFormat format,
+                                 QString* error) {
+    if (photo.fullResolution) {
+        if (photo.bytes.isEmpty() && error)
+            *error = QStringLiteral("the fetched full-resolution file is empty");
+        return photo.bytes.toByteArray();
+    }
+    if (format != PhotoFileFormat::Jpeg && format != PhotoFileFormat::Bmp) {
         if (error)
             *error = QStringLiteral("unknown file format %1").arg(int(format));
-        return false;
+        return {};
     }
-    return AtomicFileWriter::write(path, encoded, error);
+    const QImage image = decode(photo.bytes, photo.verticalPadding, photo.horizonPadding, error);
+    if (image.isNull())
+        return {};
+    if (format == PhotoFileFormat::Jpeg)
+        return JpegEncoder::encode(image, kJpegQuality, error);
+    QByteArray encoded = BmpEncoder::encode(image);
+    if (encoded.isEmpty() && error)
+        *error = QStringLiteral("BMP encoder failed");
+    return encoded;
 }
 
 }  // namespace lumidrop

@@ -36,6 +36,10 @@ public:
     static QImage decode(QByteArrayView raw, int verticalPadding, int horizonPadding,
                          QString* error);
 
+    // The bytes of the output file for `photo`: the full-resolution file unchanged, or the
+    // decoded picture encoded in `format`. Empty, with a message, when there is nothing to write.
+    static QByteArray encode(const FetchedPhoto& photo, PhotoFileFormat format, QString* error);
+
     // Writes `photo` as `folder`/`name` + extension, under a temporary name renamed when complete.
     // `name` must be a plain file name. Returns false with a message when nothing was written.
     static bool write(const FetchedPhoto& photo, PhotoFileFormat format, const QString& folder,

@@ -1,0 +1,162 @@
+// The copy job against the real orvellpx on the demo device, over the real transport.
+#include "TransportHost.h"
+
+#include "demo/DemoDevice.h"
+#include "export/CopyJob.h"
+#include "iPhonecomponent/TiPhone.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class RealConnector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(demo.write(host.harness.deviceFolder));
+        host.attach(job);
+        host.choice = out.path();
+    }
+
+    void connect() { ASSERT_TRUE(host.connect()) << "the connector did not report the device"; }
+
+    // The demo's camera photos as camera tiles 0..n-1, each followed by extra tiles.
+    void showCamera(const QStringList& extraPaths = {}) {
+        host.start.cameraRoute = true;
+        host.start.selection.clear();
+        host.tiles.clear();
+        int k = 0;
+        for (const DemoCameraPhoto& p : demo.layout().cameraPhotos) {
+            if (!p.inDcim)
+                continue;
+            host.tiles.insert(k, {p.path(), 0});
+            host.start.selection.append(QString::number(k++));
+        }
+        for (const QString& path : extraPaths) {
+            host.tiles.insert(k, {path, 0});
+            host.start.selection.append(QString::number(k++));
+        }
+    }
+
+    bool runJob() {
+        job.CopyOutPhotoClick();
+        return host.runUntil([this] { return !job.copying(); });
+    }
+
+    DemoDevice demo;
+    TransportHost host;
+    CopyJob job{host};
+    QTemporaryDir out;
+};
+
+}  // namespace
+
+TEST_F(RealConnector, CameraPhotosArriveByteForByteUnderTheirNames) {
+    // One tile names a photo the device does not have: it fails, the job goes on.
+    connect();
+    showCamera({"DCIM/100APPLE/IMG_9999.JPG"});
+    const int total = int(host.start.selection.size());
+    ASSERT_TRUE(runJob());
+    ASSERT_EQ(host.reports.size(), 1);
+    const CopySummary& s = host.reports[0].summary;
+    EXPECT_EQ(s.copied, total - 1);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(host.statuses.constLast(),
+              QString("Copy Finished, 1 of %1 failed; see log").arg(total));
+    EXPECT_TRUE(host.logs[0].contains("DCIM/100APPLE/IMG_9999.JPG")) << host.logs[0].toStdString();
+    for (const DemoCameraPhoto& p : demo.layout().cameraPhotos) {
+        if (!p.inDcim)
+            continue;
+        const QString name = QString(p.directory).remove("DCIM/") + p.fileName;
+        EXPECT_EQ(readAll(out.filePath(name)), demo.files().value(p.path())) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), total - 1);
+    EXPECT_EQ(host.statuses[0], QString("Copying 1 of %1 files.").arg(total));
+}
+
+TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
+    connect();
+    TiPhone iphone;
+    ASSERT_TRUE(iphone.readPhotoDatabaseFile(host.harness.deviceFolder + "/" + kDemoPhotoDatabase));
+    host.locator = [&](qint64 id, int mode) { return iphone.ReadImageDetailByIDAndMode(id, mode); };
+    const QList<std::uint32_t> ids = demo.layout().albums[0].imageIds;
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        host.tiles.insert(int(k), {QString(), ids[k]});
+        host.start.selection.append(QString::number(k));
+    }
+    host.start.resolution = 1;
+    host.start.fileFormat = 2;
+    ASSERT_TRUE(runJob());
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.copied, ids.size()) << host.logs.join("\n").toStdString();
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        const auto picture = demo.layout().locate(ids[k], 1000);
+        ASSERT_TRUE(picture);
+        if (picture->fullResolution) {
+            EXPECT_EQ(readAll(out.filePath(QString::number(k) +
+                                           deviceFileExtension(picture->devicePath))),
+                      demo.files().value(picture->relativePath()));
+        } else {
+            EXPECT_EQ(QImage(out.filePath(QString("%1.jpg").arg(k))).size(),
+                      picture->content.size());
+        }
+    }
+}
+
+TEST_F(RealConnector, StopEndsAfterThePhotoInFlightWithCompleteFilesOnly) {
+    connect();
+    showCamera();
+    host.onReply = [&](const ConnectorReply& r) {
+        if (r.kind == ConnectorReply::Kind::PhotoDone && host.photoReplies == 0)
+            job.StopCopyPhotoClick();  // while the first photo is in flight
+    };
+    ASSERT_TRUE(runJob());
+    EXPECT_EQ(host.statuses.constLast(), "Copy Terminated");
+    EXPECT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(RealConnector, LosingTheDeviceEndsTheJobWithoutAReport) {
+    // Many photos, so the device leaves while the job is still running.
+    const QByteArray photo = demo.files().value(demo.layout().cameraPhotos[0].path());
+    QStringList more;
+    for (int i = 0; i < 100; ++i) {
+        more.append(QString("DCIM/102APPLE/IMG_%1.JPG").arg(1000 + i));
+        ASSERT_TRUE(writeBytes(host.harness.deviceFolder + "/" + more.last(), photo));
+    }
+    connect();
+    showCamera(more);
+    host.onReply = [&](const ConnectorReply& r) {
+        if (r.kind == ConnectorReply::Kind::PhotoDone && host.photoReplies == 1)
+            QDir(host.harness.deviceFolder).removeRecursively();
+    };
+    job.CopyOutPhotoClick();
+    ASSERT_TRUE(host.runUntil([&] { return !job.copying(); }));
+    EXPECT_FALSE(host.connected);
+    EXPECT_TRUE(host.reports.isEmpty());
+    EXPECT_EQ(job.controls(), (CopyControls{"Copy", true, false}));
+    EXPECT_EQ(host.controlChanges.constLast(), (CopyControls{"Copy", true, false}));
+    // Only whole photos are in the folder.
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        const QByteArray bytes = readAll(path);
+        bool whole = false;
+        for (const DemoCameraPhoto& p : demo.layout().cameraPhotos)
+            whole = whole || bytes == demo.files().value(p.path());
+        EXPECT_TRUE(whole) << path.toStdString();
+    }
+    EXPECT_GE(files, 1);
+}
