@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <memory>
+
 namespace lumidrop {
 
 namespace {
@@ -33,7 +36,13 @@ QString fetchProblem(qint64 total, qint64 position, qint64 expected) {
 
 }  // namespace
 
-CopyJob::CopyJob(CopyJobHost& host) : host_(host) {}
+CopyJob::CopyJob(CopyJobHost& host) : host_(host) {
+    FWriters.setMaxThreadCount(kWriterThreads);
+}
+
+CopyJob::~CopyJob() {
+    FWriters.waitForDone();
+}
 
 CopyControls CopyJob::controls() const {
     return {host_.text(Copying ? kTextStop : kTextCopy), !Copying, Copying};
@@ -282,13 +291,34 @@ void CopyJob::GenerateOnePhoto() {
                           .arg(flight.location.size));
         return;
     }
-    const OutputFile written = LibraryPhotoWriter::write(
-        FetchedPhoto::of(flight.location, bytes), PhotoFileFormat(FFileFormat), host_.savePath(),
-        QString::number(*flight.item.gridIndex));
-    if (written)
-        ++FCopied;
-    else
-        recordFailure(operation, flight.item, written.error);
+    // Rendered and written beside the next fetch; the bytes are the job's own copy now.
+    auto write = std::make_shared<std::packaged_task<OutputFile()>>(
+        [location = flight.location, bytes, format = PhotoFileFormat(FFileFormat),
+         folder = host_.savePath(), name = QString::number(*flight.item.gridIndex)] {
+            return LibraryPhotoWriter::write(FetchedPhoto::of(location, bytes), format, folder,
+                                             name);
+        });
+    FPendingWrites.push_back({flight.item, write->get_future()});
+    FWriters.start([write] { (*write)(); });
+    collectWrites(false);
+    while (FPendingWrites.size() > std::size_t(kMaxPendingWrites)) {
+        FPendingWrites.front().result.wait();
+        collectWrites(false);
+    }
+}
+
+void CopyJob::collectWrites(bool all) {
+    while (!FPendingWrites.empty()) {
+        PendingWrite& oldest = FPendingWrites.front();
+        if (!all && oldest.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        const OutputFile written = oldest.result.get();
+        if (written)
+            ++FCopied;
+        else
+            recordFailure(QStringLiteral("GenerateOnePhoto:"), oldest.item, written.error);
+        FPendingWrites.pop_front();
+    }
 }
 
 void CopyJob::ProgressTotal(qint64 total) {
@@ -313,6 +343,7 @@ void CopyJob::ConnectionLost() {
     setShowCopySizeProgress(false);
     if (!Copying)
         return;
+    collectWrites(true);  // photos already fetched are still written
     Copying = false;
     FInFlight.reset();
     ThreadAndMessageCounter = 0;
@@ -345,6 +376,7 @@ void CopyJob::WorkerEnded(std::uint64_t requestId, bool delivered) {
 // ---- The end -------------------------------------------------------------------------------
 
 void CopyJob::endJob(bool terminated) {
+    collectWrites(true);
     CopySummary summary;
     summary.terminated = terminated;
     summary.total = int(FItems.size());

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "export/CopyJobHost.h"
+#include "iPhonecomponent/OutputFile.h"
 #include "iPhonecomponent/PhotoLocator.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <optional>
 
 namespace lumidrop {
@@ -31,11 +35,21 @@ struct CopyFailure {
 //
 // After each "2" the job checks the photo's file is really there; a photo that fails is logged
 // and counted and the job goes on. The status line and the report say how many failed.
+//
+// A library photo's bytes are taken from "Pdbb.ant" on its reply, before the next fetch can
+// replace them; rendering and the flushed write then run on a few writer threads while the next
+// photo is fetched (each flush to disk costs milliseconds, and flushes made together share the
+// disk's work). The job's end waits for them, so the summary counts every photo.
 class CopyJob {
 public:
     static constexpr QStringView kStopQuestion = u"Stop copy file?";
+    static constexpr int kWriterThreads = 4;
+    static constexpr int kMaxPendingWrites = 8;  // beyond this the job waits for the oldest
 
     explicit CopyJob(CopyJobHost& host);
+    ~CopyJob();
+    CopyJob(const CopyJob&) = delete;
+    CopyJob& operator=(const CopyJob&) = delete;
 
     // The user's commands. CopyOutPhotoClick: the menus' "Copy" and ButtonCopy while idle.
     // StopCopyPhotoClick: the menus' "Stop". ButtonCopyClick: Stop while a job runs, else Copy,
@@ -98,6 +112,9 @@ private:
     void endOfPhoto();
     void checkCameraPhoto();
     void GenerateOnePhoto();
+    // Records the results of finished writes in the order they were started; all of them
+    // (waiting) when `all`.
+    void collectWrites(bool all);
     void endJob(bool terminated);
     void recordFailure(const QString& operation, const Item& item, const QString& reason);
     void applyControls();
@@ -125,6 +142,13 @@ private:
     int FCopied = 0;
     QList<CopyFailure> FFailures;
     CopySummary FLastSummary;
+
+    struct PendingWrite {
+        Item item;
+        std::future<OutputFile> result;
+    };
+    std::deque<PendingWrite> FPendingWrites;
+    QThreadPool FWriters;  // last: destroyed first, so no write outlives the job
 };
 
 }  // namespace lumidrop

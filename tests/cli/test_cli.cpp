@@ -205,3 +205,26 @@ TEST_F(CliTest, AnAlbumEntryWithoutARecordExportsNothingForItAndGoesOn) {
     // Not the first record's photo under the missing one's name: only the real photo is written.
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"1.jpg"});
 }
+
+TEST_F(CliTest, ExportNeverReplacesAnEarlierCopy) {
+    const QString out = dir.filePath("again");
+    const QStringList args{"export", device,     "--album", "1",     "--resolution",
+                           "1",      "--format", "jpg",     "--out", out};
+    ASSERT_EQ(runTool(args).exitCode, 0);
+    const QByteArray first = readFile(out + "/0.jpg");
+
+    // The same photos again are already there; nothing is written.
+    CliRun r = runTool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("(already there)"), 2) << r.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"0.jpg", "1.JPG"}));
+
+    // Another picture under the same tile takes the next free name; the first copy stays.
+    writeFile(device + "/Photos/Thumbs/F3008_1.ithmb",
+              rgb565Picture(640, 480, [](int x, int y) { return ramp(y, x); }));
+    r = runTool(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(out + "/0.jpg"), first);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"0 (1).jpg", "0.jpg", "1.JPG"}));
+}

@@ -183,14 +183,13 @@ TEST_F(CopyJobTest, LibraryRouteAsksForTheChosenResolutionAndRendersEachPhoto) {
 
         conn.fetch(k55Picture);
         conn.reply();
-        EXPECT_TRUE(QFileInfo::exists(folder.path() + "/11.bmp"));
         conn.workerEnds();
         ASSERT_EQ(h.requests.size(), 2);
         EXPECT_EQ(h.statuses.constLast(), "Copying 2 of 2 files");
         conn.workerEnds();
         conn.fetch(k55Picture);
         conn.reply();
-        EXPECT_TRUE(QFileInfo::exists(folder.path() + "/3.bmp"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"11.bmp", "3.bmp"}));
         EXPECT_EQ(QImage(folder.path() + "/3.bmp").size(), QSize(55, 55));
         EXPECT_EQ(h.statuses.constLast(), "Copy Finished");
         EXPECT_EQ(h.reports.size(), 1);
