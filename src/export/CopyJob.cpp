@@ -125,6 +125,8 @@ void CopyJob::startJob(const CopyStart& start) {
     FResolution = start.resolution;
     FFileFormat = start.fileFormat;
     FDataFolder = start.dataFolder;
+    if (!FDataFolder.endsWith(QLatin1Char('/')))
+        FDataFolder += QLatin1Char('/');
 
     Copying = true;
     FForceterminate = false;

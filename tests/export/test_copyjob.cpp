@@ -562,3 +562,27 @@ TEST_F(CopyJobTest, AHostThatAnswersInsideTheSendIsServedInOrder) {
     EXPECT_EQ(host.statuses.constLast(), "Copy Finished");
     EXPECT_EQ(host.reports.size(), 1);
 }
+
+TEST_F(CopyJobTest, HostileDevicePathsAreWrittenInsideTheChosenFolder) {
+    const QStringList paths{"DCIM/../../../etc/cron.d/x",
+                            "/absolute/DCIM/x.JPG",
+                            "..",
+                            "DCIM/",
+                            "DCIM/100APPLE/..",
+                            "../../.."};
+    host.start.cameraRoute = true;
+    for (int i = 0; i < paths.size(); ++i) {
+        host.tiles.insert(i, {paths[i], 0});
+        host.start.selection.append(QString::number(i));
+    }
+    job.CopyOutPhotoClick();
+    while (job.copying()) connector.serveCamera();
+    ASSERT_EQ(host.requests.size(), paths.size());
+    for (const CopyRequest& r : host.requests) {
+        EXPECT_EQ(QFileInfo(r.outputPath).absolutePath(), out.path()) << r.outputPath.toStdString();
+        EXPECT_NE(QFileInfo(r.outputPath).fileName(), "..");
+        EXPECT_NE(QFileInfo(r.outputPath).fileName(), ".");
+    }
+    EXPECT_EQ(host.requests[0].inputPath, paths[0]) << "the device path itself is sent unchanged";
+    EXPECT_EQ(host.reports.constLast().summary.copied, paths.size());
+}
