@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -80,9 +81,12 @@ struct Setup {
         return setup;
     }
 
+    // A new output folder, with the earlier runs' writes flushed first, so one run's write-back
+    // does not slow the next.
     QString freshFolder() {
         const QString folder = host.harness.work.path() + QStringLiteral("/out%1").arg(++folders);
         QDir().mkpath(folder);
+        ::sync();
         return folder;
     }
 
@@ -126,6 +130,27 @@ void BM_LibraryFullResolutionToJpeg(benchmark::State& state) {
         double(kLibraryPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// cp of the camera files into a fresh folder, in seconds; with `durable`, followed by sync of
+// that file system, the fair match for a writer that flushes every file to disk.
+double timeCp(bool durable) {
+    Setup& s = Setup::get();
+    QStringList args;
+    for (const QString& f : s.cameraFiles) args.append(s.host.harness.deviceFolder + "/" + f);
+    const QString folder = s.freshFolder();
+    QProcess cp;
+    QElapsedTimer clock;
+    clock.start();
+    cp.start("cp", args + QStringList{folder});
+    cp.waitForFinished(600000);
+    if (durable) {
+        QProcess sync;
+        sync.start("sync", {"-f", folder});
+        sync.waitForFinished(600000);
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The job and cp in turns, so both meet the same load; the ratio is taken per pair.
 void BM_CameraPhotos5MB(benchmark::State& state) {
     Setup& s = Setup::get();
     for (auto _ : state) {
@@ -136,49 +161,26 @@ void BM_CameraPhotos5MB(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
         s.camera.append(seconds);
+        s.cp.append(timeCp(false));
     }
     state.SetBytesProcessed(state.iterations() * kCameraPhotos * kCameraBytes);
-}
-
-// cp of the same files into a fresh folder; with `durable`, followed by sync of that file system,
-// the fair match for a writer that flushes every file to disk.
-void runCp(benchmark::State& state, bool durable, QList<double>& times) {
-    Setup& s = Setup::get();
-    QStringList args;
-    for (const QString& f : s.cameraFiles) args.append(s.host.harness.deviceFolder + "/" + f);
-    for (auto _ : state) {
-        const QString folder = s.freshFolder();
-        QProcess cp;
-        QElapsedTimer clock;
-        clock.start();
-        cp.start("cp", args + QStringList{folder});
-        cp.waitForFinished(600000);
-        if (durable) {
-            QProcess sync;
-            sync.start("sync", {"-f", folder});
-            sync.waitForFinished(600000);
-        }
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-        times.append(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * kCameraPhotos * kCameraBytes);
-}
-
-void BM_CpOfTheSameFiles(benchmark::State& state) {
-    runCp(state, false, Setup::get().cp);
 }
 
 void BM_CpAndSyncOfTheSameFiles(benchmark::State& state) {
-    runCp(state, true, Setup::get().cpSync);
+    Setup& s = Setup::get();
+    for (auto _ : state) {
+        const double seconds = timeCp(true);
+        state.SetIterationTime(seconds);
+        s.cpSync.append(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * kCameraPhotos * kCameraBytes);
 }
 
 BENCHMARK(BM_LibraryFullResolutionToJpeg)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CameraPhotos5MB)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpOfTheSameFiles)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPhotos5MB)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpAndSyncOfTheSameFiles)
     ->UseManualTime()
     ->Iterations(5)
@@ -202,16 +204,18 @@ int main(int argc, char** argv) {
             "library: %d photos at Full Resolution to JPEG, median %.0f ms: %.0f photos/s "
             "(goal >= 150)\n",
             kLibraryPhotos, median(s.library) * 1000, kLibraryPhotos / median(s.library));
-    if (!s.camera.isEmpty() && !s.cp.isEmpty()) {
+    if (!s.camera.isEmpty()) {
         const double mb = kCameraPhotos * double(kCameraBytes) / (1 << 20);
+        QList<double> ratios;
+        for (qsizetype i = 0; i < s.camera.size(); ++i) ratios.append(s.cp[i] / s.camera[i]);
         std::printf(
-            "camera: %d photos of 5 MiB, median: job %.0f MiB/s, cp %.0f MiB/s, ratio "
-            "%.2f (goal >= 0.80)\n",
-            kCameraPhotos, mb / median(s.camera), mb / median(s.cp),
-            median(s.cp) / median(s.camera));
+            "camera: %d photos of 5 MiB, median: job %.0f MiB/s, cp %.0f MiB/s; ratio of "
+            "each pair's speeds: median %.2f, from %.2f to %.2f (goal >= 0.80)\n",
+            kCameraPhotos, mb / median(s.camera), mb / median(s.cp), median(ratios),
+            *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
         if (!s.cpSync.isEmpty())
-            std::printf("        cp followed by sync: %.0f MiB/s, ratio %.2f\n",
-                        mb / median(s.cpSync), median(s.cpSync) / median(s.camera));
+            std::printf("        cp followed by sync: %.0f MiB/s\n", mb / median(s.cpSync));
     }
     benchmark::Shutdown();
     return 0;
