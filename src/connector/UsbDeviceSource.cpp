@@ -67,19 +67,27 @@ public:
         position_ = offset;
         return true;
     }
+    // Fills the buffer with AFC reads of at most 1 MiB each, the size phones answer readily.
     std::int64_t read(char* buffer, std::int64_t maxBytes) override {
-        uint32_t got = 0;
-        const auto want = uint32_t(std::min<std::int64_t>(maxBytes, 1 << 20));
-        if (!succeeded(afc_file_read(afc_, handle_, buffer, want, &got)) || got > want)
-            return -1;
+        constexpr std::int64_t kAfcRead = 1 << 20;
+        std::int64_t done = 0;
+        while (done < maxBytes) {
+            uint32_t got = 0;
+            const auto want = uint32_t(std::min(maxBytes - done, kAfcRead));
+            if (!succeeded(afc_file_read(afc_, handle_, buffer + done, want, &got)) || got > want)
+                return -1;
+            done += got;
+            if (got < want)
+                break;
+        }
         // libimobiledevice reports a read whose answer was cut off by a lost connection as
         // complete; the device's own position shows whether all those bytes really came.
         uint64_t position = 0;
-        if (got > 0 && (!succeeded(afc_file_tell(afc_, handle_, &position)) ||
-                        position != uint64_t(position_) + got))
+        if (done > 0 && (!succeeded(afc_file_tell(afc_, handle_, &position)) ||
+                         position != uint64_t(position_ + done)))
             return -1;
-        position_ += got;
-        return got;
+        position_ += done;
+        return done;
     }
 
 private:

@@ -30,8 +30,10 @@ public:
     SimulatedIphone(const QString& folder, const QString& socketPath,
                     const QStringList& options = {}) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(binDir() + "/simulated-iphone", QStringList(options)
-                                                           << "--socket" << socketPath << folder);
+        // The phone ends with the test's process, even one that dies, through its closed input.
+        const QStringList arguments = QStringList(options) << "--quit-on-eof"
+                                                           << "--socket" << socketPath << folder;
+        process_.start(binDir() + "/simulated-iphone", arguments);
         ready_ = readLine() == "ready";
     }
     ~SimulatedIphone() {

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace lumidrop::simulator {
@@ -252,6 +254,7 @@ private:
         bool vanish = false;
         const std::int64_t sent = phone_.allowFileBytes(got, &vanish);
         fillHeader(buffer_.data(), kData, kHeaderBytes, kHeaderBytes + std::uint64_t(got));
+        paceLink(sent);
         const bool ok = channel_.writeAll(buffer_.data(), kHeaderBytes + std::uint64_t(sent));
         if (vanish) {
             trace(QStringLiteral("afc: the phone vanishes in the middle of a file"));
@@ -259,6 +262,18 @@ private:
             return false;
         }
         return ok;
+    }
+
+    // A cable of limited speed: file data leaves no faster than the link rate allows.
+    void paceLink(std::int64_t bytes) {
+        const double rate = phone_.linkRate();
+        if (rate <= 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        linkFreeAt_ = std::max(linkFreeAt_, now) +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(double(bytes) / rate));
+        std::this_thread::sleep_until(linkFreeAt_);
     }
 
     bool seek(std::uint64_t handle, std::uint64_t whence, std::int64_t offset) {
@@ -306,6 +321,7 @@ private:
     std::map<std::uint64_t, OpenFile> files_;
     std::uint64_t nextHandle_ = 1;
     std::vector<char> buffer_;
+    std::chrono::steady_clock::time_point linkFreeAt_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -45,6 +46,10 @@ public:
     std::uint16_t openService(const QString& name);
     std::optional<QString> takeService(std::uint16_t port);
 
+    // The cable's speed for file data in bytes per second; 0 for as fast as the socket goes.
+    void setLinkRate(double bytesPerSecond) { linkRate_ = bytesPerSecond; }
+    double linkRate() const { return linkRate_; }
+
     // The phone disappears after this many more bytes of file data have been sent.
     void vanishAfter(std::int64_t bytes);
     // How many of count file bytes may go out; vanish set when the phone goes after them.
@@ -62,6 +67,7 @@ private:
     std::map<std::uint16_t, QString> services_;
     std::uint16_t nextPort_ = 49152;
     std::int64_t vanishBudget_ = -1;
+    std::atomic<double> linkRate_{0};
 };
 
 }  // namespace lumidrop::simulator

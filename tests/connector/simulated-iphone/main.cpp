@@ -3,10 +3,12 @@
 // libimobiledevice talks to it. A test peer only.
 //
 //   simulated-iphone --socket PATH [--udid ID] [--unplugged] [--untrusted] [--locked]
-//                    [--verbose] DEVICE_DIR
+//                    [--quit-on-eof] [--verbose] DEVICE_DIR
 //
-// Prints "ready" once it listens. Standard input takes one command a line, each answered by
-// "ok" (or "error ..."), once its effect is visible to clients:
+// Prints "ready" once it listens, and serves until SIGTERM or SIGINT (or, with --quit-on-eof,
+// until standard input closes, so that a test that dies leaves no phone behind). Standard input
+// takes one command a line, each answered by "ok" (or "error ..."), once its effect is visible to
+// clients:
 //   plug, unplug          the cable
 //   trust                 the user unlocks the phone and taps Trust; usbmuxd pairs and says so
 //   untrust               the phone forgets every computer (the computer keeps its record)
@@ -14,6 +16,7 @@
 //   lock, unlock          the passcode lock (a locked phone refuses to pair)
 //   deny                  the user taps Don't Trust at the next pairing request
 //   vanish-after BYTES    the cable is pulled after that many more bytes of file data
+//   rate MIBPS            the cable carries file data at most that fast (0: no limit)
 //   quit
 #include "Phone.h"
 #include "Usbmux.h"
@@ -39,7 +42,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: simulated-iphone --socket PATH [--udid ID] [--unplugged] [--untrusted] "
-                 "[--locked] [--verbose] DEVICE_DIR\n");
+                 "[--locked] [--quit-on-eof] [--verbose] DEVICE_DIR\n");
     return 2;
 }
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     bool plugged = true;
     bool trusted = true;
     bool locked = false;
+    bool quitOnEof = false;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
             trusted = false;
         else if (arg == QLatin1String("--locked"))
             locked = true;
+        else if (arg == QLatin1String("--quit-on-eof"))
+            quitOnEof = true;
         else if (arg == QLatin1String("--verbose"))
             setTracing(true);
         else if (!arg.startsWith(QLatin1String("--")) && folder.isEmpty())
@@ -136,6 +142,9 @@ int main(int argc, char** argv) {
         } else if (command == QLatin1String("vanish-after") &&
                    (words.value(1).toLongLong(&numberOk), numberOk)) {
             phone.vanishAfter(words.value(1).toLongLong());
+        } else if (command == QLatin1String("rate") &&
+                   (words.value(1).toDouble(&numberOk), numberOk)) {
+            phone.setLinkRate(words.value(1).toDouble() * (1 << 20));
         } else if (command == QLatin1String("quit")) {
             answer("ok");
             break;
@@ -145,10 +154,9 @@ int main(int argc, char** argv) {
         } else {
             continue;
         }
-        if (command != QLatin1String("quit"))
-            answer("ok");
+        answer("ok");
     }
-    if (!std::cin) {
+    if (!std::cin && !quitOnEof) {
         // Standard input closed: serve on until a signal ends the process.
         for (;;) pause();
     }
