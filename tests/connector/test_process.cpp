@@ -43,6 +43,10 @@ protected:
     ConnectorHarness app;
 };
 
+void PrintTo(Source source, std::ostream* out) {
+    *out << (source == Source::Usb ? "usb" : "folder");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, ConnectorProcess, ::testing::Values(Source::Folder, Source::Usb),
                          [](const auto& info) {
                              return info.param == Source::Usb ? "Usb" : "Folder";

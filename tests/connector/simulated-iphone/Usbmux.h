@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Channel.h"
 #include "Phone.h"
 
 #include <QByteArray>
@@ -37,8 +38,7 @@ public:
 
 private:
     void serveClient(int fd);
-    bool handle(class Channel& channel, std::uint32_t tag, const class Plist& request,
-                bool* handedOver);
+    bool handle(Channel& channel, std::uint32_t tag, const Plist& request, bool* handedOver);
     void connectToPhone(Channel& channel, std::uint32_t tag, const Plist& request,
                         bool* handedOver);
     bool sendPlist(Channel& channel, std::uint32_t tag, const Plist& message);

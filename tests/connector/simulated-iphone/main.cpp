@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     sigaddset(&endSignals, SIGTERM);
     sigaddset(&endSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+    // A client that hangs up in the middle of a TLS write must not end the phone.
+    ::signal(SIGPIPE, SIG_IGN);
 
     Phone phone(QDir(folder).absolutePath(), udid, locked);
     UsbmuxServer usbmux(phone, socketPath);
