@@ -152,18 +152,20 @@ void TUpdateThread::onReplyFinished() {
     reply->deleteLater();
     if (FTimer)
         FTimer->stop();
+    std::optional<QString> text;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!FFailed && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         FBody += reply->read(kMaxReplySize + 1 - FBody.size());
-        if (FBody.size() <= kMaxReplySize) {
-            finish(
-                decodeBody(FBody, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()));
-            return;
-        }
+        if (FBody.size() <= kMaxReplySize)
+            text =
+                decodeBody(FBody, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
     } else if (!FFailed && !FCancelled) {
         qDebug("update check: no reply (%s)", qPrintable(reply->errorString()));
     }
-    finish(std::nullopt);
+    // Handed over from the event loop rather than from inside the reply's own signal, so the
+    // receiver may do anything meanwhile, even delete this check.
+    QMetaObject::invokeMethod(
+        this, [this, text] { finish(text); }, Qt::QueuedConnection);
 }
 
 void TUpdateThread::finish(const std::optional<QString>& text) {

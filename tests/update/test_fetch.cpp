@@ -258,16 +258,27 @@ TEST_F(FetchTest, CancelWhileTheProgramsAreHashed) {
     EXPECT_TRUE(FReplies.isEmpty());
 }
 
-TEST_F(FetchTest, ReceiverMayCancelOrCloseInsideItsHandler) {
+TEST_F(FetchTest, ReceiverMayCancelOrDeleteTheCheckInsideItsHandler) {
     FServer.body = kSixLines.toUtf8();
-    auto check = makeCheck();
-    QObject::connect(check.get(), &TUpdateThread::replyReceived, check.get(),
-                     [&check] { check->cancel(); });
-    check->setUpdateURL(address());
-    check->Execute();
-    ASSERT_TRUE(waitFinished());
-    EXPECT_EQ(FReplies.size(), 1);
-    EXPECT_EQ(FFinished, 1);
+    for (bool deleteIt : {false, true}) {
+        FReplies.clear();
+        FFinished = 0;
+        auto check = makeCheck();
+        TUpdateThread* raw = check.get();
+        QObject::connect(raw, &TUpdateThread::replyReceived, raw, [&check, deleteIt] {
+            if (deleteIt)
+                check.reset();  // the window goes away while it handles the reply
+            else
+                check->cancel();
+        });
+        raw->setUpdateURL(address());
+        raw->Execute();
+        ASSERT_TRUE(test::pumpUntil([&] { return !FReplies.isEmpty(); }));
+        test::pumpFor(200);
+        EXPECT_EQ(FReplies.size(), 1);
+        EXPECT_EQ(FFinished, deleteIt ? 0 : 1);
+        EXPECT_EQ(check == nullptr, deleteIt);
+    }
 }
 
 TEST_F(FetchTest, DestroyedWhileRunningOrFreeingItselfLeavesNothingBehind) {
