@@ -54,9 +54,10 @@ public:
     bool isRunning() const { return FStarted && !FFinished; }
 
 Q_SIGNALS:
-    // The reply body as text (never empty); the window's handler of the update reply.
+    // The reply body as text (never empty); the window's handler of the update reply. The
+    // handler may cancel the check or delete it (directly or through its owner).
     void replyReceived(const QString& text);
-    // Exactly once per Execute, after replyReceived when there was a reply.
+    // Once per Execute, after replyReceived when there was a reply; not when deleted first.
     void finished();
 
 private:
