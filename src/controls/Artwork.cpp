@@ -80,8 +80,10 @@ QImage skinStrip(const QString& name, qreal dpr) {
 QIcon icon(const QString& name) {
     ensureResources();
     QIcon result;
-    // QIcon finds the "@2x" file beside the 1x file by itself.
+    // QIcon looks for "@2x" files only for the application's own ratio; offer both.
     result.addFile(resourcePath(name, 1));
+    if (QFile::exists(resourcePath(name, 2)))
+        result.addFile(resourcePath(name, 2));
     return result;
 }
 
