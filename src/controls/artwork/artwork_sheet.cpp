@@ -385,7 +385,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setFont(uiFont(11));
 
-    const QSize sheetSize(1320, 1560);
+    const QSize sheetSize(1320, 1510);
     QImage sheet(sheetSize * scale, QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(scale);
     sheet.fill(QColor(0xE6, 0xE8, 0xEE));
