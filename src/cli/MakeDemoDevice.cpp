@@ -1,6 +1,6 @@
 #include "cli/MakeDemoDevice.h"
 
-#include "connector/demo/DemoDevice.h"
+#include "demo/DemoDevice.h"
 
 #include <QDir>
 

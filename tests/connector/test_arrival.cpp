@@ -1,7 +1,7 @@
 #include "DeviceFixture.h"
 #include "connector/ArrivalCopier.h"
 #include "connector/FolderDeviceSource.h"
-#include "connector/demo/DemoDevice.h"
+#include "demo/DemoDevice.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
-#include "connector/demo/DemoDevice.h"
-#include "connector/demo/Rgb565.h"
+#include "demo/DemoDevice.h"
+#include "demo/Rgb565.h"
 #include "platform/LeReader.h"
 
 #include <QDir>
