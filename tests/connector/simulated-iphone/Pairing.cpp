@@ -111,9 +111,7 @@ int acceptAnyCertificate(int, X509_STORE_CTX*) {
 
 }  // namespace
 
-PairingAuthority::PairingAuthority() : deviceKey_(rsaKey()) {}
-
-QByteArray PairingAuthority::devicePublicKeyPem() const {
+PairingAuthority::PairingAuthority() : deviceKey_(rsaKey()) {
     OSSL_ENCODER_CTX* encoder = OSSL_ENCODER_CTX_new_for_pkey(deviceKey_.get(), EVP_PKEY_PUBLIC_KEY,
                                                               "PEM", "type-specific", nullptr);
     unsigned char* data = nullptr;
@@ -121,9 +119,8 @@ QByteArray PairingAuthority::devicePublicKeyPem() const {
     const bool ok = encoder && OSSL_ENCODER_to_data(encoder, &data, &length) == 1;
     OSSL_ENCODER_CTX_free(encoder);
     check(ok, "cannot write the public key");
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+    devicePublicKeyPem_ = QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
     OPENSSL_free(data);
-    return bytes;
 }
 
 Pairing PairingAuthority::pair(const QString& systemBuid) const {

@@ -40,7 +40,7 @@ public:
     PairingAuthority();
 
     // The phone's public key as lockdown hands it out: PEM "RSA PUBLIC KEY".
-    QByteArray devicePublicKeyPem() const;
+    const QByteArray& devicePublicKeyPem() const { return devicePublicKeyPem_; }
 
     // What a computer and the phone make when the user taps Trust: a root certificate, the
     // computer's certificate and key, and the phone's certificate, all signed by that root.
@@ -54,6 +54,7 @@ public:
 
 private:
     Key deviceKey_;
+    QByteArray devicePublicKeyPem_;
 };
 
 }  // namespace lumidrop::simulator
