@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev libgl-dev
     libjpeg62-turbo-dev libsqlite3-dev
-    libimobiledevice-dev libplist-dev libusbmuxd-dev usbmuxd
+    libimobiledevice-dev libplist-dev libusbmuxd-dev usbmuxd libssl-dev
     libgpod-dev libgdk-pixbuf-2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev

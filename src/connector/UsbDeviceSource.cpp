@@ -22,15 +22,24 @@ std::optional<QByteArray> afcPath(const QString& path) {
     return (QLatin1Char('/') + names->join(QLatin1Char('/'))).toUtf8();
 }
 
+// Errors that mean the connection to the device is gone, not that one request failed.
+bool isTransportError(afc_error_t error) {
+    return error == AFC_E_MUX_ERROR || error == AFC_E_NOT_ENOUGH_DATA;
+}
+
 struct FileInfo {
     bool isFolder = false;
     bool isFile = false;
     std::int64_t size = 0;
 };
 
-std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path) {
+std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
+                                 std::atomic_bool& reachable) {
     char** pairs = nullptr;
-    if (afc_get_file_info(afc, path.constData(), &pairs) != AFC_E_SUCCESS || !pairs)
+    const afc_error_t error = afc_get_file_info(afc, path.constData(), &pairs);
+    if (isTransportError(error))
+        reachable = false;
+    if (error != AFC_E_SUCCESS || !pairs)
         return std::nullopt;
     FileInfo info;
     for (int i = 0; pairs[i] && pairs[i + 1]; i += 2) {
@@ -48,25 +57,51 @@ std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path) {
 
 class AfcFile : public DeviceFile {
 public:
-    AfcFile(afc_client_t afc, uint64_t handle, std::int64_t size)
-        : afc_(afc), handle_(handle), size_(size) {}
+    AfcFile(afc_client_t afc, uint64_t handle, std::int64_t size, std::atomic_bool& reachable)
+        : afc_(afc), handle_(handle), size_(size), reachable_(reachable) {}
     ~AfcFile() override { afc_file_close(afc_, handle_); }
     std::int64_t size() const override { return size_; }
     bool seek(std::int64_t offset) override {
-        return afc_file_seek(afc_, handle_, offset, SEEK_SET) == AFC_E_SUCCESS;
+        if (!succeeded(afc_file_seek(afc_, handle_, offset, SEEK_SET)))
+            return false;
+        position_ = offset;
+        return true;
     }
+    // Fills the buffer with AFC reads of at most 1 MiB each, the size phones answer readily.
     std::int64_t read(char* buffer, std::int64_t maxBytes) override {
-        uint32_t got = 0;
-        const auto want = uint32_t(std::min<std::int64_t>(maxBytes, 1 << 20));
-        if (afc_file_read(afc_, handle_, buffer, want, &got) != AFC_E_SUCCESS)
+        constexpr std::int64_t kAfcRead = 1 << 20;
+        std::int64_t done = 0;
+        while (done < maxBytes) {
+            uint32_t got = 0;
+            const auto want = uint32_t(std::min(maxBytes - done, kAfcRead));
+            if (!succeeded(afc_file_read(afc_, handle_, buffer + done, want, &got)) || got > want)
+                return -1;
+            done += got;
+            if (got < want)
+                break;
+        }
+        // libimobiledevice reports a read whose answer was cut off by a lost connection as
+        // complete; the device's own position shows whether all those bytes really came.
+        uint64_t position = 0;
+        if (done > 0 && (!succeeded(afc_file_tell(afc_, handle_, &position)) ||
+                         position != uint64_t(position_ + done)))
             return -1;
-        return got;
+        position_ += done;
+        return done;
     }
 
 private:
+    bool succeeded(afc_error_t error) {
+        if (isTransportError(error))
+            reachable_ = false;
+        return error == AFC_E_SUCCESS;
+    }
+
     afc_client_t afc_;
     uint64_t handle_;
     std::int64_t size_;
+    std::int64_t position_ = 0;
+    std::atomic_bool& reachable_;
 };
 
 void onIdeviceEvent(const idevice_event_t* event, void* userData) {
@@ -160,7 +195,10 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
     if (!connection_ || !afc)
         return std::nullopt;
     char** names = nullptr;
-    if (afc_read_directory(connection_->afc, afc->constData(), &names) != AFC_E_SUCCESS || !names)
+    const afc_error_t error = afc_read_directory(connection_->afc, afc->constData(), &names);
+    if (isTransportError(error))
+        present_ = false;
+    if (error != AFC_E_SUCCESS || !names)
         return std::nullopt;
     const QByteArray base = *afc == "/" ? QByteArray() : *afc;
     std::vector<DeviceEntry> entries;
@@ -168,7 +206,7 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
         const QString name = QString::fromUtf8(names[i]);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        const auto info = fileInfo(connection_->afc, base + '/' + names[i]);
+        const auto info = fileInfo(connection_->afc, base + '/' + names[i], present_);
         if (info && (info->isFolder || info->isFile))
             entries.push_back({name, info->isFolder});
     }
@@ -182,7 +220,7 @@ std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
     const auto afc = afcPath(path);
     if (!connection_ || !afc)
         return std::nullopt;
-    const auto info = fileInfo(connection_->afc, *afc);
+    const auto info = fileInfo(connection_->afc, *afc, present_);
     if (!info || !info->isFile)
         return std::nullopt;
     return info->size;
@@ -192,14 +230,17 @@ std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
     const auto afc = afcPath(path);
     if (!connection_ || !afc)
         return nullptr;
-    const auto info = fileInfo(connection_->afc, *afc);
+    const auto info = fileInfo(connection_->afc, *afc, present_);
     if (!info || !info->isFile)
         return nullptr;
     uint64_t handle = 0;
-    if (afc_file_open(connection_->afc, afc->constData(), AFC_FOPEN_RDONLY, &handle) !=
-        AFC_E_SUCCESS)
+    const afc_error_t error =
+        afc_file_open(connection_->afc, afc->constData(), AFC_FOPEN_RDONLY, &handle);
+    if (isTransportError(error))
+        present_ = false;
+    if (error != AFC_E_SUCCESS)
         return nullptr;
-    return std::make_unique<AfcFile>(connection_->afc, handle, info->size);
+    return std::make_unique<AfcFile>(connection_->afc, handle, info->size, present_);
 }
 
 }  // namespace lumidrop

@@ -32,6 +32,7 @@ private:
     std::mutex sinkMutex_;
     DeviceEventSink sink_;
     bool subscribed_ = false;
+    // False once the device has left, or its connection broke in the middle of a request.
     std::atomic_bool present_{false};
     std::mutex udidMutex_;
     QString udid_;

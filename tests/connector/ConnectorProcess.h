@@ -23,8 +23,56 @@ struct Reply {
     bool wellFormed = false;  // the text is followed by exactly one NUL
 };
 
+// The test peer simulated-iphone: serves a device folder as a phone on a USB cable behind a
+// usbmuxd socket of its own, and takes the tests' commands (plug, unplug, trust, ...).
+class SimulatedIphone {
+public:
+    SimulatedIphone(const QString& folder, const QString& socketPath,
+                    const QStringList& options = {}) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The phone ends with the test's process, even one that dies, through its closed input.
+        const QStringList arguments = QStringList(options) << "--quit-on-eof"
+                                                           << "--socket" << socketPath << folder;
+        process_.start(binDir() + "/simulated-iphone", arguments);
+        ready_ = readLine() == "ready";
+    }
+    ~SimulatedIphone() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(10000))
+                process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    bool isReady() const { return ready_; }
+    // Sends one command and waits until its effect shows to clients.
+    bool command(const QString& line) {
+        process_.write((line + "\n").toUtf8());
+        return readLine() == "ok";
+    }
+
+    static QString binDir() {
+        const QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+        return bin.isEmpty() ? QCoreApplication::applicationDirPath() : bin;
+    }
+
+private:
+    QString readLine() {
+        QDeadlineTimer deadline(30000);
+        while (!process_.canReadLine() && !deadline.hasExpired() &&
+               process_.state() != QProcess::NotRunning)
+            process_.waitForReadyRead(100);
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    QProcess process_;
+    bool ready_ = false;
+};
+
 // The application's side for tests: a private runtime and data folder, the window
-// "TFormMain"/"orvelllumidrop" on the real transport, and real orvellpx processes.
+// "TFormMain"/"orvelllumidrop" on the real transport, and real orvellpx processes. The connector
+// reads deviceFolder through the folder source, or through the usb source from the simulated
+// phone once usePhone() has started it.
 class ConnectorHarness {
 public:
     ConnectorHarness() {
@@ -38,6 +86,7 @@ public:
         qputenv("LUMIDROP_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         dataFolder = work.path() + "/data/";
         deviceFolder = work.path() + "/device";
+        deviceSetting = deviceFolder;
         QDir().mkpath(dataFolder);
         dispatcher = std::make_unique<MessageDispatcher>();
         window = dispatcher->createWindow("TFormMain", "orvelllumidrop", [this](const Message& m) {
@@ -56,22 +105,34 @@ public:
                 p->waitForFinished(10000);
             }
         }
+        phone.reset();
         dispatcher.reset();
         qunsetenv("LUMIDROP_RUNTIME_DIR");
+    }
+
+    // Serves deviceFolder as a phone on the usb source to the connectors started from now on;
+    // options are simulated-iphone's (--untrusted, --locked, --unplugged).
+    SimulatedIphone& usePhone(const QStringList& options = {}) {
+        QDir().mkpath(deviceFolder);
+        const QString socket = work.path() + "/usbmuxd.sock";
+        phone = std::make_unique<SimulatedIphone>(deviceFolder, socket, options);
+        deviceSetting = "usb";
+        // Never the machine's own usbmuxd, pair records or settings.
+        environment.insert("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
+        environment.insert("XDG_CONFIG_HOME", work.path() + "/config");
+        return *phone;
     }
 
     QProcess& start() {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LUMIDROP_DEVICE", deviceFolder);
+        env.insert("LUMIDROP_DEVICE", deviceSetting);
+        for (const QString& name : environment.keys()) env.insert(name, environment.value(name));
         env.insert("LUMIDROP_DATA_DIR", dataFolder);
         env.insert("LUMIDROP_RUNTIME_DIR", runtime.path());
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
-        if (bin.isEmpty())
-            bin = QCoreApplication::applicationDirPath();
-        process->start(bin + "/orvellpx", {"ShellExecute"});
+        process->start(SimulatedIphone::binDir() + "/orvellpx", {"ShellExecute"});
         process->waitForStarted(30000);
         processes.push_back(std::move(process));
         return *processes.back();
@@ -145,6 +206,9 @@ public:
     QTemporaryDir work;
     QString dataFolder;
     QString deviceFolder;
+    QString deviceSetting;            // LUMIDROP_DEVICE of the connectors started
+    QProcessEnvironment environment;  // more variables for them
+    std::unique_ptr<SimulatedIphone> phone;
     std::unique_ptr<MessageDispatcher> dispatcher;
     WindowHandle window;
     std::vector<Reply> replies;

@@ -10,12 +10,53 @@ namespace {
 
 constexpr qsizetype kBig = 50 << 20;
 
-TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
+// The same process checks for both device sources: a folder, and a phone on the USB stack (the
+// simulated phone over usbmuxd, lockdown and AFC, read by libimobiledevice).
+enum class Source { Folder, Usb };
+
+class ConnectorProcess : public ::testing::TestWithParam<Source> {
+protected:
+    QProcess& startConnector() {
+        if (GetParam() == Source::Usb && !app.phone) {
+            EXPECT_TRUE(app.usePhone().isReady());
+        }
+        return app.start();
+    }
+    // Takes the device away; returns the folder that holds its files meanwhile.
+    QString unplug() {
+        if (GetParam() == Source::Usb) {
+            EXPECT_TRUE(app.phone->command("unplug"));
+            return app.deviceFolder;
+        }
+        const QString away = app.work.path() + "/away";
+        EXPECT_TRUE(QDir().rename(app.deviceFolder, away));
+        return away;
+    }
+    void plug() {
+        if (GetParam() == Source::Usb) {
+            EXPECT_TRUE(app.phone->command("plug"));
+        } else {
+            EXPECT_TRUE(QDir().rename(app.work.path() + "/away", app.deviceFolder));
+        }
+    }
+
     ConnectorHarness app;
+};
+
+void PrintTo(Source source, std::ostream* out) {
+    *out << (source == Source::Usb ? "usb" : "folder");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ConnectorProcess, ::testing::Values(Source::Folder, Source::Usb),
+                         [](const auto& info) {
+                             return info.param == Source::Usb ? "Usb" : "Folder";
+                         });
+
+TEST_P(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     writeSmallDevice(app.deviceFolder);
     writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0003.MOV", patternBytes(kBig, 42));
     writeFile(app.work.path() + "/secret.txt", "outside the device");
-    QProcess& connector = app.start();
+    QProcess& connector = startConnector();
 
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
     EXPECT_EQ(app.replies.front().text, "4");
@@ -81,19 +122,17 @@ TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     EXPECT_FALSE(FindWindow("lumidropconnecter", "lumidropconnecter"));
 }
 
-TEST(ConnectorProcess, DeviceLeavingAndComingBack) {
-    ConnectorHarness app;
+TEST_P(ConnectorProcess, DeviceLeavingAndComingBack) {
     writeSmallDevice(app.deviceFolder);
-    QProcess& connector = app.start();
+    QProcess& connector = startConnector();
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
 
-    const QString away = app.work.path() + "/away";
-    ASSERT_TRUE(QDir().rename(app.deviceFolder, away));
+    const QString away = unplug();
     ASSERT_TRUE(app.waitForText("3"));
 
     app.replies.clear();
     QFile::remove(away + "/Photos/Photo Database");
-    ASSERT_TRUE(QDir().rename(away, app.deviceFolder));
+    plug();
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
     EXPECT_EQ(app.replies.front().text, "4");
     EXPECT_EQ(app.lastFileList(), "filelist1#8#4#");
@@ -102,11 +141,10 @@ TEST(ConnectorProcess, DeviceLeavingAndComingBack) {
     EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
 }
 
-TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
-    ConnectorHarness app;
+TEST_P(ConnectorProcess, TwoConnectorsAreBothClosed) {
     QDir().mkpath(app.deviceFolder);
-    QProcess& first = app.start();
-    QProcess& second = app.start();
+    QProcess& first = startConnector();
+    QProcess& second = startConnector();
     ASSERT_TRUE(app.waitForText("filelist", 2));
 
     // What the application does on close: WM_DESTROY while a connector window is found.

@@ -8,14 +8,13 @@
 #include "FakeHost.h"
 #include "connector/ConnectorProcess.h"
 
+#include "devicelink/ConnectorLink.h"
 #include "devicelink/ConnectorReply.h"
 #include "export/CopyJob.h"
 
 #include <QThread>
 
-#include <atomic>
 #include <deque>
-#include <memory>
 
 namespace lumidrop::test {
 
@@ -58,24 +57,18 @@ public:
         FakeHost::sendRequest(request);
         if (!connector_)
             connector_ = FindWindow("lumidropconnecter", "lumidropconnecter");
-        const QString text = request.inputPath + "|" + request.outputPath;
-        Message m;
-        m.msg = WM_COPYDATA;
-        m.dwData = std::uint64_t(request.command);
-        m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        m.data.append(2, '\0');
-        auto delivered = std::make_shared<std::atomic_bool>(false);
-        QThread* worker = QThread::create([to = connector_, m, delivered] {
-            *delivered = bool(to) && SendMessage(to, m).has_value();
-        });
+        auto* worker = new TMessageThread();
+        worker->AMessage = request.command;
+        worker->InputPath = request.inputPath;
+        worker->OutputPath = request.outputPath;
+        worker->iPhoneinterfaceHandle = connector_;
         ++workers_;
-        QObject::connect(worker, &QThread::finished, &context_,
-                         [this, worker, id = request.id, delivered] {
-                             worker->deleteLater();
-                             --workers_;
-                             if (job_)
-                                 job_->WorkerEnded(id, *delivered);
-                         });
+        QObject::connect(worker, &QThread::finished, &context_, [this, worker, id = request.id] {
+            worker->deleteLater();
+            --workers_;
+            if (job_)
+                job_->WorkerEnded(id, worker->delivered());
+        });
         worker->start();
     }
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Pairing.h"
+#include "Plist.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace lumidrop::simulator {
+
+// Writes one line to standard error when the simulator runs with --verbose.
+void trace(const QString& line);
+void setTracing(bool on);
+
+// The phone behind the cable: its identity, what it trusts, its passcode lock, its media folder
+// and the services lockdown has started. Shared by every connection; all members lock.
+class Phone {
+public:
+    Phone(QString mediaFolder, QString udid, bool locked);
+
+    const QString& udid() const { return udid_; }
+    const QString& mediaFolder() const { return mediaFolder_; }
+    const PairingAuthority& authority() const { return authority_; }
+
+    // A lockdown value (GetValue); nothing when the phone has none under that name.
+    std::optional<Plist> value(const QString& domain, const QString& key) const;
+
+    // The answer to a computer's Pair request: empty on success (the phone then trusts the
+    // record's host), else lockdown's error name.
+    QString pair(const Plist& pairRecord);
+    std::optional<TrustedHost> trustedHost(const QString& hostId) const;
+
+    // The user unlocks the phone and taps Trust; the pairing that the computer's side makes.
+    Pairing trustNow(const QString& systemBuid);
+    // The user resets the phone's trust settings: every computer must pair again.
+    void forgetHosts();
+    void setLocked(bool locked);
+    void denyNextPairing();
+
+    // A service lockdown started listens on a port until one connection takes it.
+    std::uint16_t openService(const QString& name);
+    std::optional<QString> takeService(std::uint16_t port);
+
+    // The cable's speed for file data in bytes per second; 0 for as fast as the socket goes.
+    void setLinkRate(double bytesPerSecond) { linkRate_ = bytesPerSecond; }
+    double linkRate() const { return linkRate_; }
+
+    // The phone disappears after this many more bytes of file data have been sent.
+    void vanishAfter(std::int64_t bytes);
+    // How many of count file bytes may go out; vanish set when the phone goes after them.
+    std::int64_t allowFileBytes(std::int64_t count, bool* vanish);
+
+private:
+    const QString mediaFolder_;
+    const QString udid_;
+    PairingAuthority authority_;
+    mutable std::mutex mutex_;
+    bool locked_;
+    bool dialogAccepted_ = false;
+    bool denyNext_ = false;
+    std::map<QString, TrustedHost> trusted_;
+    std::map<std::uint16_t, QString> services_;
+    std::uint16_t nextPort_ = 49152;
+    std::int64_t vanishBudget_ = -1;
+    std::atomic<double> linkRate_{0};
+};
+
+}  // namespace lumidrop::simulator

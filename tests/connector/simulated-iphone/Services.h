@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Channel.h"
+#include "Phone.h"
+
+#include <functional>
+
+namespace lumidrop::simulator {
+
+// lockdownd on port 62078: queries, pairing, sessions with TLS and starting services.
+void serveLockdown(Channel& channel, Phone& phone);
+
+// The AFC service, whose root is the phone's media folder; read-only. vanish pulls the cable.
+void serveAfc(Channel& channel, Phone& phone, const std::function<void()>& vanish);
+
+}  // namespace lumidrop::simulator
