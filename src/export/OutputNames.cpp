@@ -11,6 +11,11 @@ namespace lumidrop {
 QString cameraOutputName(const QString& devicePath) {
     QString name = devicePath;
     name.remove(QStringLiteral("DCIM"), Qt::CaseInsensitive);
+    // Camera-folder tiles name the photo without its extension; the connector then copies the
+    // ".JPG" of that name, and the copy keeps the extension so that it opens as the photo it is.
+    const QString fileName = devicePath.section(QLatin1Char('/'), -1);
+    if (!fileName.isEmpty() && !fileName.contains(QLatin1Char('.')))
+        name += QStringLiteral(".JPG");
     return plainOutputName(name);  // removes every "/"
 }
 
