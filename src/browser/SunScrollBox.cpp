@@ -24,6 +24,8 @@ TSunScrollBox::TSunScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setTracking(true);
+    // The wheel over the scroll bar moves one line too, not the bar's own three.
+    verticalScrollBar()->installEventFilter(this);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
     overlays_ = TileOverlays::drawn();
@@ -228,6 +230,14 @@ bool TSunScrollBox::event(QEvent* event) {
         return true;
     }
     return QAbstractScrollArea::event(event);
+}
+
+bool TSunScrollBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 bool TSunScrollBox::viewportEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 #include "BrowserFixture.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -132,6 +133,16 @@ TEST(TSunScrollBox, WheelPageAndEnds) {
         QApplication::sendEvent(box.viewport(), &wheel);
         EXPECT_EQ(box.scrollPosition(), 77 + c.moved) << c.delta;
     }
+    {
+        // Over the scroll bar too: one line.
+        box.setScrollPosition(77);
+        QScrollBar* bar = box.verticalScrollBar();
+        QWheelEvent wheel(QPointF(5, 100), bar->mapToGlobal(QPointF(5, 100)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+        EXPECT_EQ(box.scrollPosition(), 154);
+        box.setScrollPosition(77);
+    }
     w.browser->FormMouseWheel(240);  // from the window: one line up
     EXPECT_EQ(box.scrollPosition(), 0);
     w.browser->FormMouseWheel(0);  // a sideways wheel moves nothing
@@ -232,6 +243,28 @@ TEST(PhotoBrowser, GridStepsNamesTagsAndCountdown) {
     GridPlacement again(kAlbumThumbnailSide, box.width());
     w.browser->AddTileFromBitmap(again, QImage(), {"Image a.b", "", 0, TSunImage::Menu::PopupMenu});
     EXPECT_EQ(box.tile(0)->objectName(), "Image_a_b");
+}
+
+TEST(PhotoBrowser, StatusTextsComeFromTheLanguageTable) {
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/de.lng");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray lines;
+    for (int i = 0; i < 30; ++i)
+        lines += i == 23 ? "Warte auf\n" : i == 27 ? "Fotos der Kamera\n" : "\n";
+    file.write(lines);
+    file.close();
+    WindowSide side;
+    ASSERT_TRUE(side.texts.LoadLanguageFile(file.fileName()));
+    BrowserWindow w(side, dir.path() + "/");
+    w.fill(2);
+    side.statuses.clear();
+    w.browser->ClearGrid();
+    EXPECT_EQ(side.statuses, (QStringList{"Warte auf 1/2", "Warte auf 0/2"}));
+    // An empty camera folder: the Camera Roll's final text, translated.
+    QDir().mkpath(dir.path() + "/camera");
+    w.browser->LoadCameraRoll();
+    EXPECT_EQ(side.lastStatus(), "Fotos der Kamera");
 }
 
 TEST(PhotoBrowser, AddTileFromFileDecodesJpeg) {
