@@ -1,0 +1,67 @@
+#include "browser/SunImage.h"
+
+#include "browser/SunScrollBox.h"
+
+#include <QPainter>
+
+namespace lumidrop {
+
+TSunImage::TSunImage(const QRect& geometry, TSunScrollBox* box)
+    : QObject(box), FGeometry(geometry) {}
+
+int TSunImage::Left() const {
+    return FGeometry.x();
+}
+
+int TSunImage::Top() const {
+    const auto* box = qobject_cast<const TSunScrollBox*>(parent());
+    return FGeometry.y() - (box ? box->scrollPosition() : 0);
+}
+
+void TSunImage::SetSelected(bool value) {
+    if (value == FSelected)
+        return;
+    FSelected = value;
+    if (auto* box = qobject_cast<TSunScrollBox*>(parent()))
+        box->updateTile(this);
+}
+
+void TSunImage::setBitmapStretch(const QImage& source) {
+    const QSize size = FGeometry.size();
+    QImage scaled;
+    if (source.isNull() || source.width() <= 0 || source.height() <= 0) {
+        scaled = QImage(size, QImage::Format_RGB32);
+        scaled.fill(Qt::white);
+    } else if (source.size() == size) {
+        scaled = source;
+    } else {
+        scaled = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // RGB32 is what the screen takes without conversion; a copy detaches from any larger buffer.
+    FPicture = scaled.convertToFormat(QImage::Format_RGB32);
+}
+
+void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const {
+    const int w = Width(), h = Height();
+    if (FPicture.isNull())
+        painter.fillRect(QRect(at, FGeometry.size()), Qt::white);
+    else
+        painter.drawImage(at, FPicture);
+    if (!FSelected)
+        return;
+    if (!overlays.veil.isNull())
+        painter.drawImage(QRect(at.x(), at.y(), w - 4, h - 4), overlays.veil);
+    if (!overlays.badge.isNull()) {
+        const int bw = overlays.badge.width(), bh = overlays.badge.height();
+        painter.drawImage(QRect(at.x() + w - bw - 5, at.y() + h - bh - 5, bw, bh), overlays.badge);
+    }
+}
+
+QImage TSunImage::composed(const TileOverlays& overlays) const {
+    QImage out(FGeometry.size(), QImage::Format_RGB32);
+    QPainter p(&out);
+    paint(p, QPoint(0, 0), overlays);
+    return out;
+}
+
+}  // namespace lumidrop

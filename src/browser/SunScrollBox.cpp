@@ -1,0 +1,315 @@
+#include "browser/SunScrollBox.h"
+
+#include "browser/GridPlacement.h"
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace lumidrop {
+
+TSunScrollBox::TSunScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("ImagesBox"));
+    // A 1-pixel frame keeps the scroll bar and the viewport inside the border this box draws.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setTracking(true);
+    // The wheel over the scroll bar moves one line too, not the bar's own three.
+    verticalScrollBar()->installEventFilter(this);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(false);
+    overlays_ = TileOverlays::drawn();
+    resize(kDesignedWidth, kDesignedHeight);
+    updateScrollRange();
+}
+
+TSunScrollBox::~TSunScrollBox() {
+    // The tiles are child objects; free them before the viewport they would ask to repaint.
+    const auto tiles = std::exchange(tiles_, {});
+    qDeleteAll(tiles);
+}
+
+void TSunScrollBox::setBorderColor(const QColor& color) {
+    if (color == FBorderColor)
+        return;
+    FBorderColor = color;
+    update();
+}
+
+void TSunScrollBox::setOverlays(TileOverlays overlays) {
+    overlays_ = std::move(overlays);
+    viewport()->update();
+}
+
+TSunImage* TSunScrollBox::addTile(const QString& wantedName, const QRect& geometry) {
+    auto* tile = new TSunImage(geometry, this);
+    tile->setObjectName(names_.take(wantedName));
+    if (!tiles_.isEmpty()) {
+        const QRect& last = tiles_.last()->geometry();
+        if (geometry.top() < last.top() || geometry.bottom() < last.bottom())
+            inRowOrder_ = false;
+    }
+    tiles_.append(tile);
+    updateScrollRange();
+    updateTile(tile);
+    return tile;
+}
+
+void TSunScrollBox::removeLastTile() {
+    if (tiles_.isEmpty())
+        return;
+    TSunImage* tile = tiles_.takeLast();
+    const QRect area = visibleRect(tile);
+    names_.release(tile->objectName());
+    delete tile;
+    if (tiles_.isEmpty()) {
+        names_.clear();
+        inRowOrder_ = true;
+    }
+    updateScrollRange();
+    if (area.intersects(viewport()->rect()))
+        viewport()->update(area);
+}
+
+TSunImage* TSunScrollBox::tile(int index) const {
+    return index >= 0 && index < tiles_.size() ? tiles_[index] : nullptr;
+}
+
+TSunImage* TSunScrollBox::findTile(const QString& name) const {
+    if (!names_.contains(name))
+        return nullptr;
+    for (TSunImage* t : tiles_)
+        if (t->objectName() == name)
+            return t;
+    return nullptr;
+}
+
+int TSunScrollBox::indexOf(const TSunImage* tile) const {
+    return int(tiles_.indexOf(const_cast<TSunImage*>(tile)));
+}
+
+qsizetype TSunScrollBox::firstTileEndingBelow(int contentY) const {
+    if (!inRowOrder_)
+        return 0;
+    const auto it = std::partition_point(tiles_.cbegin(), tiles_.cend(), [&](const TSunImage* t) {
+        return t->geometry().y() + t->geometry().height() <= contentY;
+    });
+    return it - tiles_.cbegin();
+}
+
+int TSunScrollBox::tileAt(QPoint visible) const {
+    const QPoint content = visible + QPoint(0, scrollPosition());
+    for (qsizetype i = firstTileEndingBelow(content.y()); i < tiles_.size(); ++i) {
+        const QRect& r = tiles_[i]->geometry();
+        if (r.contains(content))
+            return int(i);
+        if (inRowOrder_ && r.y() > content.y())
+            break;
+    }
+    return -1;
+}
+
+QRect TSunScrollBox::visibleRect(const TSunImage* tile) const {
+    return tile->geometry().translated(0, -scrollPosition());
+}
+
+QRect TSunScrollBox::tileRect(int index) const {
+    return visibleRect(tiles_[index]);
+}
+
+bool TSunScrollBox::tileSelected(int index) const {
+    return tiles_[index]->Selected();
+}
+
+void TSunScrollBox::setTileSelected(int index, bool selected) {
+    tiles_[index]->SetSelected(selected);
+}
+
+int TSunScrollBox::scrollPosition() const {
+    return verticalScrollBar()->value();
+}
+
+void TSunScrollBox::setScrollPosition(int position) {
+    verticalScrollBar()->setValue(position);
+}
+
+int TSunScrollBox::lineStep() const {
+    if (tiles_.isEmpty())
+        return kAlbumThumbnailSide + 6 + GridPlacement::kGap;
+    return tiles_.first()->Height() + GridPlacement::kGap;
+}
+
+void TSunScrollBox::scrollLines(int lines) {
+    setScrollPosition(scrollPosition() + lines * lineStep());
+}
+
+void TSunScrollBox::scrollPages(int pages) {
+    setScrollPosition(scrollPosition() + pages * verticalScrollBar()->pageStep());
+}
+
+void TSunScrollBox::scrollToTop() {
+    setScrollPosition(verticalScrollBar()->minimum());
+}
+
+void TSunScrollBox::scrollToBottom() {
+    setScrollPosition(verticalScrollBar()->maximum());
+}
+
+void TSunScrollBox::wheelScroll(int deltaY) {
+    if (deltaY > 0)
+        scrollLines(-1);
+    else if (deltaY < 0)
+        scrollLines(1);
+}
+
+QPoint TSunScrollBox::pointerPosition() const {
+    const QPoint global = cursorSource_ ? cursorSource_() : QCursor::pos();
+    return viewport()->mapFromGlobal(global);
+}
+
+void TSunScrollBox::setCursorSource(std::function<QPoint()> source) {
+    cursorSource_ = std::move(source);
+}
+
+void TSunScrollBox::setToolTipProvider(std::function<QString(const TSunImage&)> provider) {
+    toolTipProvider_ = std::move(provider);
+}
+
+QString TSunScrollBox::toolTipFor(const TSunImage& tile) const {
+    if (toolTipProvider_)
+        return toolTipProvider_(tile);
+    return tile.PathIniPhone.section(QLatin1Char('/'), -1);
+}
+
+void TSunScrollBox::updateTile(const TSunImage* tile) {
+    const QRect area = visibleRect(tile);
+    if (area.intersects(viewport()->rect()))
+        viewport()->update(area);
+}
+
+void TSunScrollBox::repaintTile(const TSunImage* tile) {
+    const QRect area = visibleRect(tile) & viewport()->rect();
+    if (!area.isEmpty() && viewport()->isVisible())
+        viewport()->repaint(area);
+}
+
+void TSunScrollBox::updateScrollRange() {
+    int contentHeight = 0;
+    if (!tiles_.isEmpty()) {
+        const QRect& last = tiles_.last()->geometry();
+        contentHeight = last.y() + last.height() + GridPlacement::kGap;
+        if (!inRowOrder_)
+            for (const TSunImage* t : tiles_)
+                contentHeight =
+                    std::max(contentHeight, t->geometry().bottom() + 1 + GridPlacement::kGap);
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int page = viewport()->height();
+    bar->setSingleStep(lineStep());
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, contentHeight - page));
+}
+
+bool TSunScrollBox::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        // The frame: one pixel in BorderColor around the box.
+        QPainter p(this);
+        p.setPen(FBorderColor);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TSunScrollBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool TSunScrollBox::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = tileAt(help->pos());
+        const QString text = index >= 0 ? toolTipFor(*tiles_[index]) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport(), visibleRect(tiles_[index]));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSunScrollBox::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const QRect dirty = event->rect();
+    p.fillRect(dirty, QColor::fromRgb(kBackground));
+    const int scroll = scrollPosition();
+    const int top = dirty.top() + scroll, bottom = dirty.bottom() + scroll;
+    for (qsizetype i = firstTileEndingBelow(top); i < tiles_.size(); ++i) {
+        const TSunImage* t = tiles_[i];
+        const QRect& r = t->geometry();
+        if (inRowOrder_ && r.y() > bottom)
+            break;
+        const QRect shown = r.translated(0, -scroll);
+        if (!shown.intersects(dirty))
+            continue;
+        t->paint(p, shown.topLeft(), overlays_);
+        ++paintedTiles_;
+    }
+}
+
+void TSunScrollBox::mousePressEvent(QMouseEvent* event) {
+    Q_EMIT mousePressed(event->button(), event->modifiers());
+    event->accept();
+}
+
+void TSunScrollBox::mouseReleaseEvent(QMouseEvent* event) {
+    Q_EMIT mouseReleased(event->button(), event->modifiers());
+    event->accept();
+}
+
+void TSunScrollBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is a press like any other.
+    mousePressEvent(event);
+}
+
+void TSunScrollBox::wheelEvent(QWheelEvent* event) {
+    int delta = event->angleDelta().y();
+    if (delta == 0)
+        delta = event->pixelDelta().y();
+    wheelScroll(delta);
+    event->accept();
+}
+
+void TSunScrollBox::contextMenuEvent(QContextMenuEvent* event) {
+    const int index = tileAt(event->pos());
+    Q_EMIT contextMenuRequested(event->globalPos(), index >= 0 ? tiles_[index] : nullptr);
+    event->accept();
+}
+
+void TSunScrollBox::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void TSunScrollBox::scrollContentsBy(int, int dy) {
+    // Moves what is shown and paints only the strip that comes into view.
+    viewport()->scroll(0, dy);
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,319 @@
+// The views and loaders on a data folder filled by the real connector from the demo device, for
+// both layouts of the device's photo database.
+#include "DeviceRun.h"
+
+#include "shell/TextIds.h"
+
+#include <gtest/gtest.h>
+
+namespace lumidrop {
+namespace {
+
+using test::DeviceRun;
+using test::pictureDistance;
+using test::readBytes;
+using test::writeBytes;
+
+const QString kCameraDone = "Photos in iPhone Camera.";
+const QString kAssetsDone = "Photos in iPhone.";
+const QString kNoCamera = "No Image In Your iPhone Camera.";
+
+// A device whose Camera Roll lives in DCIM only: no photo database, and `extra` more photos
+// (IMG_0007.THM, ...) beside the demo's six.
+std::function<void(const QString&)> dcimOnly(int extra) {
+    return [extra](const QString& device) {
+        QFile::remove(device + "/PhotoData/Photos.sqlite");
+        const QString dcim = device + "/DCIM/100APPLE/";
+        const QByteArray thm = readBytes(dcim + "IMG_0001.THM");
+        for (int i = 0; i < extra; ++i)
+            writeBytes(dcim + QStringLiteral("IMG_%1.THM").arg(7 + i, 4, 10, QLatin1Char('0')),
+                       thm);
+    };
+}
+
+QStringList cameraNames(int first, int count, const QString& suffix = {}) {
+    QStringList names;
+    for (int i = first; i < first + count; ++i)
+        names
+            << QStringLiteral("ImageDCIMSLASH100APPLESLASHIMG_%1").arg(i, 4, 10, QLatin1Char('0')) +
+                   suffix;
+    return names;
+}
+
+TEST(PhotoTableDevice, FirstTickOpensTheCameraRollFromTheDatabase) {
+    DeviceRun run;
+    run.connect();
+    EXPECT_EQ(run.codes, (QStringList{"1", "8", "3", "4"}));
+
+    run.browser().TimerLoadDataTimer();
+    EXPECT_FALSE(run.browser().FIsShowlibrary());
+    ASSERT_FALSE(run.side.looks.isEmpty());
+    EXPECT_EQ(run.side.looks.last(), viewLook(false));
+    EXPECT_EQ(run.tileNames(), cameraNames(1, 6, "_JPG"));
+    EXPECT_EQ(run.tilePaths().first(), "DCIM/100APPLE/IMG_0001.JPG");
+    EXPECT_EQ(run.box().tile(0)->geometry(), QRect(6, 6, 66, 66));
+    EXPECT_EQ(run.box().tile(0)->PopupMenu, TSunImage::Menu::PopupMenu);
+    EXPECT_EQ(run.box().tile(0)->ImageID, 0);
+    // Each row shows its own slot (the demo stores them in reverse).
+    const auto& photos = run.device.layout().cameraPhotos;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_LT(pictureDistance(run.box().tile(i)->picture(), photos[i].thumbnail158), 3.0) << i;
+        if (i > 0)
+            EXPECT_GT(pictureDistance(run.box().tile(i)->picture(), photos[0].thumbnail158), 10.0);
+    }
+    EXPECT_EQ(run.side.lastStatus(), kCameraDone);
+    EXPECT_TRUE(run.side.albumLines.isEmpty());
+    EXPECT_EQ(run.side.delivered, 0);
+    EXPECT_TRUE(run.side.logged.isEmpty()) << run.side.logged.join("\n").toStdString();
+
+    // A second tick, or the Camera Roll button, finds the Camera Roll current: no reload.
+    const auto statuses = run.side.statuses.size();
+    run.browser().TimerLoadDataTimer();
+    run.browser().ButtonlibraryClick("Buttoncamera");
+    EXPECT_EQ(run.side.statuses.size(), statuses);
+}
+
+TEST(PhotoTableDevice, LibraryListsTheAlbumsAndLoadsAlbumZero) {
+    DeviceRun run;
+    run.connect();
+    run.browser().TimerLoadDataTimer();
+    run.side.statuses.clear();
+
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    EXPECT_TRUE(run.browser().FIsShowlibrary());
+    EXPECT_EQ(run.side.looks.last(), viewLook(true));
+    EXPECT_EQ(run.side.albumLines, (QStringList{"Photo Library", QString::fromUtf8("Été à Zürich"),
+                                                "Road Trip", QString::fromUtf8("東京の夜")}));
+    EXPECT_EQ(run.side.albumRow, 0);
+    ASSERT_EQ(run.box().tileCount(), 12);
+    const TSunImage* ninth = run.box().tile(8);
+    EXPECT_EQ(ninth->Left(), 6);
+    EXPECT_EQ(ninth->Top(), 83);
+    EXPECT_EQ(ninth->Width(), 71);
+    EXPECT_EQ(ninth->objectName(), "Image72");
+    EXPECT_EQ(ninth->PathIniPhone, "72");
+    EXPECT_EQ(ninth->ImageID, 72);
+    EXPECT_EQ(ninth->Tag, 9);
+    EXPECT_EQ(ninth->PopupMenu, TSunImage::Menu::InnerPopupMenu);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_LT(pictureDistance(run.box().tile(i)->picture(),
+                                  test::storedF3009(run.device.layout(), 64 + i)),
+                  3.0)
+            << i;
+    // Cleared grid countdown, one progress text per tile, then the album's count and name.
+    EXPECT_EQ(run.side.statuses.first(), "Waiting for 5/6");
+    EXPECT_TRUE(run.side.statuses.contains("Reading iPhone photos 1/12"));
+    EXPECT_EQ(run.side.statuses[run.side.statuses.size() - 2], "Reading iPhone photos 12/12");
+    EXPECT_EQ(run.side.lastStatus(), "12 photos in album Photo Library");
+    EXPECT_EQ(run.side.delivered, 12);
+    // Tiles of the first screen were painted while the load held the event loop.
+    EXPECT_GE(run.box().paintedTiles(), 12);
+    // The tooltip names the photo's own file where the library keeps one.
+    EXPECT_EQ(run.box().toolTipFor(*run.box().tile(2)), "IMG_0003.JPG");
+    EXPECT_EQ(run.box().toolTipFor(*run.box().tile(0)), "");
+
+    // An album click loads that album and hands the focus to the Copy button.
+    run.window->click(test::tileCentre(0));
+    EXPECT_EQ(run.side.iPhone.PhotoImagesSelectList, QStringList{"0"});
+    run.browser().AlbumsListBoxClick(2);
+    EXPECT_EQ(run.tilePaths(), (QStringList{"68", "71", "72", "73", "75"}));
+    EXPECT_TRUE(run.side.iPhone.PhotoImagesSelectList.isEmpty());
+    EXPECT_EQ(run.side.lastStatus(), "5 photos in album Road Trip");
+    EXPECT_EQ(run.side.focusCopy, 1);
+    run.browser().AlbumsListBoxClick(3);
+    EXPECT_EQ(run.side.lastStatus(), QString::fromUtf8("3 photos in album 東京の夜"));
+
+    // The library button while the library shows, and anything while copying: nothing.
+    const auto statuses = run.side.statuses.size();
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.side.Copying = true;
+    run.browser().ButtonlibraryClick("Buttoncamera");
+    run.browser().AlbumsListBoxClick(1);
+    EXPECT_EQ(run.side.statuses.size(), statuses);
+    EXPECT_TRUE(run.browser().FIsShowlibrary());
+    run.side.Copying = false;
+
+    // Back to the Camera Roll: an album click there loads nothing.
+    run.browser().ButtonlibraryClick("Buttoncamera");
+    EXPECT_EQ(run.box().tileCount(), 6);
+    run.browser().AlbumsListBoxClick(0);
+    EXPECT_EQ(run.box().tileCount(), 6);
+}
+
+TEST(PhotoTableDevice, NoAlbumsShowsTheHintLine) {
+    DeviceRun run;
+    run.connect([](const QString& device) { QFile::remove(device + "/Photos/Photo Database"); });
+    EXPECT_FALSE(run.codes.contains("3"));
+    run.browser().TimerLoadDataTimer();
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    EXPECT_EQ(run.box().tileCount(), 0);
+    EXPECT_EQ(run.side.lastStatus(), "No image in your iPhone Photo Library");
+    EXPECT_EQ(run.side.albumLines, QStringList{"Click 'Camera Roll' to get camera photo"});
+    // Clicking the hint line loads nothing.
+    const auto statuses = run.side.statuses.size();
+    run.browser().AlbumsListBoxClick(0);
+    EXPECT_EQ(run.box().tileCount(), 0);
+    EXPECT_EQ(run.side.statuses.size(), statuses);
+}
+
+TEST(CameraFolderDevice, TilesFromTheCameraFolder) {
+    DeviceRun run;
+    run.connect(dcimOnly(4));
+    EXPECT_FALSE(run.codes.contains("1"));
+    run.browser().TimerLoadDataTimer();
+    EXPECT_EQ(run.tileNames(), cameraNames(1, 10));
+    EXPECT_EQ(run.tilePaths()[2], "DCIM/100APPLE/IMG_0003");
+    const TSunImage* ninth = run.box().tile(8);
+    EXPECT_EQ(ninth->Left(), 6);
+    EXPECT_EQ(ninth->Top(), 78);
+    EXPECT_EQ(ninth->Width(), 66);
+    EXPECT_EQ(ninth->Tag, 9);
+    EXPECT_EQ(run.box().toolTipFor(*run.box().tile(0)), "IMG_0001");
+    // The ".THM" files were moved to their ".JPG" names.
+    const QStringList files = QDir(run.cameraFolder()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 10);
+    EXPECT_TRUE(files.filter(".THM").isEmpty());
+    EXPECT_TRUE(files.contains("100APPLESLASHIMG_0001.JPG"));
+    EXPECT_EQ(run.side.lastStatus(), kCameraDone);
+    EXPECT_TRUE(run.side.albumLines.isEmpty());
+    const QImage thm = QImage::fromData(
+        readBytes(run.harness.deviceFolder + "/DCIM/100APPLE/IMG_0002.THM"), "JPEG");
+    EXPECT_LT(pictureDistance(run.box().tile(1)->picture(), thm), 4.0);
+
+    // The next load finds the same photos under their ".JPG" names.
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.browser().ButtonlibraryClick("Buttoncamera");
+    EXPECT_EQ(run.tileNames(), cameraNames(1, 10));
+}
+
+TEST(CameraFolderDevice, ThmBesideJpgGivesOneTileAndLowerCaseIsIgnored) {
+    DeviceRun run;
+    run.connect(dcimOnly(0));
+    const QString camera = run.cameraFolder();
+    const QByteArray thm = readBytes(camera + "100APPLESLASHIMG_0002.THM");
+    ASSERT_FALSE(thm.isEmpty());
+    writeBytes(camera + "100APPLESLASHIMG_0002.JPG", thm);
+    writeBytes(camera + "100APPLESLASHIMG_0099.jpg", thm);
+    writeBytes(camera + "100APPLESLASHIMG_0098.thm", thm);
+    writeBytes(camera + "notes.txt", "x");
+
+    run.browser().TimerLoadDataTimer();
+    EXPECT_EQ(run.tileNames(), cameraNames(1, 6));
+    // The ".THM" that could not be moved stays; the lower-case files are left alone.
+    EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0002.THM"));
+    EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0099.jpg"));
+    EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0098.thm"));
+}
+
+TEST(CameraFolderDevice, BthFiveMakesTheCameraFolderWin) {
+    DeviceRun run;
+    run.connect();
+    ASSERT_TRUE(run.side.flags.F_PhotossqliteCopied);
+    run.side.flags.F_BTH_5Copied = true;
+    run.browser().TimerLoadDataTimer();
+    EXPECT_EQ(run.tileNames(), cameraNames(1, 6));  // the database would name them "..._JPG"
+    EXPECT_EQ(run.side.lastStatus(), kCameraDone);
+}
+
+TEST(CameraFolderDevice, MissingFolderSaysSo) {
+    DeviceRun run;
+    run.connect(dcimOnly(0));
+    ASSERT_TRUE(QDir(run.cameraFolder()).removeRecursively());
+    run.browser().TimerLoadDataTimer();
+    EXPECT_EQ(run.box().tileCount(), 0);
+    EXPECT_EQ(run.side.lastStatus(), kNoCamera);
+    EXPECT_EQ(run.side.albumLines, QStringList{kNoCamera});
+    EXPECT_EQ(run.side.albumRow, -1);
+}
+
+TEST(AssetTableDevice, SavedAssetTypeFiltersBothViews) {
+    DemoOptions options;
+    options.assetTable = true;
+    DeviceRun run(options);
+    run.connect();
+    EXPECT_TRUE(run.codes.contains("1"));
+    EXPECT_FALSE(run.codes.contains("5"));
+
+    run.browser().TimerLoadDataTimer();
+    // Camera Roll: every kind but 256 (synced) and 0 (hidden).
+    EXPECT_EQ(run.tileNames(), (QStringList{"Image1", "Image2", "Image4", "Image5", "Image6"}));
+    EXPECT_EQ(run.tilePaths().first(), "DCIM/100APPLE/IMG_0001.JPG");
+    EXPECT_EQ(run.box().tile(0)->geometry(), QRect(6, 6, 71, 71));
+    EXPECT_TRUE(run.browser().FisLibraryThumbWithCamera());
+    EXPECT_TRUE(run.side.statuses.contains(kAssetsDone));
+    EXPECT_EQ(run.side.lastStatus(), kCameraDone);
+    const auto& photos = run.device.layout().cameraPhotos;
+    EXPECT_LT(pictureDistance(run.box().tile(2)->picture(), photos[3].thumbnail158), 3.0);
+
+    // Photo Library: the synced photos only, and no album names.
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    EXPECT_EQ(run.tileNames(), (QStringList{"Image7", "Image8"}));
+    EXPECT_EQ(run.tilePaths(), (QStringList{"PhotoData/Sync/100SYNCD/IMG_0101.JPG",
+                                            "PhotoData/Sync/100SYNCD/IMG_0102.JPG"}));
+    EXPECT_EQ(run.box().tile(0)->ImageID, 0);
+    EXPECT_EQ(run.side.lastStatus(), kAssetsDone);
+    EXPECT_TRUE(run.side.albumLines.isEmpty());
+    EXPECT_EQ(run.box().toolTipFor(*run.box().tile(1)), "IMG_0102.JPG");
+}
+
+TEST(AssetTableDevice, CameraRollFromTheSmallerCache) {
+    DemoOptions options;
+    options.assetTable = true;
+    options.cameraThumbs158 = false;
+    options.cameraThumbs120 = true;
+    DeviceRun run(options);
+    run.connect();
+    EXPECT_TRUE(run.codes.contains("2"));
+    run.browser().TimerLoadDataTimer();
+    ASSERT_EQ(run.box().tileCount(), 5);
+    const QImage shown = run.device.layout().cameraPhotos[0].thumbnail120.copy(0, 0, 115, 115);
+    EXPECT_LT(pictureDistance(run.box().tile(0)->picture(), shown), 3.0);
+}
+
+TEST(DeviceLoss, ConnectionLostEmptiesTheViews) {
+    DemoOptions options;
+    options.assetTable = true;
+    DeviceRun run(options);
+    run.connect();
+    run.browser().TimerLoadDataTimer();
+    run.window->click(test::tileCentre(1));
+    ASSERT_EQ(run.side.iPhone.PhotoImagesSelectList, QStringList{"1"});
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+
+    run.side.iPodConnected = false;
+    run.side.flags.clear();
+    run.side.iPhone.clear();
+    run.browser().ConnectionLost();
+    EXPECT_EQ(run.box().tileCount(), 0);
+    EXPECT_TRUE(run.side.albumLines.isEmpty());
+    EXPECT_FALSE(run.browser().FisLibraryThumbWithCamera());
+    EXPECT_TRUE(run.side.iPhone.PhotoImagesSelectList.isEmpty());
+    EXPECT_TRUE(run.browser().FIsShowlibrary());  // the view is kept
+}
+
+TEST(WaitingMessages, AMessageThatReloadsStopsTheLoad) {
+    DeviceRun run;
+    run.connect();
+    run.browser().TimerLoadDataTimer();
+    int calls = 0;
+    run.side.onDeliver = [&] {
+        if (++calls == 3)
+            run.browser().AlbumsListBoxClick(1);  // delivered inside the load: another album
+    };
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    EXPECT_EQ(run.tilePaths(), (QStringList{"65", "66", "69", "70"}));
+    EXPECT_EQ(run.side.lastStatus(), QString::fromUtf8("4 photos in album Été à Zürich"));
+
+    calls = 0;
+    run.side.onDeliver = [&] {
+        if (++calls == 5) {  // the device goes away while the album loads
+            run.side.iPodConnected = false;
+            run.browser().ConnectionLost();
+        }
+    };
+    run.browser().AlbumsListBoxClick(0);
+    EXPECT_EQ(run.box().tileCount(), 0);
+}
+
+}  // namespace
+}  // namespace lumidrop
