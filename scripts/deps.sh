@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     python3
+    xvfb xdotool imagemagick x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

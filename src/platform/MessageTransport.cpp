@@ -318,6 +318,13 @@ public:
         return send(to, message, this);
     }
 
+    void servePending() {
+        std::vector<pollfd> fds;
+        addFds(fds);
+        if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0)
+            serve(fds, 0);
+    }
+
     void setReadTimeout(std::chrono::milliseconds timeout) {
         readTimeout_ = std::max(timeout, std::chrono::milliseconds(1));
     }
@@ -570,6 +577,10 @@ WindowHandle MessageDispatcher::createWindow(const QString& cls, const QString& 
 
 void MessageDispatcher::destroyWindow(const WindowHandle& window) {
     impl_->destroy(window);
+}
+
+void MessageDispatcher::servePending() {
+    impl_->servePending();
 }
 
 void MessageDispatcher::setReadTimeout(std::chrono::milliseconds timeout) {

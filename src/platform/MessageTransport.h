@@ -68,6 +68,10 @@ public:
     // while it waits.
     std::optional<std::int64_t> sendMessage(const WindowHandle& to, const Message& message);
 
+    // Takes and handles the messages already waiting for this dispatcher's windows, without
+    // waiting and without running the rest of the event loop (for a thread busy with a long job).
+    void servePending();
+
 private:
     class Impl;
     std::unique_ptr<Impl> impl_;

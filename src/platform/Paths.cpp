@@ -34,8 +34,10 @@ QString installationFolder() {
         QDir().mkpath(overridden);
         return withTrailingSeparator(QDir(overridden).absolutePath());
     }
+    // A portable or build folder (the language file beside the programs) keeps its data there;
+    // an installed program's folder is not the user's to write.
     const QString exe = executableFolder();
-    if (QFileInfo(exe).isWritable())
+    if (QFileInfo::exists(exe + QStringLiteral("en.lng")) && QFileInfo(exe).isWritable())
         return exe;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                          QStringLiteral("/orvell-lumidrop");

@@ -9,7 +9,8 @@ QString executableFolder();
 
 // The installation folder the Parts call FInstalledPath, ending in one "/": where the language
 // file, the log, the cached device files and the camera folder live. It is the executable's
-// folder; when that is not writable, the user's XDG data folder + "/orvell-lumidrop/".
+// folder in a portable or build layout (the language file beside the programs, writable); for an
+// installed program, the user's XDG data folder + "/orvell-lumidrop/".
 // The environment variable LUMIDROP_DATA_DIR overrides both (tests, portable set-ups).
 QString installationFolder();
 

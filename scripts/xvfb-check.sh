@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Starts Orvell Lumidrop on a real X server (Xvfb) against the demo device, checks that exactly one
+# 836 x 570 window is shown and that the connector runs, waits for the Camera Roll, takes a
+# screenshot, then closes the application the way the desktop would (SIGTERM) and checks that it
+# and its connector ended.
+#
+#   scripts/xvfb-check.sh [SCREENSHOT.png]     (default: docs/main-window.png)
+#
+# Needs Xvfb, xdotool and ImageMagick's import (scripts/deps.sh installs them). The programs come
+# from build/bin, or from LUMIDROP_BIN_DIR.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+shot=${1:-docs/main-window.png}
+bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
+for tool in Xvfb xdotool import; do
+    command -v "$tool" >/dev/null || { echo "xvfb-check: $tool is not installed" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "${connector_pid:-}" ] && kill "$connector_pid" 2>/dev/null || true
+    [ -n "${KEEP_WORK:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "xvfb-check: $*" >&2; exit 1; }
+
+# A display of our own: Xvfb picks a free number and tells it on the descriptor.
+exec 5> >(cat > "$work/display")
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 5>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+# A private world: settings, data, runtime folder and the demo device.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
+export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
+export LUMIDROP_DEVICE="$work/device"
+mkdir -p "$HOME" "$LUMIDROP_DATA_DIR"
+mkdir -m 700 "$LUMIDROP_RUNTIME_DIR"
+"$bin/lumidrop" make-demo-device "$LUMIDROP_DEVICE" >/dev/null
+
+QT_QPA_PLATFORM=xcb "$bin/orvelllumidrop" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Orvell Lumidrop$' | head -n 1) ||
+    fail "no window appeared"
+count=$(xdotool search --onlyvisible --name '^Orvell Lumidrop$' | wc -l)
+[ "$count" -eq 1 ] || fail "$count windows are shown, expected one"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 836 ] && [ "$HEIGHT" = 570 ] || fail "the window is ${WIDTH}x${HEIGHT}, expected 836x570"
+
+# The connector: its window on the transport, and its process.
+for _ in $(seq 100); do
+    ls "$LUMIDROP_RUNTIME_DIR"/lumidropconnecter.lumidropconnecter.*.sock >/dev/null 2>&1 && break
+    sleep 0.1
+done
+socket=$(ls "$LUMIDROP_RUNTIME_DIR"/lumidropconnecter.lumidropconnecter.*.sock 2>/dev/null | head -n 1)
+[ -n "$socket" ] || fail "the connector's window never appeared"
+connector_pid=${socket%.sock}
+connector_pid=${connector_pid##*.}
+kill -0 "$connector_pid" 2>/dev/null || fail "orvellpx is not running"
+
+# The Camera Roll arrives a second after the file list; give it time to draw.
+for _ in $(seq 100); do
+    ls "$LUMIDROP_DATA_DIR"/camera/*.JPG >/dev/null 2>&1 && break
+    sleep 0.1
+done
+sleep 2
+mkdir -p "$(dirname "$shot")"
+import -window "$window" "$shot"
+echo "xvfb-check: screenshot in $shot"
+
+kill -TERM "$app_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not close on SIGTERM"; fi
+wait "$app_pid" && status=0 || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the application ended with status $status"
+for _ in $(seq 50); do kill -0 "$connector_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$connector_pid" 2>/dev/null; then fail "the connector still runs after closing"; fi
+if ls "$LUMIDROP_DATA_DIR"/camera/*.JPG >/dev/null 2>&1; then
+    fail "the camera folder was not emptied"
+fi
+echo "xvfb-check: one 836x570 window, connector started and stopped, clean close"

@@ -1,0 +1,167 @@
+#include "export/FrmReport.h"
+
+#include "controls/Artwork.h"
+#include "controls/IPTButton.h"
+#include "controls/IPTButtonSmall.h"
+#include "shell/LanguageText.h"
+#include "shell/TextIds.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QWindow>
+
+namespace lumidrop {
+
+namespace {
+
+constexpr int kWidth = 334;
+constexpr int kHeight = 191;
+
+QRegion roundedRegion(const QSize& size) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 12.5, 12.5);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void styleCommandButton(TIPTButton* button) {
+    QFont font = button->font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    button->setFont(font);
+    button->setFontColor(QColor(245, 255, 91));
+}
+
+}  // namespace
+
+TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), FActions(std::move(actions)) {
+    setObjectName(QStringLiteral("FormReport"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    setFixedSize(kWidth, kHeight);
+    setModal(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(219, 219, 229));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    FFrame = new QLabel(this);
+    FFrame->setObjectName(QStringLiteral("SunImage3"));
+    FFrame->setPixmap(Artwork::pixmap(QString::fromLatin1(Artwork::ReportFrame)));
+    FFrame->setGeometry(0, 0, kWidth, kHeight);
+    FFrame->installEventFilter(this);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setText(texts.GetLangText(kTextCopyFinishedOpenDir));
+    Label1->setGeometry(20, 64, kWidth - 40, 22);
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->installEventFilter(this);
+    FSummary = new QLabel(this);
+    FSummary->setObjectName(QStringLiteral("LabelSummary"));
+    FSummary->setGeometry(14, 86, kWidth - 28, 28);
+    FSummary->setAlignment(Qt::AlignCenter);
+    FSummary->setWordWrap(true);
+    FSummary->setTextFormat(Qt::PlainText);
+    FSummary->hide();
+
+    OpenDir = new TIPTButton(this);
+    OpenDir->setObjectName(QStringLiteral("OpenDir"));
+    OpenDir->setCaption(texts.GetLangText(kTextOpenDirectory));
+    OpenDir->setGeometry(48, 117, 96, 29);
+    OpenDir->setDefault(true);
+    styleCommandButton(OpenDir);
+    connect(OpenDir, &TIPTButton::clicked, this, &TFormReport::OpenDirClick);
+    CloseButton = new TIPTButton(this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setCaption(texts.GetLangText(kTextClose));
+    CloseButton->setGeometry(191, 117, 92, 29);
+    CloseButton->setCancel(true);
+    styleCommandButton(CloseButton);
+    connect(CloseButton, &TIPTButton::clicked, this, &TFormReport::CloseButtonClick);
+
+    const struct {
+        TIPTButtonSmall** button;
+        const char* name;
+        int left;
+        const char* icon;
+        const char* hint;
+    } titleButtons[] = {
+        {&IPTButtonSmall1, "IPTButtonSmall1", 257, Artwork::TitleMinimize, "Minimize"},
+        {&IPTButtonSmall3, "IPTButtonSmall3", 281, Artwork::TitleHelp, ""},
+        {&IPTButtonSmall2, "IPTButtonSmall2", 305, Artwork::TitleClose, "Close"},
+    };
+    for (const auto& b : titleButtons) {
+        auto* button = new TIPTButtonSmall(this);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setGeometry(b.left, 6, 18, 18);
+        button->setPicture(Artwork::pixmap(QString::fromLatin1(b.icon)));
+        button->setPicPos(ButtonEnums::pLeft);
+        button->setPicOffSet(0);
+        button->setTabStop(false);
+        button->setToolTip(QString::fromLatin1(b.hint));
+        *b.button = button;
+    }
+    // Minimising the report minimises the whole application, main window included.
+    connect(IPTButtonSmall1, &TIPTButtonSmall::clicked, this, [this] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->showMinimized();
+    });
+    connect(IPTButtonSmall3, &TIPTButtonSmall::clicked, this, [this] {
+        if (FActions.openHelp)
+            FActions.openHelp();
+    });
+    connect(IPTButtonSmall2, &TIPTButtonSmall::clicked, this, &TFormReport::CloseButtonClick);
+}
+
+void TFormReport::setSummary(const QString& text) {
+    FSummary->setText(text);
+    FSummary->setVisible(!text.isEmpty());
+    Label1->move(Label1->x(), text.isEmpty() ? 72 : 60);
+}
+
+void TFormReport::OpenDirClick() {
+    try {
+        // Whatever the desktop answers (a folder gone meanwhile included), the report closes.
+        if (FActions.openFolder && !FActions.openFolder(Directory) && FActions.log)
+            FActions.log(QStringLiteral("OpenDirClick:cannot open ") + Directory);
+    } catch (const std::exception& e) {
+        if (FActions.log)
+            FActions.log(QStringLiteral("OpenDirClick:") + QString::fromUtf8(e.what()));
+    }
+    close();
+}
+
+void TFormReport::CloseButtonClick() {
+    close();
+}
+
+void TFormReport::showEvent(QShowEvent* event) {
+    if (const QWidget* owner = parentWidget()) {
+        const QRect main = owner->frameGeometry();
+        move(main.left() + (main.width() - width()) / 2,
+             main.top() + (main.height() - height()) / 2);
+    }
+    setMask(roundedRegion(size()));
+    QDialog::showEvent(event);
+}
+
+void TFormReport::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+bool TFormReport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle() &&
+        (watched == FFrame || watched == Label1)) {
+        windowHandle()->startSystemMove();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+namespace lumidrop {
+
+class LanguageTable;
+class TIPTButton;
+class TIPTButtonSmall;
+
+// The small window that ends a copy: says it is finished and offers to open the folder.
+class TFormReport : public QDialog {
+    Q_OBJECT
+public:
+    // What the window asks of its owner: opening a folder (false when it could not), the help
+    // page, and the log for a failure of either.
+    struct Actions {
+        std::function<bool(const QString& folder)> openFolder;
+        std::function<void()> openHelp;
+        std::function<void(const QString& entry)> log;
+    };
+
+    TFormReport(const LanguageTable& texts, Actions actions, QWidget* parent = nullptr);
+
+    // The folder "Open Directory" opens.
+    QString Directory;
+    // A line under the caption, e.g. how many photos could not be copied; empty for none.
+    void setSummary(const QString& text);
+
+public Q_SLOTS:
+    void OpenDirClick();
+    void CloseButtonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Actions FActions;
+    QLabel* FFrame = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* FSummary = nullptr;
+    TIPTButton* OpenDir = nullptr;
+    TIPTButton* CloseButton = nullptr;
+    TIPTButtonSmall* IPTButtonSmall1 = nullptr;
+    TIPTButtonSmall* IPTButtonSmall3 = nullptr;
+    TIPTButtonSmall* IPTButtonSmall2 = nullptr;
+};
+
+}  // namespace lumidrop

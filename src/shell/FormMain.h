@@ -1,0 +1,257 @@
+#pragma once
+
+#include "devicelink/ConnectorLink.h"
+#include "devicelink/ConnectorReply.h"
+#include "devicelink/CopiedFlags.h"
+#include "platform/MessageTransport.h"
+#include "shell/LanguageText.h"
+#include "shell/Settings.h"
+#include "shell/UserInteraction.h"
+#include "update/UpdateSettings.h"
+#include "update/WebLinks.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTimer;
+
+namespace lumidrop {
+
+class CopyJob;
+class PhotoBrowser;
+class TButton2;
+class TFormReport;
+class TIPTButton;
+class TIPTButtonSmall;
+class TSunPanel;
+class TSunScrollBox;
+class TUpdateThread;
+class TXP_ButtonSmall;
+class TXP_GroupBox;
+class TXP_RadioBox;
+class TiPhone;
+
+// Where the main window finds what lies outside it; tests point these at temporary folders and
+// answer its dialogs.
+struct MainWindowPlaces {
+    SettingsPlaces settings = SettingsPlaces::fromPlatform();
+    // The folder of the programs: orvellpx is started from there, and the update check lists the
+    // product's programs found there.
+    QString programFolder;
+    // The connector's ini file, for the support check (a folder device needs no USB stack).
+    QString connectorIni;
+    std::shared_ptr<UserInteraction> interaction = std::make_shared<DesktopInteraction>();
+
+    static MainWindowPlaces fromPlatform();
+};
+
+// The main window: start-up and shutdown, the connector's replies, the notice panel, and the
+// handlers of its controls. The handlers stay thin: the rules live in the subsystems' classes
+// (PhotoBrowser, CopyJob, the update check, the device link).
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    // The transport window's class and title, by which the connector and a second start find it.
+    static constexpr const char* kWindowClass = "TFormMain";
+    static constexpr const char* kWindowTitle = "orvelllumidrop";
+    static constexpr const char* kApplicationTitle = "Orvell Lumidrop";
+
+    explicit TFormMain(MainWindowPlaces places = MainWindowPlaces::fromPlatform());
+    ~TFormMain() override;
+
+    const QString& InstalledPath() const { return FSettings.FInstalledPath; }
+    const LanguageTable& languageTable() const { return FLanguageStrings; }
+    QString GetLangText(TextId text) const { return FLanguageStrings.GetLangText(text); }
+
+    // The status line: texts longer than 46 characters are cut and end in "...".
+    void SetStatusText(const QString& text);
+    QString statusText() const;
+
+    // State the tests and the subsystems read.
+    bool isDeviceConnected() const { return iPodConnected; }
+    bool isCopying() const { return Copying; }
+    const CopiedFlags& copiedFlags() const { return FFlags; }
+    TiPhone& iPhone() const { return *FiPhone; }
+    PhotoBrowser& browser() const { return *FBrowser; }
+    CopyJob& copyJob() const { return *FCopyJob; }
+    const RegistrySettings& settings() const { return FSettings; }
+    int panelInfoType() const { return PanelInfoType; }
+    const WebLinks& webLinks() const { return FWebLinks; }
+    // Whether the connector was started (false when the device stack is missing).
+    bool connectorStarted() const { return FConnector != nullptr; }
+    // Connector replies, worker ends and update replies waiting for the window to be free.
+    qsizetype pendingEvents() const { return qsizetype(FEvents.size()); }
+
+    // The update check: automatic (in the background, its reply handled by the window) or manual
+    // (the address opens in the browser).
+    void CheckForUpdate(bool automatic);
+    // The update server's reply, as message 0x500 brings it.
+    void WMUpdateReply(const QString& text);
+
+public Q_SLOTS:
+    void XP_ButtonSmall1Click();
+    void XP_ButtonSmall2Click();
+    void XP_ButtonSmall3Click();
+    void ButtonInfoOKClick();
+    void ButtonInfoCancelClick();
+    void ButtonlibraryClick();
+    void ButtoncameraClick();
+    void AlbumsListBoxClick();
+    void ButtonCopyClick();
+    void CopyOutPhotoClick();
+    void StopCopyPhotoClick();
+    void SelectAllClick();
+    void InvertSelectClick();
+    void ClearSelectClick();
+    void CheckUpdate1Click();
+    void Help1Click();
+    void Label3Click();
+    void PanelSelectClick();
+    void RadioResolutionClick();
+    void RadioFileFormatClick();
+    // Brings the window to the front (a second start asked for it).
+    void WMShowInstance();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class CopyHost;
+    class UpdateTarget;
+    class HandlerScope;
+    friend class CopyHost;
+    friend class UpdateTarget;
+    friend class HandlerScope;
+
+    // What waits for the window: a connector reply, the end of a request's worker, an update
+    // reply. Handled in the order they came, one at a time, never inside another handler.
+    struct WindowEvent {
+        enum class Kind { Reply, WorkerEnded, UpdateReply } kind = Kind::Reply;
+        ConnectorReply reply;
+        std::uint64_t requestId = 0;
+        bool delivered = false;
+        QString text;
+    };
+
+    void buildLayout();
+    void buildMenus();
+    void buildBrowser();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void ApplyCaptions();
+    void LoadLanguageFile();
+    void startConnector();
+
+    std::int64_t onWindowMessage(const Message& message);
+    void post(WindowEvent event);
+    void scheduleEvents();
+    void ProcessEvents();
+    void handle(const WindowEvent& event);
+    // Hands one waiting connector reply over during a long album load; replies that would change
+    // the grid under the load wait until it has ended.
+    void deliverOneWaitingMessage();
+    void WMCopyData(const ConnectorReply& reply);
+    void connectionLost();
+    void notAuthorized();
+    void fileList(const QStringList& codes);
+    void ClearCameraFolder();
+    void TimerLoadDataTimer();
+    void showUpdateOffer(const QString& text, const QString& address);
+    void sendCopyRequest(std::uint64_t id, int command, const QString& input,
+                         const QString& output);
+    void syncCopying();
+    void startDrag(QWidget* dragged);
+    void log(const QString& entry) const;
+
+    MainWindowPlaces FPlaces;
+    RegistrySettings FSettings;
+    LanguageTable FLanguageStrings;
+    UpdateSettings FUpdateSettings;
+    WebLinks FWebLinks;
+    QString FSavePathCamera;
+    QString FlpDirectory;
+    CopiedFlags FFlags;
+    bool iPodConnected = false;
+    bool Copying = false;
+    bool FClosing = false;
+    int PanelInfoType = 0;
+    int FHandlerDepth = 0;
+    bool FEventsScheduled = false;
+    std::deque<WindowEvent> FEvents;
+    std::optional<QPoint> FPanelDrag;
+
+    std::unique_ptr<MessageDispatcher> FDispatcher;
+    WindowHandle FWindow;
+    std::unique_ptr<ConnectorLink> FConnector;
+    std::unique_ptr<CopyHost> FCopyHost;
+    std::unique_ptr<CopyJob> FCopyJob;
+    std::unique_ptr<UpdateTarget> FUpdateTarget;
+    QPointer<TUpdateThread> FUpdateThread;
+
+    TiPhone* FiPhone = nullptr;
+    PhotoBrowser* FBrowser = nullptr;
+    TFormReport* FFormReport = nullptr;
+    QTimer* TimerLoadData = nullptr;
+
+    // Controls, named as the layout names them.
+    QLabel* FBackground = nullptr;
+    QLabel* Label2 = nullptr;
+    TSunPanel* Notifier = nullptr;
+    TIPTButtonSmall* XP_ButtonSmall1 = nullptr;
+    TIPTButtonSmall* XP_ButtonSmall2 = nullptr;
+    TIPTButtonSmall* XP_ButtonSmall3 = nullptr;
+    TSunPanel* PanelSelect = nullptr;
+    TSunScrollBox* ImagesBox = nullptr;
+    TSunPanel* RightPanel = nullptr;
+    TXP_GroupBox* GroupAlbum = nullptr;
+    QListWidget* AlbumsListBox = nullptr;
+    TXP_ButtonSmall* Buttonlibrary = nullptr;
+    TXP_ButtonSmall* Buttoncamera = nullptr;
+    TXP_GroupBox* GroupBoxRes = nullptr;
+    TXP_RadioBox* RadioHigh = nullptr;
+    TXP_RadioBox* RadioMid = nullptr;
+    TXP_RadioBox* RadioLow = nullptr;
+    TXP_RadioBox* RadioLowest = nullptr;
+    TXP_GroupBox* GroupBoxFF = nullptr;
+    TXP_RadioBox* RadioJpeg = nullptr;
+    TXP_RadioBox* RadioBMP = nullptr;
+    TIPTButton* ButtonCopy = nullptr;
+    QLabel* Image19 = nullptr;
+    QLabel* Image18 = nullptr;
+    QLabel* Label3 = nullptr;
+    TSunPanel* PanelInfo = nullptr;
+    QLabel* PanelInfoTitle = nullptr;
+    TSunPanel* sPanel1 = nullptr;
+    TButton2* ButtonInfoOK = nullptr;
+    TButton2* ButtonInfoCancel = nullptr;
+
+    QMenu* PopupMenu = nullptr;
+    QMenu* InnerPopupMenu = nullptr;
+    QAction* CopyOutPhoto = nullptr;
+    QAction* StopCopyPhoto = nullptr;
+    QAction* SelectAll = nullptr;
+    QAction* InvertSelect = nullptr;
+    QAction* ClearSelect = nullptr;
+    QAction* CheckUpdate1 = nullptr;
+    QAction* Help1 = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QAction* MenuItem2 = nullptr;
+    QAction* MenuItem3 = nullptr;
+    QAction* MenuItem4 = nullptr;
+    QAction* MenuItem5 = nullptr;
+};
+
+}  // namespace lumidrop
