@@ -100,6 +100,13 @@ void PhotoBrowser::AlbumsListBoxClick(int row) {
 
 void PhotoBrowser::ConnectionLost() {
     FisLibraryThumbWithCamera_ = false;
+    // Back to the views' start-up state: the next device's first tick then opens its Camera Roll,
+    // which a Camera Roll view left current would never reload.
+    if (!FIsShowlibrary_) {
+        FIsShowlibrary_ = true;
+        if (host_.applyViewLook)
+            host_.applyViewLook(viewLook(true));
+    }
     showAlbums({}, -1);
     log("LoadAlbumPhotos", LoadAlbumPhotos());
 }

@@ -56,7 +56,8 @@ public:
     void AlbumsListBoxClick(int row);
     // The device has gone (the window has already cleared iPodConnected, the flags and the
     // library): the album list is emptied, FisLibraryThumbWithCamera cleared, the grid and the
-    // selection emptied.
+    // selection emptied, and the views are back in their start-up state (the Photo Library counts
+    // as current), so the next device's first tick opens its Camera Roll.
     void ConnectionLost();
 
     // The loaders.

@@ -288,7 +288,23 @@ TEST(DeviceLoss, ConnectionLostEmptiesTheViews) {
     EXPECT_TRUE(run.side.albumLines.isEmpty());
     EXPECT_FALSE(run.browser().FisLibraryThumbWithCamera());
     EXPECT_TRUE(run.side.iPhone.PhotoImagesSelectList.isEmpty());
-    EXPECT_TRUE(run.browser().FIsShowlibrary());  // the view is kept
+    EXPECT_TRUE(run.browser().FIsShowlibrary());
+}
+
+TEST(DeviceLoss, TheNextDeviceOpensItsCameraRollAgain) {
+    DeviceRun run;
+    run.connect();
+    run.browser().TimerLoadDataTimer();
+    ASSERT_FALSE(run.browser().FIsShowlibrary());
+    run.side.iPodConnected = false;
+    run.browser().ConnectionLost();
+    EXPECT_TRUE(run.browser().FIsShowlibrary());
+    EXPECT_EQ(run.side.looks.last(), viewLook(true));
+
+    run.side.iPodConnected = true;
+    run.browser().TimerLoadDataTimer();
+    EXPECT_FALSE(run.browser().FIsShowlibrary());
+    EXPECT_EQ(run.box().tileCount(), 6);
 }
 
 TEST(WaitingMessages, AMessageThatReloadsStopsTheLoad) {
