@@ -25,8 +25,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -61,6 +64,14 @@ QLabel* picture(QWidget* parent, const char* artwork, const QString& name) {
     return label;
 }
 
+// The font, made smaller a pixel at a time (down to 8 pixels), in which text fits the width.
+QFont fittingFont(QFont font, const QString& text, int width) {
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--pixels);
+    return font;
+}
+
 RegistrySettings readSettings(const SettingsPlaces& places) {
     RegistrySettings settings(places);
     settings.ReadRegistry();
@@ -82,8 +93,12 @@ class TFormMain::HandlerScope {
 public:
     explicit HandlerScope(TFormMain& form) : form_(form) { ++form_.FHandlerDepth; }
     ~HandlerScope() {
-        if (--form_.FHandlerDepth == 0 && !form_.FEvents.empty())
+        if (--form_.FHandlerDepth != 0)
+            return;
+        if (!form_.FEvents.empty())
             form_.scheduleEvents();
+        if (form_.FLoadDataPending)
+            QMetaObject::invokeMethod(&form_, &TFormMain::TimerLoadDataTimer, Qt::QueuedConnection);
     }
     HandlerScope(const HandlerScope&) = delete;
     HandlerScope& operator=(const HandlerScope&) = delete;
@@ -430,20 +445,13 @@ void TFormMain::buildMenus() {
 }
 
 void TFormMain::buildBrowser() {
-    BrowserHost host{*FiPhone, FFlags, iPodConnected, Copying, FLanguageStrings, InstalledPath()};
-    host.setStatusText = [this](const QString& text) { SetStatusText(text); };
-    host.showAlbumList = [this](const QStringList& lines, int selectedRow) {
-        AlbumsListBox->clear();
-        AlbumsListBox->addItems(lines);
-        if (selectedRow >= 0 && selectedRow < AlbumsListBox->count())
-            AlbumsListBox->setCurrentRow(selectedRow);
-    };
-    host.applyViewLook = [this](const ViewLook& look) {
-        const auto apply = [](TXP_ButtonSmall* button, const ViewButtonLook& l) {
+    const auto applyViewLook = [this](const ViewLook& look) {
+        const auto apply = [this](TXP_ButtonSmall* button, const ViewButtonLook& l) {
             button->setGeometry(button->x(), l.top, button->width(), l.height);
-            QFont font = button->font();
+            QFont font = this->font();
             font.setBold(l.bold);
-            button->setFont(font);
+            // The current view's bold caption (or a longer translation) must not be cut.
+            button->setFont(fittingFont(font, button->caption(), button->width() - 6));
             // The view not shown reads in the dark shadow tone, the current one in black.
             button->setFontColor(l.darkShadowColour ? QColor(0x4A, 0x55, 0x68) : QColor(Qt::black));
         };
@@ -452,10 +460,27 @@ void TFormMain::buildBrowser() {
         for (TXP_RadioBox* box : {RadioBMP, RadioJpeg, RadioHigh, RadioMid, RadioLow, RadioLowest})
             box->setEnabled(look.radiosEnabled);
     };
-    host.deliverOneWaitingMessage = [this] { deliverOneWaitingMessage(); };
-    host.focusCopyButton = [this] { ButtonCopy->setFocus(); };
-    host.logError = [this](const QString& line) { log(line); };
-    host.applyViewLook(viewLook(true));  // the looks the window has as designed
+    BrowserHost host{
+        .iPhone = *FiPhone,
+        .flags = FFlags,
+        .iPodConnected = iPodConnected,
+        .Copying = Copying,
+        .texts = FLanguageStrings,
+        .dataFolder = InstalledPath(),
+        .setStatusText = [this](const QString& text) { SetStatusText(text); },
+        .showAlbumList =
+            [this](const QStringList& lines, int selectedRow) {
+                AlbumsListBox->clear();
+                AlbumsListBox->addItems(lines);
+                if (selectedRow >= 0 && selectedRow < AlbumsListBox->count())
+                    AlbumsListBox->setCurrentRow(selectedRow);
+            },
+        .applyViewLook = applyViewLook,
+        .deliverOneWaitingMessage = [this] { deliverOneWaitingMessage(); },
+        .focusCopyButton = [this] { ButtonCopy->setFocus(); },
+        .logError = [this](const QString& line) { log(line); },
+    };
+    applyViewLook(viewLook(true));  // the looks the window has as designed
     FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
     FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
     connect(ImagesBox, &TSunScrollBox::contextMenuRequested, this,
@@ -623,6 +648,10 @@ void TFormMain::FormClose() {
     if (FUpdateThread)
         FUpdateThread->cancel();
     TimerLoadData->stop();
+    FLoadDataPending = false;
+    // A report still open (the session ends, or the desktop closed us) goes with the window.
+    if (FFormReport && FFormReport->isVisible())
+        FFormReport->reject();
     FSettings.WriteRegistry();
     if (FConnector)
         FConnector->StopConnector();
@@ -631,6 +660,19 @@ void TFormMain::FormClose() {
         FDispatcher->destroyWindow(FWindow);
     FWindow = {};
     FEvents.clear();
+    waitForRequestWorkers();
+}
+
+void TFormMain::waitForRequestWorkers() {
+    // A request's worker may still be in its send; the connector is gone, so it ends soon. One that
+    // does not is let go rather than destroyed while it runs.
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    for (TMessageThread* worker : findChildren<TMessageThread*>(Qt::FindDirectChildrenOnly)) {
+        if (worker->wait(deadline))
+            continue;
+        worker->setParent(nullptr);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    }
 }
 
 void TFormMain::log(const QString& entry) const {
@@ -643,7 +685,8 @@ std::int64_t TFormMain::onWindowMessage(const Message& message) {
     switch (message.msg) {
         case WM_COPYDATA:
             // Taken at once, so the connector never waits on a busy window; handled in order.
-            post({WindowEvent::Kind::Reply, decodeConnectorReply(message.dwData, message.data)});
+            post({.kind = WindowEvent::Kind::Reply,
+                  .reply = decodeConnectorReply(message.dwData, message.data)});
             return 0;
         case WM_SHOW_INSTANCE:
             QMetaObject::invokeMethod(this, &TFormMain::WMShowInstance, Qt::QueuedConnection);
@@ -711,6 +754,7 @@ void TFormMain::deliverOneWaitingMessage() {
 
 void TFormMain::SetStatusText(const QString& text) {
     Notifier->setCaption(statusLineText(text));
+    Q_EMIT statusTextChanged(Notifier->Caption());
 }
 
 QString TFormMain::statusText() const {
@@ -802,11 +846,12 @@ void TFormMain::ClearCameraFolder() {
 
 void TFormMain::TimerLoadDataTimer() {
     TimerLoadData->stop();
-    if (FHandlerDepth > 0) {
-        // A reply is being handled (or a dialog waits): load the view right after it.
-        QTimer::singleShot(0, this, &TFormMain::TimerLoadDataTimer);
+    if (FClosing)
         return;
-    }
+    // A reply is being handled (or a dialog waits): the view loads when that handler has returned.
+    FLoadDataPending = FHandlerDepth > 0;
+    if (FLoadDataPending)
+        return;
     HandlerScope scope(*this);
     FBrowser->TimerLoadDataTimer();
 }
@@ -855,7 +900,7 @@ void TFormMain::CheckForUpdate(bool automatic) {
         auto* thread = new TUpdateThread(this);
         thread->setFreeOnTerminate(true);
         connect(thread, &TUpdateThread::replyReceived, this, [this](const QString& text) {
-            post({WindowEvent::Kind::UpdateReply, {}, 0, false, text});
+            post({.kind = WindowEvent::Kind::UpdateReply, .text = text});
         });
         FUpdateThread = thread;
         thread->Execute(check);
@@ -909,6 +954,7 @@ void TFormMain::WMShowInstance() {
     activateWindow();
     if (QWindow* window = windowHandle())
         window->requestActivate();
+    Q_EMIT instanceShown();
 }
 
 void TFormMain::startDrag(QWidget*) {
@@ -1051,7 +1097,9 @@ void TFormMain::sendCopyRequest(std::uint64_t id, int command, const QString& in
     thread->OutputPath = output;
     thread->iPhoneinterfaceHandle = FConnector ? FConnector->GetConnectorWindow() : WindowHandle{};
     connect(thread, &QThread::finished, this, [this, thread, id] {
-        post({WindowEvent::Kind::WorkerEnded, {}, id, thread->delivered(), {}});
+        post({.kind = WindowEvent::Kind::WorkerEnded,
+              .requestId = id,
+              .delivered = thread->delivered()});
         thread->deleteLater();
     });
     thread->start();

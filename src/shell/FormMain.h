@@ -120,6 +120,12 @@ public Q_SLOTS:
     // Brings the window to the front (a second start asked for it).
     void WMShowInstance();
 
+Q_SIGNALS:
+    // The status line's text after each change (the cut text), for observers such as tests.
+    void statusTextChanged(const QString& text);
+    // A second start asked this window to come to the front, and it did.
+    void instanceShown();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -139,10 +145,10 @@ private:
     // reply. Handled in the order they came, one at a time, never inside another handler.
     struct WindowEvent {
         enum class Kind { Reply, WorkerEnded, UpdateReply } kind = Kind::Reply;
-        ConnectorReply reply;
+        ConnectorReply reply{};
         std::uint64_t requestId = 0;
         bool delivered = false;
-        QString text;
+        QString text{};
     };
 
     void buildLayout();
@@ -173,6 +179,7 @@ private:
     void sendCopyRequest(std::uint64_t id, int command, const QString& input,
                          const QString& output);
     void syncCopying();
+    void waitForRequestWorkers();
     void startDrag(QWidget* dragged);
     void log(const QString& entry) const;
 
@@ -190,6 +197,7 @@ private:
     int PanelInfoType = 0;
     int FHandlerDepth = 0;
     bool FEventsScheduled = false;
+    bool FLoadDataPending = false;  // the load timer fired inside a handler
     std::deque<WindowEvent> FEvents;
     std::optional<QPoint> FPanelDrag;
 
