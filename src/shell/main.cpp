@@ -5,8 +5,40 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
+
+namespace {
+
+// For the start-up benchmark: prints "shown" once the window is on the screen and painted, then
+// closes it the way a user would.
+class ShownReporter : public QObject {
+public:
+    explicit ShownReporter(QWidget& window) : QObject(&window), window_(window) {
+        window_.winId();  // the platform window exists from here, before it is shown
+        window_.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !reported_ && window_.windowHandle()->isExposed()) {
+            reported_ = true;
+            // After this expose has been handled, which paints the window.
+            QTimer::singleShot(0, &window_, [this] {
+                std::printf("shown\n");
+                std::fflush(stdout);
+                window_.close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    bool reported_ = false;
+};
+
+}  // namespace
 
 // One running instance per user: a second start brings the first to the front and ends.
 int main(int argc, char** argv) {
@@ -34,17 +66,13 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    TFormMain form;
+    // Taken before the window's start-up work, so that a SIGTERM arriving meanwhile waits for the
+    // event loop and closes the window the ordinary way instead of ending the process mid-way.
     TerminationSignals signals;
+    TFormMain form;
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &form, &QWidget::close);
+    if (qEnvironmentVariableIsSet("LUMIDROP_EXIT_WHEN_SHOWN"))
+        new ShownReporter(form);
     form.show();
-    // For the start-up benchmark: say when the window is up, then close as a user would.
-    if (qEnvironmentVariableIsSet("LUMIDROP_EXIT_WHEN_SHOWN")) {
-        QTimer::singleShot(0, &form, [&form] {
-            std::printf("shown\n");
-            std::fflush(stdout);
-            form.close();
-        });
-    }
     return app.exec();
 }
