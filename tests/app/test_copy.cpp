@@ -1,0 +1,283 @@
+// The copy-out job end to end: the window, the real connector on the demo device, the folder
+// picker answered by the test, the files in the chosen folder and the report.
+#include "AppWorld.h"
+
+#include "browser/PhotoBrowser.h"
+#include "browser/SunScrollBox.h"
+#include "demo/DemoDevice.h"
+#include "iPhonecomponent/PhotoLocator.h"
+#include "iPhonecomponent/TiPhone.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QListWidget>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+constexpr int kRoadTrip = 2;  // five photos, one of them kept as a ".jpeg" master
+
+QStringList files(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Mean difference per channel of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+// The name a camera photo gets: its device path without "DCIM" and without "/".
+QString cameraName(QString path) {
+    return path.remove("DCIM", Qt::CaseInsensitive).remove('/');
+}
+
+class CopyOut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.makeDevice();
+        world.openConnected();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    TFormMain& form() { return *world.form; }
+    TSunScrollBox& box() { return form().browser().box(); }
+    QWidget* widget(const char* name) { return world.child<QWidget>(name); }
+    QString copyCaption() { return widget("ButtonCopy")->property("Caption").toString(); }
+
+    void showAlbum(int row) {
+        QTest::mouseClick(widget("Buttonlibrary"), Qt::LeftButton);
+        auto* albums = world.child<QListWidget>("AlbumsListBox");
+        QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
+                          albums->visualItemRect(albums->item(row)).center());
+    }
+
+    // Clicks Copy with the picker answering `folder`; the job has started when it returns.
+    void startCopy(const QString& folder) {
+        world.ui->folderAnswer = folder;
+        QTest::mouseClick(widget("ButtonCopy"), Qt::LeftButton);
+        ASSERT_TRUE(form().isCopying());
+        EXPECT_EQ(copyCaption(), "Stop");
+    }
+
+    // Runs one job to its end (the report, or none when the device went).
+    void copyAll(const QString& folder) {
+        startCopy(folder);
+        ASSERT_TRUE(waitFor([&] { return !form().isCopying(); }, 60000));
+        EXPECT_EQ(copyCaption(), "Copy");
+    }
+
+    AppWorld world;
+};
+
+TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
+    const DemoDevice demo;  // the same bytes the command-line tool wrote
+    const QList<std::uint32_t> ids = demo.layout().albums[kRoadTrip].imageIds;
+    showAlbum(kRoadTrip);
+    ASSERT_EQ(box().tileCount(), 5);
+    form().SelectAllClick();
+
+    const char* resolutions[] = {"RadioHigh", "RadioMid", "RadioLow", "RadioLowest"};
+    const struct {
+        const char* radio;
+        int format;
+        const char* extension;
+    } formats[] = {{"RadioJpeg", 2, ".jpg"}, {"RadioBMP", 1, ".bmp"}};
+    for (int resolution = 1; resolution <= 4; ++resolution) {
+        for (const auto& f : formats) {
+            const std::string where = std::string(resolutions[resolution - 1]) + " " + f.radio;
+            QTest::mouseClick(widget(resolutions[resolution - 1]), Qt::LeftButton);
+            QTest::mouseClick(widget(f.radio), Qt::LeftButton);
+            QTemporaryDir out;
+            const qsizetype reports = world.ui->modals.size();
+            copyAll(out.path());
+            ASSERT_EQ(world.ui->modals.size(), reports + 1) << where;
+            EXPECT_EQ(world.ui->modals.last().name, "FormReport");
+            EXPECT_EQ(world.ui->modals.last().directory, out.path());
+            EXPECT_EQ(world.ui->modals.last().summary, "") << where;
+            EXPECT_EQ(form().statusText(), "Copy Finished") << where;
+            EXPECT_TRUE(world.statuses.contains("Copying 1 of 5 files")) << where;
+
+            QStringList expected;
+            for (int k = 0; k < 5; ++k) {
+                const auto picture =
+                    demo.layout().locate(ids[k], locatorModeForResolution(resolution) + 13);
+                ASSERT_TRUE(picture) << where;
+                if (picture->fullResolution) {
+                    const QString name =
+                        QString::number(k) + deviceFileExtension(picture->devicePath);
+                    expected << name;
+                    EXPECT_EQ(readBytes(out.filePath(name)),
+                              demo.files().value(picture->relativePath()))
+                        << where << " " << k;
+                    continue;
+                }
+                const QString name = QString::number(k) + f.extension;
+                expected << name;
+                const QByteArray bytes = readBytes(out.filePath(name));
+                const QImage written = QImage::fromData(bytes, f.format == 2 ? "JPEG" : "BMP");
+                ASSERT_EQ(written.size(), picture->content.size()) << where << " " << k;
+                if (f.format == 1)
+                    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB888), picture->content)
+                        << where << " " << k;
+                else
+                    EXPECT_LT(meanDifference(written, picture->content), 6.0) << where << " " << k;
+            }
+            expected.sort();
+            EXPECT_EQ(files(out.path()), expected) << where;
+        }
+    }
+    // The last choices are the settings the next start shows.
+    EXPECT_EQ(form().settings().FResolution, 4);
+    EXPECT_EQ(form().settings().FFileFormat, 1);
+}
+
+TEST_F(CopyOut, CameraPhotosArriveByteForByteUnderTheirNames) {
+    ASSERT_FALSE(form().browser().FIsShowlibrary());
+    ASSERT_EQ(box().tileCount(), 6);
+    form().SelectAllClick();
+    QTemporaryDir out;
+    copyAll(out.path());
+    ASSERT_EQ(world.ui->modals.size(), 1);
+    EXPECT_EQ(world.ui->modals[0].directory, out.path());
+    EXPECT_EQ(form().statusText(), "Copy Finished");
+    EXPECT_EQ(world.statuses.filter("Copying ").first(), "Copying 1 of 6 files.");
+
+    QStringList expected;
+    for (const TSunImage* tile : box().tiles()) {
+        const QString name = cameraName(tile->PathIniPhone);
+        expected << name;
+        EXPECT_EQ(readBytes(out.filePath(name)), readBytes(world.device + "/" + tile->PathIniPhone))
+            << name.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(files(out.path()), expected);
+    // The chosen folder is the one the picker offers next time.
+    world.ui->folderAnswer.reset();
+    QTest::mouseClick(widget("ButtonCopy"), Qt::LeftButton);
+    EXPECT_EQ(world.ui->folderRequests.last(), out.path());
+}
+
+TEST_F(CopyOut, StopEndsTheJobAfterThePhotoInFlight) {
+    // Stopped with photos still to come: terminated; with the last one in flight: finished.
+    const struct {
+        int selected;
+        QString status;
+    } cases[] = {{6, "Copy Terminated"}, {1, "Copy Finished"}};
+    for (const auto& c : cases) {
+        form().ClearSelectClick();
+        if (c.selected == 1)
+            clickTile(box(), 0);
+        else
+            form().SelectAllClick();
+        ASSERT_EQ(form().iPhone().PhotoImagesSelectList.size(), c.selected);
+        QTemporaryDir out;
+        const qsizetype reports = world.ui->modals.size();
+        startCopy(out.path());
+        QTest::mouseClick(widget("ButtonCopy"), Qt::LeftButton);  // "Stop", while photo 1 travels
+        EXPECT_EQ(world.ui->questions.last(), "Stop copy file?");
+        ASSERT_TRUE(waitFor([&] { return !form().isCopying(); }));
+        EXPECT_EQ(form().statusText(), c.status);
+        EXPECT_EQ(copyCaption(), "Copy");
+        EXPECT_EQ(world.ui->modals.size(), reports + 1) << c.selected;
+        EXPECT_EQ(files(out.path()).size(), 1) << c.selected;
+    }
+}
+
+TEST_F(CopyOut, ASelectionChangedDuringTheJobChangesNothingInIt) {
+    form().SelectAllClick();
+    QTemporaryDir out;
+    startCopy(out.path());
+    form().ClearSelectClick();  // the menu's commands stay available
+    form().InvertSelectClick();
+    ASSERT_TRUE(waitFor([&] { return !form().isCopying(); }));
+    EXPECT_EQ(form().statusText(), "Copy Finished");
+    EXPECT_EQ(files(out.path()).size(), 6);
+}
+
+}  // namespace
+
+// Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.
+TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
+    AppWorld world;
+    world.makeDevice();
+    // A Camera Roll of 106 photos from DCIM, so the job is still running when the device leaves.
+    const QString device = world.device;
+    QFile::remove(device + "/PhotoData/Photos.sqlite");
+    const QString dcim = device + "/DCIM/100APPLE/";
+    QList<QByteArray> originals;
+    for (const QString& name : QDir(dcim).entryList({"*.JPG"}, QDir::Files))
+        originals << readBytes(dcim + name);
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("IMG_%1").arg(7 + i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(dcim + "IMG_0001.THM", dcim + name + ".THM"));
+        ASSERT_TRUE(QFile::copy(dcim + "IMG_0001.JPG", dcim + name + ".JPG"));
+    }
+    TFormMain& form = world.openConnected();
+    ASSERT_EQ(form.browser().box().tileCount(), 106);
+    form.SelectAllClick();
+
+    world.onStatus = [&](const QString& text) {
+        if (text == "Copying 2 of 106 files.")
+            QDir(device).removeRecursively();  // while the second photo is asked for
+    };
+    QTemporaryDir out;
+    world.ui->folderAnswer = out.path();
+    QTest::mouseClick(world.child<QWidget>("ButtonCopy"), Qt::LeftButton);
+    ASSERT_TRUE(form.isCopying());
+    ASSERT_TRUE(waitFor([&] { return !form.isCopying(); }, 60000));
+    EXPECT_EQ(form.statusText(), "iPhone Connection Lost.");
+    EXPECT_EQ(world.child<QWidget>("ButtonCopy")->property("Caption").toString(), "Copy");
+    EXPECT_TRUE(world.ui->modals.isEmpty());
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden);
+    int whole = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_TRUE(originals.contains(readBytes(path))) << path.toStdString();
+        ++whole;
+    }
+    EXPECT_GE(whole, 1);
+    EXPECT_LT(whole, 106);
+}
+
+TEST(CopyOutLost, ClosingTheWindowDuringAJobStopsEverything) {
+    AppWorld world;
+    world.makeDevice();
+    const QString dcim = world.device + "/DCIM/100APPLE/";
+    QFile::remove(world.device + "/PhotoData/Photos.sqlite");
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("IMG_%1").arg(7 + i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::copy(dcim + "IMG_0001.THM", dcim + name + ".THM"));
+        ASSERT_TRUE(QFile::copy(dcim + "IMG_0001.JPG", dcim + name + ".JPG"));
+    }
+    TFormMain& form = world.openConnected();
+    form.SelectAllClick();
+    QTemporaryDir out;
+    world.ui->folderAnswer = out.path();
+    QTest::mouseClick(world.child<QWidget>("ButtonCopy"), Qt::LeftButton);
+    // The title bar's close button refuses; the desktop's close (or SIGTERM) does not.
+    QTest::mouseClick(world.child<QWidget>("XP_ButtonSmall3"), Qt::LeftButton);
+    EXPECT_EQ(world.ui->messages, QStringList{"Please Stop the copy process at first"});
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_TRUE(waitFor([&] { return !world.statuses.filter("Copying 3 of").isEmpty(); }));
+    form.close();
+    world.form.reset();  // the window goes with requests perhaps still on their way
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
+    const QByteArray photo = readBytes(dcim + "IMG_0001.JPG");
+    QDirIterator it(out.path(), QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QByteArray bytes = readBytes(path);
+        EXPECT_TRUE(bytes == photo || bytes == readBytes(dcim + QFileInfo(path).fileName().mid(8)))
+            << path.toStdString();
+    }
+}

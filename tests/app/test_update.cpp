@@ -1,0 +1,115 @@
+// The update check through the main window, against a real HTTP server on 127.0.0.1.
+#include "AppWorld.h"
+
+#include "update/UpdateSettings.h"
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+QString unscramble(const QString& hex) {
+    const UpdateKey key = UpdateSettings::kDefaultKey;
+    QString text;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+        text += QChar(quint8(hex.mid(i, 2).toUInt(nullptr, 16)) ^ key[std::size_t((i / 2) % 8)]);
+    return text;
+}
+
+// The query of an update address (or request target) "...update.php??=HEX".
+QString queryOf(const QString& address) {
+    const qsizetype at = address.indexOf(
+        "update.php?"
+        "?=");
+    return at < 0 ? QString() : unscramble(address.mid(at + 13));
+}
+
+QByteArray reply(const QStringList& lines) {
+    return lines.join("\r\n").toUtf8() + "\r\n";
+}
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    // Opens the window with the server answering `body`, and waits for the connector (so that
+    // a window that closes has one to stop).
+    TFormMain& openWithReply(const QStringList& lines) {
+        world.makeDevice();
+        world.web.status = 200;
+        world.web.body = reply(lines);
+        TFormMain& form = world.open();
+        EXPECT_TRUE(waitFor([&] { return world.connectorSockets().size() == 1; }));
+        return form;
+    }
+
+    QLabel* label3() { return world.child<QLabel>("Label3"); }
+    QWidget* panel() { return world.child<QWidget>("PanelInfo"); }
+
+    AppWorld world;
+};
+
+TEST_F(UpdateCheck, SixLinesChangeTheLinkLabelOnly) {
+    const QString news = world.web.base() + "news.html";
+    TFormMain& form =
+        openWithReply({"0", "0", "Version 2 is out", news, "Get it now", world.web.base() + "dl"});
+    EXPECT_EQ(label3()->text(), world.web.base());  // the base address until the reply
+    ASSERT_TRUE(waitFor([&] { return label3()->text() == "Version 2 is out"; }));
+
+    ASSERT_EQ(world.web.targets.size(), 1);
+    EXPECT_EQ(world.web.methods[0], "GET");
+    const QString query = queryOf(QString::fromLatin1(world.web.targets[0]));
+    EXPECT_TRUE(query.startsWith("a1=a&a2=t&a3=4&a4=")) << query.toStdString();
+    EXPECT_TRUE(query.endsWith("?&a5=1&a6=&a7=&a8=en")) << query.toStdString();
+    EXPECT_TRUE(query.contains("orvellpx*")) << query.toStdString();
+    EXPECT_FALSE(query.contains("test_app")) << query.toStdString();
+
+    EXPECT_FALSE(panel()->isVisible());
+    EXPECT_TRUE(form.isVisible());
+    QTest::mouseClick(label3(), Qt::LeftButton);
+    EXPECT_EQ(world.ui->addresses, QStringList{news});
+}
+
+TEST_F(UpdateCheck, AnOfferIsShownAndOkOpensTheDownloadAndCloses) {
+    const QString download = world.web.base() + "download.html";
+    TFormMain& form =
+        openWithReply({"1", "0", "News", world.web.base(), "Version 2 is ready", download});
+    ASSERT_TRUE(waitFor([&] { return panel()->isVisible(); }));
+    EXPECT_EQ(form.panelInfoType(), 1);
+    EXPECT_EQ(world.child<QLabel>("PanelInfoTitle")->text(), "Version 2 is ready");
+    auto* ok = world.child<QWidget>("ButtonInfoOK");
+    EXPECT_EQ(ok->property("Caption").toString(), "Ok");
+    EXPECT_EQ(world.child<QWidget>("ButtonInfoCancel")->property("Caption").toString(),
+              "Remind Me Later");
+    EXPECT_TRUE(world.ui->addresses.isEmpty());
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(world.ui->addresses, QStringList{download});
+    EXPECT_FALSE(form.isVisible());
+    // Closed the ordinary way: the connector was stopped.
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
+}
+
+TEST_F(UpdateCheck, AddressesThatAreNotWebAddressesAreNeverOpened) {
+    TFormMain& form = openWithReply(
+        {"1", "0", "Click me", "javascript:alert(1)", "Version 2", "javascript:alert(2)"});
+    ASSERT_TRUE(waitFor([&] { return label3()->text() == "Click me"; }));
+    QTest::qWait(100);
+    // No offer without a download address it could open; the label opens nothing.
+    EXPECT_FALSE(panel()->isVisible());
+    QTest::mouseClick(label3(), Qt::LeftButton);
+    EXPECT_TRUE(world.ui->addresses.isEmpty()) << world.ui->addresses.join("\n").toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(world.logText().contains("UpdateReply:")) << world.logText().toStdString();
+}
+
+TEST_F(UpdateCheck, ARequiredUpdateSaysSoOpensTheManualCheckAndCloses) {
+    TFormMain& form = openWithReply({"0", "1", "News", world.web.base(), "", ""});
+    ASSERT_TRUE(waitFor([&] { return !form.isVisible(); }));
+    EXPECT_EQ(world.ui->messages, QStringList{"You Must Download New Version, Click Ok to Start."});
+    ASSERT_EQ(world.ui->addresses.size(), 1);
+    EXPECT_TRUE(world.ui->addresses[0].startsWith(world.web.base() + "update.php?"
+                                                                     "?="));
+    EXPECT_TRUE(queryOf(world.ui->addresses[0]).startsWith("a1=a&a2=w&a3=4&a4="));
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
+}
+
+}  // namespace
