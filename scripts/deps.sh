@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     python3
-    xvfb xdotool imagemagick x11-utils
+    xvfb xdotool imagemagick x11-utils appstream fonts-droid-fallback
 )
 missing=()
 for p in "${packages[@]}"; do

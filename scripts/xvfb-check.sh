@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts Orvell Lumidrop on a real X server (Xvfb) against the demo device, checks that exactly one
-# 836 x 570 window is shown and that the connector runs, waits for the Camera Roll, takes a
-# screenshot, then closes the application the way the desktop would (SIGTERM) and checks that it
-# and its connector ended.
+# 836 x 570 window is shown and that the connector runs, that the Camera Roll's tiles are drawn,
+# opens the Photo Library and selects two photos with the pointer, takes a screenshot, then closes
+# the application the way the desktop would (SIGTERM) and checks that it and its connector ended.
 #
 #   scripts/xvfb-check.sh [SCREENSHOT.png]     (default: docs/main-window.png)
 #
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shot=${1:-docs/main-window.png}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "xvfb-check: $tool is not installed" >&2; exit 77; }
 done
 
@@ -66,12 +66,52 @@ connector_pid=${socket%.sock}
 connector_pid=${connector_pid##*.}
 kill -0 "$connector_pid" 2>/dev/null || fail "orvellpx is not running"
 
-# The Camera Roll arrives a second after the file list; give it time to draw.
+# The share of a square of the screenshot that is not the grid's background: near 1 where a tile
+# is drawn, 0 on the empty grid. The grid's inside starts at (5, 59) of the window.
+background='#F0F8F8'
+covered() { # IMAGE X Y SIDE (X, Y inside the grid)
+    convert "$1" -crop "$4x$4+$((5 + $2))+$((59 + $3))" +repage -fuzz 2% \
+        -fill black +opaque "$background" -fill white -opaque "$background" \
+        -format '%[fx:1-mean]' info:
+}
+# Whether tiles of that side are drawn at the first `count` places of the grid, and not after.
+tiles_drawn() { # IMAGE SIDE COUNT
+    local side=$2 pitch=$(($2 + 6)) k x y
+    for k in $(seq 0 "$3"); do
+        x=$((6 + (k % 8) * pitch + 4))
+        y=$((6 + (k / 8) * pitch + 4))
+        if [ "$k" -lt "$3" ]; then
+            awk -v c="$(covered "$1" $x $y $((side - 8)))" 'BEGIN { exit !(c > 0.9) }' || return 1
+        else
+            awk -v c="$(covered "$1" $x $y $((side - 8)))" 'BEGIN { exit !(c < 0.01) }' || return 1
+        fi
+    done
+}
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# The Camera Roll arrives a second after the file list: the demo's six photos, 66 pixels wide.
+camera_shot=$work/camera-roll.png
 for _ in $(seq 100); do
-    ls "$LUMIDROP_DATA_DIR"/camera/*.JPG >/dev/null 2>&1 && break
-    sleep 0.1
+    import -window "$window" "$camera_shot"
+    tiles_drawn "$camera_shot" 66 6 && break
+    sleep 0.2
 done
-sleep 2
+tiles_drawn "$camera_shot" 66 6 || fail "the Camera Roll's six tiles were not drawn"
+
+# The Photo Library through the real pointer: its first album (twelve photos, 71 pixels wide),
+# then two photos selected.
+click 693 79
+library_shot=$work/library.png
+for _ in $(seq 50); do
+    import -window "$window" "$library_shot"
+    tiles_drawn "$library_shot" 71 12 && break
+    sleep 0.2
+done
+tiles_drawn "$library_shot" 71 12 || fail "the Photo Library's twelve tiles were not drawn"
+click $((5 + 6 + 77 + 35)) $((59 + 6 + 35))
+click $((5 + 6 + 4 * 77 + 35)) $((59 + 6 + 35))
+xdotool mousemove --window "$window" 560 500
+sleep 0.5
 mkdir -p "$(dirname "$shot")"
 import -window "$window" "$shot"
 echo "xvfb-check: screenshot in $shot"
