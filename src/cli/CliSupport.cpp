@@ -1,6 +1,7 @@
 #include "cli/CliSupport.h"
 
 #include "platform/ContainedPath.h"
+#include "platform/FileRange.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,19 +52,11 @@ QString deviceFile(const QString& deviceDir, const QString& devicePath) {
 }
 
 QByteArray readRange(const QString& file, qint64 offset, qint64 size) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw CliError(QStringLiteral("cannot open %1: %2").arg(file, f.errorString()));
-    if (offset < 0 || size < 0 || offset > f.size() || size > f.size() - offset)
-        throw CliError(QStringLiteral("%1 bytes at offset %2 lie past the end of %3 (%4 bytes)")
-                           .arg(size)
-                           .arg(offset)
-                           .arg(file)
-                           .arg(f.size()));
-    QByteArray bytes(size, Qt::Uninitialized);
-    if (!f.seek(offset) || f.read(bytes.data(), size) != size)
-        throw CliError(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
-    return bytes;
+    QString why;
+    auto bytes = readFileRange(file, offset, size, &why);
+    if (!bytes)
+        throw CliError(why);
+    return *std::move(bytes);
 }
 
 QString devicePhotoDatabase(const QString& deviceDir) {

@@ -26,9 +26,10 @@ int runThumbnail(const QStringList& args) {
     int mode = 1;
     if (!iphone.ReadImageFrom_F3009_1From(thumbnails, id, mode, bitmap) || bitmap.isNull())
         throw CliError(QStringLiteral("image %1 has no readable 160 x 120 thumbnail").arg(id));
-    QString error;
-    if (!AtomicFileWriter::write(args[2], BmpEncoder::encode(bitmap), &error))
-        throw CliError(error);
+    const WrittenFile written =
+        AtomicFileWriter::write(args[2], BmpEncoder::encode(bitmap), Placement::Replace);
+    if (!written)
+        throw CliError(written.error);
     return 0;
 }
 

@@ -64,7 +64,10 @@ bool PhotoRenderer::write(const FetchedPhoto& photo, PhotoFileFormat format, con
                 *error = QStringLiteral("the fetched full-resolution file is empty");
             return false;
         }
-        return AtomicFileWriter::write(path, photo.bytes, error);
+        const WrittenFile written = AtomicFileWriter::write(path, photo.bytes, Placement::Replace);
+        if (!written && error)
+            *error = written.error;
+        return written.ok;
     }
 
     const QImage image = decode(photo.bytes, photo.verticalPadding, photo.horizonPadding, error);
@@ -87,7 +90,10 @@ bool PhotoRenderer::write(const FetchedPhoto& photo, PhotoFileFormat format, con
             *error = QStringLiteral("unknown file format %1").arg(int(format));
         return false;
     }
-    return AtomicFileWriter::write(path, encoded, error);
+    const WrittenFile written = AtomicFileWriter::write(path, encoded, Placement::Replace);
+        if (!written && error)
+            *error = written.error;
+        return written.ok;
 }
 
 }  // namespace lumidrop
