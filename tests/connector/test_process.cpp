@@ -1,6 +1,9 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
 #include "devicelink/LocalNames.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,15 @@ constexpr qsizetype kBig = 50 << 20;
 unsigned modeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The writers' half-written files in a folder.
+QStringList temporariesIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name : folderEntries(folder))
+        if (isWriterTemporary(name))
+            found << name;
+    return found;
 }
 
 TEST(ConnectorProcess, ArrivesCopiesAndServesRequests) {
@@ -148,6 +160,45 @@ TEST(ConnectorProcess, SecondDeviceShowsNoneOfTheFirstDevicesFiles) {
 
     app.destroy(app.connectorWindow());
     EXPECT_TRUE(app.endsCleanly(connector));
+}
+
+TEST(ConnectorProcess, ShutdownDuringALongFetchEndsPromptlyAndLeavesNothingHalfDone) {
+    ConnectorHarness app;
+    writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV", patternBytes(64 << 20, 4));
+    // Left by a connector that was killed: cleared when the next one starts.
+    const QString leftover = app.dataFolder + ".Pdbb.ant.999999999.0123abcd.part";
+    writeFile(leftover, "half a picture");
+    QProcess& connector = app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+
+    // The application closes while the copy runs: it stops the connector as soon as the copy
+    // announces its size, from inside that reply, before the copy goes on.
+    const QString out = app.work.path() + "/out/";
+    QDir().mkpath(out);
+    writeFile(out + "IMG_0004.MOV", "user's own file");
+    bool stopped = false;
+    app.onReply = [&](const Reply& reply) {
+        if (reply.kind != 1 || stopped)
+            return;
+        stopped = true;
+        const WindowHandle window = FindWindow("lumidropconnecter", "lumidropconnecter");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(app.destroy(window), 0);
+        QThread::msleep(300);  // the connector's main thread asks its worker to stop meanwhile
+    };
+    app.replies.clear();
+    app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");
+
+    EXPECT_TRUE(app.endsCleanly(connector));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(app.count("2"), 0);
+    for (const Reply& r : app.replies) EXPECT_NE(r.kind, 2u);  // the copy never completed
+    EXPECT_EQ(folderEntries(out), QStringList({"IMG_0004.MOV"}));
+    EXPECT_EQ(readFile(out + "IMG_0004.MOV"), "user's own file");
+    EXPECT_EQ(temporariesIn(out), QStringList());
+    EXPECT_EQ(temporariesIn(app.dataFolder), QStringList());
+    EXPECT_EQ(temporariesIn(app.dataFolder + "camera"), QStringList());
 }
 
 TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
