@@ -2,6 +2,7 @@
 // libgpod's own parse and with the bytes of the thumbnail files.
 
 #include "LibgpodDevice.h"
+#include "common/TestFiles.h"
 
 #include "iPhonecomponent/PhotoRenderer.h"
 #include "iPhonecomponent/Rgb565.h"
@@ -21,6 +22,7 @@
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
+using lumidrop::test::readFile;
 
 namespace {
 
@@ -32,11 +34,6 @@ QImage picture(int w, int h, int seed) {
                               QColor((x * 255 / w + seed * 40) % 256, (y * 255 / h) % 256,
                                      ((x + y) * 3 + seed * 90) % 256));
     return img;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class LibgpodDatabase : public ::testing::Test {
