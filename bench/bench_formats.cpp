@@ -211,14 +211,13 @@ void BM_Thumbnail160x120_Ours(benchmark::State& state) {
     Fixture& f = fixture();
     TiPhone iphone;
     iphone.readPhotoDatabaseFile(f.small + "/Photos/Photo Database");
-    const QString file = f.small + "/Photos/Thumbs/F3009_1.ithmb";
-    QImage bitmap;
+    // One open thumbnail file for the whole run, as a grid load uses it.
+    const LibraryThumbnailFile file(f.small + "/Photos/Thumbs/F3009_1.ithmb", kF3009Thumbnail);
     qsizetype i = 0;
     for (auto _ : state) {
-        int mode = 1;
-        iphone.ReadImageFrom_F3009_1From(file, f.smallIds[i++ % f.smallIds.size()].toLongLong(),
-                                         mode, bitmap);
-        benchmark::DoNotOptimize(bitmap.constBits());
+        const auto bitmap = iphone.libraryThumbnail(
+            file, f.smallIds[i++ % f.smallIds.size()].toLongLong(), kF3009Thumbnail.decodeMode);
+        benchmark::DoNotOptimize(bitmap->constBits());
     }
     state.SetBytesProcessed(state.iterations() * 38400);
 }
@@ -226,10 +225,9 @@ BENCHMARK(BM_Thumbnail160x120_Ours);
 
 void BM_Thumbnail160x120_DecodeOnly(benchmark::State& state) {
     const QByteArray stored(38400, '\x5a');
-    QImage bitmap;
     for (auto _ : state) {
-        decodeRgb565Picture(reinterpret_cast<const uchar*>(stored.constData()), 320, 160, 120,
-                            bitmap);
+        const QImage bitmap =
+            decodeRgb565Picture(reinterpret_cast<const uchar*>(stored.constData()), 320, 160, 120);
         benchmark::DoNotOptimize(bitmap.constBits());
     }
     state.SetBytesProcessed(state.iterations() * 38400);

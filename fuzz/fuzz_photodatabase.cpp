@@ -1,7 +1,7 @@
 // The Photo Database reader and the full-size locator on arbitrary bytes.
 
 #include "iPhonecomponent/PhotoDatabaseParser.h"
-#include "iPhonecomponent/TiPhone.h"
+#include "iPhonecomponent/PhotoLocator.h"
 
 #include <cstdlib>
 
@@ -9,26 +9,16 @@ using namespace lumidrop;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    PhotoDatabaseContent content;
-    PhotoDatabaseParser::parse(bytes, content);
+    const PhotoDatabaseContent content = PhotoDatabaseParser::parse(bytes);
     if (content.imageIds.size() != content.imagePositions.size() ||
-        content.albums.size() != content.albumItems.size())
+        content.albums.size() != content.albumItems.size() ||
+        content.recordById.size() > content.imageIds.size())
         std::abort();
 
-    TiPhone iphone;
-    iphone.PhotoDatabase = bytes;
-    iphone.PhotoImagesIDList = content.imageIds;
-    iphone.PhotoImagesPOSList = content.imagePositions;
-    QStringList ids = content.imageIds.mid(0, 16);
-    ids.append(QStringLiteral("4294967295"));
-    for (const QString& id : ids) {
-        for (int mode : {987, 3, 2, 1}) {
-            QString path;
-            qint64 offset = 0, length = 0;
-            int vpad = 0, hpad = 0;
-            iphone.ReadImageDetailByIDAndMode(id.toLongLong(), mode, path, offset, length, vpad,
-                                              hpad);
-        }
-    }
+    // The records the index gives, and a position no index would give.
+    QList<std::uint64_t> records = content.recordById.values().mid(0, 16);
+    records.append(std::uint64_t(size) / 2);
+    for (const std::uint64_t record : records)
+        for (int wanted : {1000, 16, 15, 14}) locatePicture(bytes, record, wanted);
     return 0;
 }

@@ -50,11 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
             f.write(bytes);
             f.close();
-            QImage bitmap;
             for (qint64 slot : {0, 1, selector}) {
                 for (const CameraRollSlotKind& kind : {kSlot120, kSlot158}) {
                     try {
-                        CameraRollSlotReader::read(files.slots, slot, kind, bitmap);
+                        CameraRollSlotFile(files.slots, kind).read(slot);
                     } catch (const ThumbnailError&) {
                     }
                 }
@@ -62,16 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         default: {
-            PhotoDatabaseContent content;
-            PhotoDatabaseParser::parse(bytes, content);
-            QImage bitmap;
-            for (const QString& id : content.imageIds.mid(0, 8)) {
-                LibraryThumbnailReader::read(bytes, content.imageIds, content.imagePositions,
-                                             id.toLongLong(), 16, kF3009Thumbnail, files.thumbnails,
-                                             bitmap);
-                LibraryThumbnailReader::read(bytes, content.imageIds, content.imagePositions,
-                                             id.toLongLong(), 14, kF3004Thumbnail, files.thumbnails,
-                                             bitmap);
+            const PhotoDatabaseContent content = PhotoDatabaseParser::parse(bytes);
+            const LibraryThumbnailFile f3009(files.thumbnails, kF3009Thumbnail);
+            const LibraryThumbnailFile f3004(files.thumbnails, kF3004Thumbnail);
+            for (const std::uint64_t record : content.recordById.values().mid(0, 8)) {
+                f3009.read(bytes, record, 16);
+                f3004.read(bytes, record, 14);
+                locatePicture(bytes, record, 1000);
             }
             break;
         }

@@ -1,7 +1,7 @@
 #include "cli/CliSupport.h"
 
 #include "platform/ContainedPath.h"
-#include "platform/FileRange.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,11 +52,17 @@ QString deviceFile(const QString& deviceDir, const QString& devicePath) {
 }
 
 QByteArray readRange(const QString& file, qint64 offset, qint64 size) {
-    QString why;
-    auto bytes = readFileRange(file, offset, size, &why);
+    const ReadOnlyFile f(file);
+    if (!f.isOpen())
+        throw CliError(QStringLiteral("cannot open %1").arg(file));
+    const auto bytes = f.read(offset, size);
     if (!bytes)
-        throw CliError(why);
-    return *std::move(bytes);
+        throw CliError(QStringLiteral("%1 bytes at offset %2 lie past the end of %3 (%4 bytes)")
+                           .arg(size)
+                           .arg(offset)
+                           .arg(file)
+                           .arg(f.size()));
+    return *bytes;
 }
 
 QString devicePhotoDatabase(const QString& deviceDir) {

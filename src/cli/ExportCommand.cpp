@@ -60,24 +60,16 @@ ExportOptions parseOptions(const QStringList& args) {
 
 // One photo the way the copy job's library route takes it: locate, fetch the byte range, write.
 QString exportOne(TiPhone& iphone, const ExportOptions& o, qint64 id, qsizetype tile) {
-    QString path;
-    qint64 offset = 0;
-    qint64 size = 0;
-    int vpad = 0;
-    int hpad = 0;
-    if (!iphone.ReadImageDetailByIDAndMode(id, locatorModeForResolution(o.resolution), path, offset,
-                                           size, vpad, hpad))
-        throw CliError(QStringLiteral("no picture at this resolution"));
-    const QByteArray bytes = readRange(deviceFile(o.deviceDir, path), offset, size);
-    FetchedPhoto photo;
-    photo.bytes = bytes;
-    photo.fullResolution = iphone.IsiPhoneFullResolution;
-    photo.fullResolutionExtension = iphone.iPhoneFullResFileExt;
-    photo.verticalPadding = vpad;
-    photo.horizonPadding = hpad;
+    const LocateResult found =
+        iphone.ReadImageDetailByIDAndMode(id, locatorModeForResolution(o.resolution));
+    if (!found.location)
+        throw CliError(found.error);
+    const PhotoLocation& at = *found.location;
+    const QByteArray bytes = readRange(deviceFile(o.deviceDir, at.path), at.offset, at.size);
     QString written;
     QString error;
-    if (!PhotoRenderer::write(photo, o.format, o.out, QString::number(tile), &written, &error))
+    if (!PhotoRenderer::write(FetchedPhoto::of(at, bytes), o.format, o.out, QString::number(tile),
+                              &written, &error))
         throw CliError(error);
     return written;
 }
@@ -91,8 +83,9 @@ int runExport(const QStringList& args) {
     if (!QFileInfo(database).isFile())
         throw CliError(QStringLiteral("no such file: %1").arg(database));
     TiPhone iphone;
-    if (!iphone.readPhotoDatabaseFile(database))
-        throw CliError(QStringLiteral("cannot read %1").arg(database));
+    QString readError;
+    if (!iphone.readPhotoDatabaseFile(database, &readError))
+        throw CliError(readError);
     if (o.album >= iphone.PhotoAlbums.size())
         throw CliError(QStringLiteral("album %1 does not exist; the database has %2")
                            .arg(o.album)

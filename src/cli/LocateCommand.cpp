@@ -14,26 +14,22 @@ int runLocate(const QStringList& args) {
     if (!QFileInfo(args[0]).isFile())
         throw CliError(QStringLiteral("no such file: %1").arg(args[0]));
     TiPhone iphone;
-    if (!iphone.readPhotoDatabaseFile(args[0]))
-        throw CliError(QStringLiteral("cannot read %1").arg(args[0]));
+    QString readError;
+    if (!iphone.readPhotoDatabaseFile(args[0], &readError))
+        throw CliError(readError);
 
-    QString path;
-    qint64 offset = 0;
-    qint64 size = 0;
-    int vpad = 0;
-    int hpad = 0;
-    if (!iphone.ReadImageDetailByIDAndMode(id, locatorModeForResolution(resolution), path, offset,
-                                           size, vpad, hpad))
-        throw CliError(
-            QStringLiteral("image %1 has no picture for resolution %2").arg(id).arg(resolution));
-    const bool fullres = iphone.IsiPhoneFullResolution;
-    printJson({{"path", path},
-               {"offset", offset},
-               {"size", size},
-               {"vpad", vpad},
-               {"hpad", hpad},
-               {"fullres", fullres},
-               {"ext", fullres ? iphone.iPhoneFullResFileExt : QString()}});
+    const LocateResult found =
+        iphone.ReadImageDetailByIDAndMode(id, locatorModeForResolution(resolution));
+    if (!found.location)
+        throw CliError(found.error);
+    const PhotoLocation& at = *found.location;
+    printJson({{"path", at.path},
+               {"offset", at.offset},
+               {"size", at.size},
+               {"vpad", at.verticalPadding},
+               {"hpad", at.horizonPadding},
+               {"fullres", at.fullResolution},
+               {"ext", at.fullResolutionExtension}});
     return 0;
 }
 

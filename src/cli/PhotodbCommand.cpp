@@ -13,8 +13,9 @@ int runPhotodb(const QStringList& args) {
     if (!QFileInfo(args[0]).isFile())
         throw CliError(QStringLiteral("no such file: %1").arg(args[0]));
     TiPhone iphone;
-    if (!iphone.readPhotoDatabaseFile(args[0]))
-        throw CliError(QStringLiteral("cannot read %1").arg(args[0]));
+    QString readError;
+    if (!iphone.readPhotoDatabaseFile(args[0], &readError))
+        throw CliError(readError);
 
     QJsonArray albums;
     for (qsizetype i = 0; i < iphone.PhotoAlbums.size(); ++i) {

@@ -13,8 +13,8 @@ int runSlot(const QStringList& args) {
         throw CliError(QStringLiteral("slot kind must be 120 or 158, not \"%1\"").arg(args[2]));
     QImage bitmap;
     try {
-        CameraRollSlotReader::read(args[0], index,
-                                   args[2] == QLatin1String("158") ? kSlot158 : kSlot120, bitmap);
+        bitmap = CameraRollSlotFile(args[0], args[2] == QLatin1String("158") ? kSlot158 : kSlot120)
+                     .read(index);
     } catch (const ThumbnailError& e) {
         throw CliError(QString::fromStdString(e.what()));
     }

@@ -19,15 +19,16 @@ int runThumbnail(const QStringList& args) {
         if (!QFileInfo(file).isFile())
             throw CliError(QStringLiteral("no such file: %1").arg(file));
     TiPhone iphone;
-    if (!iphone.readPhotoDatabaseFile(database))
-        throw CliError(QStringLiteral("cannot read %1").arg(database));
+    QString readError;
+    if (!iphone.readPhotoDatabaseFile(database, &readError))
+        throw CliError(readError);
 
-    QImage bitmap;
-    int mode = 1;
-    if (!iphone.ReadImageFrom_F3009_1From(thumbnails, id, mode, bitmap) || bitmap.isNull())
+    const auto bitmap = iphone.libraryThumbnail(LibraryThumbnailFile(thumbnails, kF3009Thumbnail),
+                                                id, kF3009Thumbnail.decodeMode);
+    if (!bitmap)
         throw CliError(QStringLiteral("image %1 has no readable 160 x 120 thumbnail").arg(id));
     const WrittenFile written =
-        AtomicFileWriter::write(args[2], BmpEncoder::encode(bitmap), Placement::Replace);
+        AtomicFileWriter::write(args[2], BmpEncoder::encode(*bitmap), Placement::Replace);
     if (!written)
         throw CliError(written.error);
     return 0;

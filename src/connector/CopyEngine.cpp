@@ -1,6 +1,6 @@
 #include "connector/CopyEngine.h"
 
-#include "platform/FileRange.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <unistd.h>
 #include <algorithm>

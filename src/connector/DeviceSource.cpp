@@ -1,6 +1,6 @@
 #include "connector/DeviceSource.h"
 
-#include "platform/FileRange.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QByteArray>
 #include <QStringList>

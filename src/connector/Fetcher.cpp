@@ -3,7 +3,7 @@
 #include "connector/CopyEngine.h"
 #include "connector/LocalCache.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/FileRange.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QFile>
 

@@ -4,20 +4,6 @@
 
 namespace lumidrop {
 
-std::optional<std::uint64_t> ImageRecord::find(const QStringList& ids, const QStringList& positions,
-                                               qint64 id) {
-    qsizetype index = ids.indexOf(QString::number(id));
-    if (index < 0)
-        index = 0;
-    if (index >= positions.size())
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong position = positions.at(index).toULongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return position;
-}
-
 bool ImageRecord::walk(QByteArrayView db, std::uint64_t recordPosition,
                        const std::function<bool(const PictureContainer&)>& skip,
                        const std::function<bool(const PictureContainer&)>& visit) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QStringList>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -28,11 +28,6 @@ struct PictureContainer {
 class ImageRecord {
 public:
     static constexpr std::uint16_t kFullResolutionContainer = 5;
-
-    // Record position of image `id`: the first record with that ID, else the first record.
-    // Empty when the database has no image records.
-    static std::optional<std::uint64_t> find(const QStringList& ids, const QStringList& positions,
-                                             qint64 id);
 
     // Calls `visit` for each container of the record at `recordPosition`, in order, until it
     // returns true. `skip` says from the container's type alone whether the locator is left

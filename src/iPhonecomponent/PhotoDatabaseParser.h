@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -25,14 +26,17 @@ struct PhotoDatabaseContent {
     QList<QStringList> albumItems;  // per album: its own index, then its items' image IDs
     QStringList imageIds;           // per image record, file order
     QStringList imagePositions;     // parallel: the record's byte position
+    // The first record of every image ID, so a look-up costs the same for any library size.
+    QHash<qint64, std::uint64_t> recordById;
+    // False when the file ended early or held a length that cannot be real.
+    bool complete = false;
 };
 
 // Parses the album and image lists of a Photo Database held in memory. Every read is
-// bounds-checked; a truncated or corrupt file ends the parse quietly, keeping whatever was appended
-// before.
+// bounds-checked; a truncated or corrupt file ends the parse quietly with complete false.
 class PhotoDatabaseParser {
 public:
-    static void parse(QByteArrayView data, PhotoDatabaseContent& out);
+    static PhotoDatabaseContent parse(QByteArrayView data);
 
     // Smallest byte span of each record kind that the reader itself looks at; a record that claims
     // to be shorter cannot be real and would stop the walk from moving forward.

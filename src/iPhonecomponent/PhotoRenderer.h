@@ -1,5 +1,7 @@
 #pragma once
 
+#include "iPhonecomponent/PhotoLocator.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
@@ -16,6 +18,11 @@ struct FetchedPhoto {
     QString fullResolutionExtension;  // with its dot; only for a full-resolution file
     int verticalPadding = 0;
     int horizonPadding = 0;
+
+    static FetchedPhoto of(const PhotoLocation& location, QByteArrayView bytes) {
+        return {bytes, location.fullResolution, location.fullResolutionExtension,
+                location.verticalPadding, location.horizonPadding};
+    }
 };
 
 // Turns a fetched picture into an output file: a full-resolution file is copied unchanged, a raw

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/ReadOnlyFile.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace lumidrop {
@@ -17,7 +20,7 @@ public:
 
 // Converts stored RGB 5:6:5 rows into a 24-bit bitmap (QImage::Format_RGB888) of width x height,
 // taking the first `width` pixels of each `stride`-byte row. `data` must hold height rows.
-void decodeRgb565Picture(const uchar* data, int stride, int width, int height, QImage& bitmap);
+QImage decodeRgb565Picture(const uchar* data, int stride, int width, int height);
 
 // The Photo Library thumbnail readers: which picture kind they decode and from which file.
 struct LibraryThumbnailKind {
@@ -27,15 +30,21 @@ struct LibraryThumbnailKind {
 inline constexpr LibraryThumbnailKind kF3009Thumbnail{15, 16};  // 160 x 120
 inline constexpr LibraryThumbnailKind kF3004Thumbnail{13, 14};  // 55 x 55
 
-// Reads the picture of an image record from a Photo Library thumbnail file.
-class LibraryThumbnailReader {
+// A Photo Library thumbnail file, opened once and read picture by picture.
+class LibraryThumbnailFile {
 public:
-    // `mode` is already the wanted mode (caller's Mode + kind.modeOffset). Reads only the bytes of
-    // the one matching picture. Returns true when a container matched; on a missing file, a short
-    // read or a corrupt record the bitmap keeps its content (converted to 24-bit when not null).
-    static bool read(QByteArrayView db, const QStringList& ids, const QStringList& positions,
-                     qint64 id, int mode, const LibraryThumbnailKind& kind,
-                     const QString& thumbnailFile, QImage& bitmap);
+    LibraryThumbnailFile(const QString& path, const LibraryThumbnailKind& kind);
+    bool isOpen() const { return file_.isOpen(); }
+
+    // The picture of the image record at recordPosition whose mode is `mode` (the caller's Mode +
+    // the kind's offset), reading only that picture's bytes. A picture of the kind's decode mode
+    // comes back decoded; one of another mode as a black bitmap of its size. Nothing when no
+    // container matches, the record is damaged or the picture lies outside the file.
+    std::optional<QImage> read(QByteArrayView db, std::uint64_t recordPosition, int mode) const;
+
+private:
+    ReadOnlyFile file_;
+    LibraryThumbnailKind kind_;
 };
 
 // Camera Roll thumbnail files: fixed-size slots of RGB 5:6:5 rows.
@@ -47,12 +56,19 @@ struct CameraRollSlotKind {
 inline constexpr CameraRollSlotKind kSlot120{28828, 240, 115};
 inline constexpr CameraRollSlotKind kSlot158{50588, 320, 158};
 
-class CameraRollSlotReader {
+// A Camera Roll thumbnail file, opened once and read slot by slot.
+class CameraRollSlotFile {
 public:
+    CameraRollSlotFile(const QString& path, const CameraRollSlotKind& kind);
+
     // Decodes slot `slot` (starting at slot x slotSize). Throws ThumbnailError when the file is
     // missing or unreadable, or the slot lies wholly or partly past its end.
-    static void read(const QString& file, qint64 slot, const CameraRollSlotKind& kind,
-                     QImage& bitmap);
+    QImage read(qint64 slot) const;
+
+private:
+    QString path_;
+    ReadOnlyFile file_;
+    CameraRollSlotKind kind_;
 };
 
 }  // namespace lumidrop

@@ -1,9 +1,7 @@
 #include "iPhonecomponent/TiPhone.h"
-#include "devicelink/LocalNames.h"
 
-#include "iPhonecomponent/ImageRecord.h"
+#include "devicelink/LocalNames.h"
 #include "iPhonecomponent/SizeTable.h"
-#include "iPhonecomponent/ThumbnailDecoder.h"
 
 #include <QFile>
 
@@ -11,30 +9,55 @@ namespace lumidrop {
 
 TiPhone::TiPhone(QObject* parent) : QObject(parent) {}
 
-void TiPhone::read_photodatabase() {
-    readPhotoDatabaseFile(FProcessInstalledPath + localnames::kPhotoDatabase);
+bool TiPhone::read_photodatabase(QString* error) {
+    return readPhotoDatabaseFile(FProcessInstalledPath + localnames::kPhotoDatabase, error);
 }
 
-bool TiPhone::readPhotoDatabaseFile(const QString& path) {
-    if (!QFile::exists(path))
+bool TiPhone::readPhotoDatabaseFile(const QString& path, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
         return false;
-    PhotoAlbums.clear();
-    PhotoImagesIDList.clear();
-    PhotoImagesPOSList.clear();
+    };
+    if (!QFile::exists(path))
+        return fail(QStringLiteral("no Photo Database at %1").arg(path));
+    clearLibrary();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    PhotoDatabase = file.readAll();
-    file.close();
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
 
-    PhotoDatabaseContent content;
-    PhotoDatabaseParser::parse(PhotoDatabase, content);
+    PhotoDatabaseContent content = PhotoDatabaseParser::parse(bytes);
+    // Half a library would show albums whose photos cannot be found; all or nothing.
+    if (!content.complete)
+        return fail(QStringLiteral("the Photo Database %1 is damaged").arg(path));
+    PhotoDatabase = std::move(bytes);
     PhotomhsdList = content.sections;
     PhotoAlbums = std::move(content.albums);
     PhotoAlbumsItems = std::move(content.albumItems);
     PhotoImagesIDList = std::move(content.imageIds);
     PhotoImagesPOSList = std::move(content.imagePositions);
+    FRecordById = std::move(content.recordById);
     return true;
+}
+
+void TiPhone::clearLibrary() {
+    PhotomhsdList = {};
+    PhotoDatabase.clear();
+    PhotoAlbums.clear();
+    PhotoAlbumsItems.clear();
+    PhotoImagesIDList.clear();
+    PhotoImagesPOSList.clear();
+    FRecordById.clear();
+    IsiPhoneFullResolution = false;
+    iPhoneFullResFileExt.clear();
+}
+
+void TiPhone::clear() {
+    clearLibrary();
+    PhotoImagesSelectList.clear();
 }
 
 void TiPhone::GetWidthHeightMode(qint64 Size, int& AHeight, int& AWidth, int& AMode) {
@@ -44,81 +67,70 @@ void TiPhone::GetWidthHeightMode(qint64 Size, int& AHeight, int& AWidth, int& AM
     AMode = g.mode;
 }
 
-bool TiPhone::ReadImageFrom_F3009_1From(const QString& file, qint64 ID, int& Mode,
-                                        QImage& BitmapRGB) {
-    Mode += kF3009Thumbnail.modeOffset;
-    return LibraryThumbnailReader::read(PhotoDatabase, PhotoImagesIDList, PhotoImagesPOSList, ID,
-                                        Mode, kF3009Thumbnail, file, BitmapRGB);
+std::optional<std::uint64_t> TiPhone::recordPosition(qint64 ID) const {
+    const auto it = FRecordById.constFind(ID);
+    if (it == FRecordById.cend())
+        return std::nullopt;
+    return *it;
 }
 
-bool TiPhone::ReadImageFrom_F3004_1From(const QString& file, qint64 ID, int& Mode,
-                                        QImage& BitmapRGB) {
-    Mode += kF3004Thumbnail.modeOffset;
-    return LibraryThumbnailReader::read(PhotoDatabase, PhotoImagesIDList, PhotoImagesPOSList, ID,
-                                        Mode, kF3004Thumbnail, file, BitmapRGB);
+LibraryThumbnailFile TiPhone::openF3009Thumbnails() const {
+    return LibraryThumbnailFile(FProcessInstalledPath + localnames::kF3009Thumbs, kF3009Thumbnail);
 }
 
-void TiPhone::ReadImageFrom_F3009_1(qint64 ID, int& Mode, QImage& BitmapRGB) {
-    ReadImageFrom_F3009_1From(FProcessInstalledPath + localnames::kF3009Thumbs, ID, Mode,
-                              BitmapRGB);
-}
-
-void TiPhone::ReadImageFrom_F3004_1(qint64 ID, int& Mode, QImage& BitmapRGB) {
-    ReadImageFrom_F3004_1From(FProcessInstalledPath + localnames::kF3004Thumbs, ID, Mode,
-                              BitmapRGB);
-}
-
-void TiPhone::ReadImageFrom_120x120(qint64 ID, QImage& BitmapRGB) {
-    CameraRollSlotReader::read(FProcessInstalledPath + localnames::kCameraRollThumbs, ID, kSlot120,
-                               BitmapRGB);
-}
-
-void TiPhone::ReadImageFrom_158x158(qint64 ID, QImage& BitmapRGB) {
-    CameraRollSlotReader::read(FProcessInstalledPath + localnames::kCameraRollThumbs, ID, kSlot158,
-                               BitmapRGB);
-}
-
-bool TiPhone::ReadImageDetailByIDAndMode(qint64 ID, int Mode, QString& APath, qint64& AOffset,
-                                         qint64& ASize, int& VerticalPadding, int& HorizonPadding) {
-    const int wanted = Mode + 13;
-    constexpr int kFullResolutionWanted = 1000;
-    const auto record = ImageRecord::find(PhotoImagesIDList, PhotoImagesPOSList, ID);
+std::optional<QImage> TiPhone::libraryThumbnail(const LibraryThumbnailFile& file, qint64 ID,
+                                                int wantedMode) const {
+    const auto record = recordPosition(ID);
     if (!record)
-        return false;
+        return std::nullopt;
+    return file.read(PhotoDatabase, *record, wantedMode);
+}
 
-    std::optional<PictureContainer> accepted;
-    ImageRecord::walk(
-        PhotoDatabase, *record,
-        [this](const PictureContainer& c) {
-            IsiPhoneFullResolution = false;
-            return c.type16 == ImageRecord::kFullResolutionContainer;
-        },
-        [&](const PictureContainer& c) {
-            VerticalPadding = c.verticalPadding;
-            HorizonPadding = c.horizonPadding;
-            const int mode = pictureGeometryForSize(c.size).mode;
-            if (wanted == kFullResolutionWanted && c.fullResolutionMarker == 1) {
-                IsiPhoneFullResolution = true;
-            } else if (!(wanted == kFullResolutionWanted ? mode == kMode640x480 : mode == wanted)) {
-                return false;
-            }
-            accepted = c;
-            return true;
-        });
-    if (!accepted)
-        return false;
+void TiPhone::readLibraryThumbnail(const QString& file, const LibraryThumbnailKind& kind, qint64 ID,
+                                   int& Mode, QImage& BitmapRGB) const {
+    Mode += kind.modeOffset;
+    if (!BitmapRGB.isNull() && BitmapRGB.format() != QImage::Format_RGB888)
+        BitmapRGB.convertTo(QImage::Format_RGB888);
+    if (auto picture = libraryThumbnail(LibraryThumbnailFile(file, kind), ID, Mode))
+        BitmapRGB = std::move(*picture);
+}
 
-    const auto name = ImageRecord::fileName(PhotoDatabase, accepted->locatorPosition);
-    if (!name) {
-        IsiPhoneFullResolution = false;
-        return false;
+void TiPhone::ReadImageFrom_F3009_1(qint64 ID, int& Mode, QImage& BitmapRGB) const {
+    readLibraryThumbnail(FProcessInstalledPath + localnames::kF3009Thumbs, kF3009Thumbnail, ID,
+                         Mode, BitmapRGB);
+}
+
+void TiPhone::ReadImageFrom_F3004_1(qint64 ID, int& Mode, QImage& BitmapRGB) const {
+    readLibraryThumbnail(FProcessInstalledPath + localnames::kF3004Thumbs, kF3004Thumbnail, ID,
+                         Mode, BitmapRGB);
+}
+
+CameraRollSlotFile TiPhone::openCameraRollThumbnails(const CameraRollSlotKind& kind) const {
+    return CameraRollSlotFile(FProcessInstalledPath + localnames::kCameraRollThumbs, kind);
+}
+
+void TiPhone::ReadImageFrom_120x120(qint64 ID, QImage& BitmapRGB) const {
+    BitmapRGB = openCameraRollThumbnails(kSlot120).read(ID);
+}
+
+void TiPhone::ReadImageFrom_158x158(qint64 ID, QImage& BitmapRGB) const {
+    BitmapRGB = openCameraRollThumbnails(kSlot158).read(ID);
+}
+
+LocateResult TiPhone::ReadImageDetailByIDAndMode(qint64 ID, int Mode) {
+    IsiPhoneFullResolution = false;
+    iPhoneFullResFileExt.clear();
+    const auto record = recordPosition(ID);
+    if (!record)
+        return {std::nullopt, QStringLiteral("image %1 is not in the Photo Database").arg(ID)};
+    LocateResult result = locatePicture(PhotoDatabase, *record, Mode + 13);
+    if (!result.location) {
+        result.error = QStringLiteral("image %1: %2").arg(ID).arg(result.error);
+        return result;
     }
-    APath = QStringLiteral("/Photos") + QString(*name).replace(QLatin1Char(':'), QLatin1Char('/'));
-    if (IsiPhoneFullResolution)
-        iPhoneFullResFileExt = deviceFileExtension(APath);
-    AOffset = accepted->offset;
-    ASize = accepted->size;
-    return true;
+    IsiPhoneFullResolution = result.location->fullResolution;
+    iPhoneFullResFileExt = result.location->fullResolutionExtension;
+    return result;
 }
 
 int locatorModeForResolution(int resolution) {
@@ -134,13 +146,6 @@ int locatorModeForResolution(int resolution) {
         default:
             return 0;
     }
-}
-
-QString deviceFileExtension(const QString& devicePath) {
-    // Only the file name part counts, so a dot in a folder name never makes a name with a "/".
-    const QString fileName = devicePath.mid(devicePath.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot);
 }
 
 }  // namespace lumidrop

@@ -43,6 +43,23 @@ QString installationFolder() {
     return withTrailingSeparator(data);
 }
 
+QString resourceFolder() {
+    const QString beside = executableFolder();
+    if (QFileInfo::exists(beside + QStringLiteral("en.lng")))
+        return beside;
+    return withTrailingSeparator(QDir::cleanPath(beside + QStringLiteral("../share/orvell-lumidrop")));
+}
+
+QString realDeviceGuide() {
+    for (const QString& candidate :
+         {resourceFolder() + QStringLiteral("docs/real-device.md"),
+          QDir::cleanPath(executableFolder() + QStringLiteral("../share/doc/orvell-lumidrop/real-device.md"))}) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 QString runtimeFolder() {
     QString dir = qEnvironmentVariable("LUMIDROP_RUNTIME_DIR");
     if (dir.isEmpty()) {

@@ -13,6 +13,13 @@ QString executableFolder();
 // The environment variable LUMIDROP_DATA_DIR overrides both (tests, portable set-ups).
 QString installationFolder();
 
+// Where the shipped read-only files lie (the language file, the user guide): beside the programs in
+// a build or portable folder, else <prefix>/share/orvell-lumidrop/ of an installation. Ends in "/".
+QString resourceFolder();
+
+// The guide to using a real device that ships with the programs; empty when it is not there.
+QString realDeviceGuide();
+
 // Appends "/" when missing and collapses doubled separators ("//" -> "/").
 QString withTrailingSeparator(const QString& folder);
 

@@ -4,9 +4,9 @@
 
 namespace lumidrop {
 
-// The message shown when the USB device stack is missing, and the page opened with it.
-inline constexpr char kSupportSoftwareMissingText[] = "iTunes is required, please install iTunes";
-inline constexpr char kSupportSoftwareDownloadAddress[] = "https://www.apple.com/itunes/";
+// The message shown when the USB device stack is missing; the guide to a real device opens with it.
+inline constexpr char kSupportSoftwareMissingText[] =
+    "iPhone support (usbmuxd and libimobiledevice) is required, please install it";
 
 struct SupportSoftwareCheck {
     // False when the connector has no way to reach a device: show the message above.

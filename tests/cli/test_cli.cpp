@@ -181,3 +181,18 @@ TEST_F(CliTest, ExportWritesEachPhotoUnderItsTileAndReportsFailures) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QImage(dir.filePath("small/0.bmp")).size(), QSize(160, 120));
 }
+
+TEST_F(CliTest, AnAlbumEntryWithoutARecordExportsNothingForItAndGoesOn) {
+    PhotoDbBuilder b;
+    b.images = {{64, {{2, 0, 614400, 0, 80, 0, ":Thumbs:F3008_1.ithmb"}}}};
+    b.albums = {{"Gaps", {999, 64}}};
+    writeFile(device + "/Photos/Photo Database", b.build());
+    const QString out = dir.filePath("gaps");
+    const CliRun r = runTool(
+        {"export", device, "--album", "0", "--resolution", "1", "--format", "jpg", "--out", out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("[1/2] image 999: image 999 is not in the Photo Database"))
+        << r.err.toStdString();
+    // Not the first record's photo under the missing one's name: only the real photo is written.
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"1.jpg"});
+}

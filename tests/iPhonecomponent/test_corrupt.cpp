@@ -42,28 +42,17 @@ protected:
 
     // Everything that reads the database; the model must stay consistent whatever the bytes.
     static void exercise(const QByteArray& bytes) {
-        TiPhone iphone;
-        iphone.PhotoDatabase = bytes;
-        PhotoDatabaseContent content;
-        PhotoDatabaseParser::parse(bytes, content);
+        const PhotoDatabaseContent content = PhotoDatabaseParser::parse(bytes);
         ASSERT_EQ(content.imageIds.size(), content.imagePositions.size());
         ASSERT_EQ(content.albums.size(), content.albumItems.size());
         for (const QString& pos : content.imagePositions) ASSERT_LT(pos.toLongLong(), bytes.size());
-        iphone.PhotoImagesIDList = content.imageIds;
-        iphone.PhotoImagesPOSList = content.imagePositions;
-        QStringList ids = content.imageIds.mid(0, 8);
-        ids.append(QStringLiteral("4242"));  // falls back to the first record
-        for (const QString& id : ids) {
-            for (int mode : {987, 3, 2, 1, 0}) {
-                QString path;
-                qint64 offset = 0, size = 0;
-                int vpad = 0, hpad = 0;
-                iphone.ReadImageDetailByIDAndMode(id.toLongLong(), mode, path, offset, size, vpad,
-                                                  hpad);
-            }
-            QImage bitmap;
-            int mode = 1;
-            iphone.ReadImageFrom_F3009_1From(thumbnails, id.toLongLong(), mode, bitmap);
+        // The records the index gives, and positions no index would give, near and past the end.
+        QList<std::uint64_t> records = content.recordById.values().mid(0, 8);
+        records << 0 << std::uint64_t(bytes.size()) - 3 << std::uint64_t(bytes.size()) + 100;
+        const LibraryThumbnailFile f3009(thumbnails, kF3009Thumbnail);
+        for (const std::uint64_t record : records) {
+            for (int wanted : {1000, 16, 15, 14, 13}) locatePicture(bytes, record, wanted);
+            f3009.read(bytes, record, 16);
         }
     }
 

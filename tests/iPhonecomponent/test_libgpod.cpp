@@ -2,6 +2,7 @@
 // libgpod's own parse and with the bytes of the thumbnail files.
 
 #include "LibgpodDevice.h"
+#include "Locate.h"
 #include "common/TestFiles.h"
 
 #include "iPhonecomponent/PhotoRenderer.h"
@@ -113,12 +114,10 @@ TEST_F(LibgpodDatabase, LocatedRangesLieInTheThumbnailFilesAsWritten) {
     for (const Format& f : formats) {
         EXPECT_EQ(QFileInfo(mountPoint + f.file).size(), photos * f.slot) << f.file.toStdString();
         for (qsizetype k = 0; k < photos; ++k) {
-            QString path;
-            qint64 offset = -1, size = -1;
-            int vpad = -1, hpad = -1;
-            ASSERT_TRUE(iphone.ReadImageDetailByIDAndMode(iphone.PhotoImagesIDList[k].toLongLong(),
-                                                          locatorModeForResolution(f.resolution),
-                                                          path, offset, size, vpad, hpad));
+            const auto [found, path, offset, size, vpad, hpad] =
+                locate(iphone, iphone.PhotoImagesIDList[k].toLongLong(),
+                       locatorModeForResolution(f.resolution));
+            ASSERT_TRUE(found);
             EXPECT_EQ(path, f.file);
             EXPECT_EQ(offset, k * f.slot);
             EXPECT_EQ(size, f.size);
@@ -126,29 +125,22 @@ TEST_F(LibgpodDatabase, LocatedRangesLieInTheThumbnailFilesAsWritten) {
         }
     }
     // The portrait photo is letterboxed left and right, the wide one above and below.
-    QString path;
-    qint64 offset = 0, size = 0;
-    int vpad = 0, hpad = 0;
-    iphone.ReadImageDetailByIDAndMode(iphone.PhotoImagesIDList[1].toLongLong(), 987, path, offset,
-                                      size, vpad, hpad);
-    EXPECT_EQ(vpad, 0);
-    EXPECT_EQ(hpad, 200);  // 300 x 600 shown as 240 x 480
-    iphone.ReadImageDetailByIDAndMode(iphone.PhotoImagesIDList[2].toLongLong(), 987, path, offset,
-                                      size, vpad, hpad);
-    EXPECT_GT(vpad, 0);
-    EXPECT_EQ(hpad, 0);
+    const Located portrait = locate(iphone, iphone.PhotoImagesIDList[1].toLongLong(), 987);
+    EXPECT_EQ(portrait.vpad, 0);
+    EXPECT_EQ(portrait.hpad, 200);  // 300 x 600 shown as 240 x 480
+    const Located wide = locate(iphone, iphone.PhotoImagesIDList[2].toLongLong(), 987);
+    EXPECT_GT(wide.vpad, 0);
+    EXPECT_EQ(wide.hpad, 0);
 }
 
 TEST_F(LibgpodDatabase, DecodedPixelsAreTheStoredValuesConverted) {
     // All four kinds, including the 76 x 76 and 55 x 55 pictures stored in wider rows.
     for (int resolution = 1; resolution <= 4; ++resolution) {
         for (qsizetype k = 0; k < iphone.PhotoImagesIDList.size(); ++k) {
-            QString path;
-            qint64 offset = 0, size = 0;
-            int vpad = 0, hpad = 0;
-            ASSERT_TRUE(iphone.ReadImageDetailByIDAndMode(iphone.PhotoImagesIDList[k].toLongLong(),
-                                                          locatorModeForResolution(resolution),
-                                                          path, offset, size, vpad, hpad));
+            const auto [found, path, offset, size, vpad, hpad] =
+                locate(iphone, iphone.PhotoImagesIDList[k].toLongLong(),
+                       locatorModeForResolution(resolution));
+            ASSERT_TRUE(found);
             const QByteArray stored = readFile(mountPoint + path).mid(offset, size);
             QString error;
             const QImage ours = PhotoRenderer::decode(stored, vpad, hpad, &error);
@@ -172,11 +164,8 @@ TEST_F(LibgpodDatabase, DecodedPixelsAreTheStoredValuesConverted) {
 // libgpod's picture of an unpadded photo, read its way, is the stored pixels in our order.
 TEST_F(LibgpodDatabase, PixelLayoutAgreesWithLibgpodsPicture) {
     auto* artwork = static_cast<Itdb_Artwork*>(parsed->photos->data);  // the landscape photo
-    QString path;
-    qint64 offset = 0, size = 0;
-    int vpad = -1, hpad = -1;
-    ASSERT_TRUE(
-        iphone.ReadImageDetailByIDAndMode(artwork->id, 987, path, offset, size, vpad, hpad));
+    const auto [found, path, offset, size, vpad, hpad] = locate(iphone, artwork->id, 987);
+    ASSERT_TRUE(found);
     ASSERT_EQ(vpad, 0);
     ASSERT_EQ(hpad, 0);
     const QByteArray stored = readFile(mountPoint + path).mid(offset, size);
@@ -207,12 +196,10 @@ TEST_F(LibgpodDatabase, PixelLayoutAgreesWithLibgpodsPicture) {
 TEST_F(LibgpodDatabase, LocatedPaddingsMatchTheLetterboxInTheFile) {
     for (int resolution = 1; resolution <= 2; ++resolution) {
         for (qsizetype k = 1; k < iphone.PhotoImagesIDList.size(); ++k) {  // the two padded photos
-            QString path;
-            qint64 offset = 0, size = 0;
-            int vpad = 0, hpad = 0;
-            ASSERT_TRUE(iphone.ReadImageDetailByIDAndMode(iphone.PhotoImagesIDList[k].toLongLong(),
-                                                          locatorModeForResolution(resolution),
-                                                          path, offset, size, vpad, hpad));
+            const auto [found, path, offset, size, vpad, hpad] =
+                locate(iphone, iphone.PhotoImagesIDList[k].toLongLong(),
+                       locatorModeForResolution(resolution));
+            ASSERT_TRUE(found);
             ASSERT_GT(vpad + hpad, 0);
             const QByteArray stored = readFile(mountPoint + path).mid(offset, size);
             const PictureGeometry g = pictureGeometryForSize(std::uint64_t(size));

@@ -1,3 +1,4 @@
+#include "Locate.h"
 #include "PhotoDbBuilder.h"
 
 #include "iPhonecomponent/PhotoEncoders.h"
@@ -16,19 +17,6 @@ using namespace lumidrop;
 using namespace lumidrop::testing;
 
 namespace {
-
-struct Located {
-    bool found = false;
-    QString path = "caller";
-    qint64 offset = -1, size = -1;
-    int vpad = -1, hpad = -1;
-};
-
-Located locate(TiPhone& iphone, qint64 id, int mode) {
-    Located l;
-    l.found = iphone.ReadImageDetailByIDAndMode(id, mode, l.path, l.offset, l.size, l.vpad, l.hpad);
-    return l;
-}
 
 TiPhone& load(TiPhone& iphone, const PhotoDbBuilder& b, QTemporaryDir& dir) {
     QFile f(dir.filePath("Pdbp.ant"));
@@ -99,19 +87,27 @@ TEST(Locator, FullResolutionTakesTheFirstAcceptableContainer) {
     EXPECT_EQ(iphone.iPhoneFullResFileExt, ".JPG");  // spelled as the device spells it
 }
 
-TEST(Locator, NoMatchKeepsTheCallersValuesButTheLastPaddings) {
+TEST(Locator, NoMatchAndUnknownIdsGiveNoPictureAndResetTheFullResolutionResult) {
     QTemporaryDir dir;
     TiPhone iphone;
     PhotoDbBuilder b;
-    b.images = {{1, {{2, 0, 38400, 0, 10}, {2, 0, 999, 7, 9}}}};
+    b.images = {{1, {{2, 0, 38400, 0, 10}, {2, 0, 999, 7, 9}}},
+                {2, {{2, 0, 2345678, 0, 0, 1, ":Masters:IMG_0002.JPG"}}}};
     load(iphone, b, dir);
-    const Located l = locate(iphone, 1, 1);
-    EXPECT_FALSE(l.found);
-    EXPECT_EQ(l.path, "caller");
-    EXPECT_EQ(l.offset, -1);
-    EXPECT_EQ(l.size, -1);
-    EXPECT_EQ(l.vpad, 7);
-    EXPECT_EQ(l.hpad, 9);
+    ASSERT_TRUE(locate(iphone, 2, 987).found);
+    ASSERT_TRUE(iphone.IsiPhoneFullResolution);
+
+    // Image 1 has no 55 x 55 picture; image 99 is not in the database at all. Neither may borrow
+    // another photo's picture, and the last full-resolution answer must not stick.
+    for (const auto& [id, words] :
+         {std::pair{1, "no picture"}, {99, "not in the Photo Database"}}) {
+        const LocateResult r = iphone.ReadImageDetailByIDAndMode(id, 1);
+        EXPECT_FALSE(r.location.has_value());
+        EXPECT_TRUE(r.error.contains(QString::number(id)) && r.error.contains(words))
+            << r.error.toStdString();
+        EXPECT_FALSE(iphone.IsiPhoneFullResolution);
+        EXPECT_TRUE(iphone.iPhoneFullResFileExt.isEmpty());
+    }
 }
 
 TEST(DeviceFileExtension, TakesOnlyTheFileNamesLastDot) {

@@ -106,16 +106,16 @@ TEST_F(PhotoDatabaseTest, ReadingTwiceGivesTheSameListsAndAMissingFileKeepsThem)
     EXPECT_EQ(iphone.PhotoImagesIDList.size(), 3);
 }
 
-TEST_F(PhotoDatabaseTest, LookUpFindsTheFirstOfDuplicatesAndFallsBackToTheFirstRecord) {
+TEST_F(PhotoDatabaseTest, LookUpFindsTheFirstOfDuplicatesAndNothingForAnUnknownId) {
     PhotoDbBuilder b;
     b.images = {{10, {}}, {20, {}}, {20, {}}};
     writeDb(b.build());
     iphone.read_photodatabase();
     ASSERT_EQ(iphone.PhotoImagesPOSList.size(), 3);
     const auto pos = [&](int i) { return iphone.PhotoImagesPOSList[i].toULongLong(); };
-    EXPECT_EQ(ImageRecord::find(iphone.PhotoImagesIDList, iphone.PhotoImagesPOSList, 20), pos(1));
-    EXPECT_EQ(ImageRecord::find(iphone.PhotoImagesIDList, iphone.PhotoImagesPOSList, 99), pos(0));
-    EXPECT_FALSE(ImageRecord::find({}, {}, 20).has_value());
+    EXPECT_EQ(iphone.recordPosition(20), pos(1));
+    EXPECT_EQ(iphone.recordPosition(10), pos(0));
+    EXPECT_FALSE(iphone.recordPosition(99).has_value());
 }
 
 TEST_F(PhotoDatabaseTest, UnknownSectionTypeIsNotRecordedAndItsPartStaysEmpty) {
@@ -132,21 +132,38 @@ TEST_F(PhotoDatabaseTest, UnknownSectionTypeIsNotRecordedAndItsPartStaysEmpty) {
     EXPECT_EQ(iphone.PhotoImagesIDList.size(), 3);
 }
 
-TEST_F(PhotoDatabaseTest, ZeroLengthRecordsAndAbsurdCountsStopQuietly) {
-    PhotoDbBuilder b = sampleDatabase();
-    QByteArray db = b.build();
+TEST_F(PhotoDatabaseTest, ADamagedFileLeavesTheWholeModelEmpty) {
+    // A good read first, so that leftovers of it would show.
+    writeDb(sampleDatabase().build());
+    ASSERT_TRUE(iphone.read_photodatabase());
+    ASSERT_FALSE(iphone.PhotoAlbums.isEmpty());
+
+    QByteArray db = sampleDatabase().build();
     LeReader r(db);
-    // Image list: count 0xFFFFFFFF, and the first record claims total length 0.
+    // Image list: count 0xFFFFFFFF, and the first record claims total length 0; album list: count
+    // 0xFFFFFFFF. The albums parse, the images do not: nothing of either may stay.
     const quint32 list = 132 + 96;
     LeWriter w(db);
     w.patchU32(list + 8, 0xFFFFFFFF);
     w.patchU32(list + 92 + 8, 0);
-    // Album list: count 0xFFFFFFFF.
     const quint32 albums = 132 + r.u32(132 + 8) + 96;
     w.patchU32(albums + 8, 0xFFFFFFFF);
     writeDb(db);
-    iphone.read_photodatabase();
-    EXPECT_EQ(iphone.PhotoAlbums, (QStringList{"Photo Library", "Holiday", "Empty"}));
-    EXPECT_EQ(iphone.PhotoAlbumsItems.size(), 3);
+    QString error;
+    EXPECT_FALSE(iphone.read_photodatabase(&error));
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    EXPECT_TRUE(iphone.PhotoAlbums.isEmpty());
+    EXPECT_TRUE(iphone.PhotoAlbumsItems.isEmpty());
     EXPECT_TRUE(iphone.PhotoImagesIDList.isEmpty());
+    EXPECT_TRUE(iphone.PhotoImagesPOSList.isEmpty());
+    EXPECT_TRUE(iphone.PhotoDatabase.isEmpty());
+    EXPECT_EQ(iphone.PhotomhsdList[0], SectionDescriptor{});
+    EXPECT_FALSE(iphone.recordPosition(64).has_value());
+
+    // A file that is not there at all leaves the model as it was.
+    writeDb(sampleDatabase().build());
+    ASSERT_TRUE(iphone.read_photodatabase());
+    QFile::remove(dir.filePath("Pdbp.ant"));
+    EXPECT_FALSE(iphone.read_photodatabase());
+    EXPECT_EQ(iphone.PhotoAlbums.size(), 3);
 }

@@ -60,10 +60,10 @@ TEST_F(ThumbnailTest, F3009DecodesTheRightPictureAndReturnsMode16) {
     for (auto [x, y] : {std::pair{0, 0}, {159, 0}, {0, 119}, {159, 119}, {77, 41}})
         EXPECT_EQ(pixelAt(bitmap, x, y), rgb565ToRgb888(pattern(x, y, 2))) << x << "," << y;
 
-    // An ID that is not there uses the first image record.
+    // An ID that is not there gives no picture, never the first record's.
     mode = 1;
     iphone.ReadImageFrom_F3009_1(999, mode, bitmap);
-    EXPECT_EQ(pixelAt(bitmap, 5, 5), rgb565ToRgb888(pattern(5, 5, 1)));
+    EXPECT_EQ(pixelAt(bitmap, 5, 5), rgb565ToRgb888(pattern(5, 5, 2)));
 }
 
 TEST_F(ThumbnailTest, F3004DropsThe56thStoredPixelOfEveryRow) {

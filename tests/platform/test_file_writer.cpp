@@ -1,6 +1,6 @@
 #include "common/TestFiles.h"
 #include "platform/AtomicFileWriter.h"
-#include "platform/FileRange.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QTemporaryDir>
 
@@ -275,17 +275,14 @@ TEST_F(FileWriterTest, ReadFileRangeTakesExactlyTheRangeInside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.count));
         EXPECT_EQ(isRangeInside(c.offset, c.count, 1000), c.inside);
-        QString why;
-        const auto range = readFileRange(path("f"), c.offset, c.count, &why);
+        const auto range = readFileRange(path("f"), c.offset, c.count);
         ASSERT_EQ(range.has_value(), c.inside);
-        if (c.inside)
+        if (c.inside) {
             EXPECT_EQ(*range, bytes.mid(c.offset, c.count));
-        else
-            EXPECT_TRUE(why.contains("past the end")) << why.toStdString();
+        }
     }
-    QString why;
-    EXPECT_FALSE(readFileRange(path("missing"), 0, 0, &why));
-    EXPECT_TRUE(why.startsWith("cannot open")) << why.toStdString();
+    EXPECT_FALSE(readFileRange(path("missing"), 0, 0));
+    EXPECT_FALSE(readFileRange(dir.path(), 0, 0));  // not a regular file
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "controls/XP_GroupBox.h"
+
+#include "controls/ControlPainter.h"
+#include "controls/SkinRules.h"
+
+#include <QPainter>
+#include <QShortcutEvent>
+
+namespace lumidrop {
+
+TXP_GroupBox::TXP_GroupBox(QWidget* parent)
+    : QWidget(parent),
+      FColor(colorFromBgr(0xE6F6F8)),
+      FBorderColor(colorFromBgr(0xBFD0D0)),
+      FCaptionColor(colorFromBgr(0xCF4602)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(185, 105);
+}
+
+void TXP_GroupBox::setCaption(const QString& caption) {
+    if (caption == FCaption)
+        return;
+    FCaption = caption;
+    if (FShortcutId != 0)
+        releaseShortcut(FShortcutId);
+    FShortcutId = 0;
+    const QKeySequence accelerator = QKeySequence::mnemonic(caption);
+    if (!accelerator.isEmpty())
+        FShortcutId = grabShortcut(accelerator);
+    update();
+}
+
+void TXP_GroupBox::setColor(const QColor& color) {
+    FColor = color;
+    update();
+}
+
+void TXP_GroupBox::setBorderColor(const QColor& color) {
+    FBorderColor = color;
+    update();
+}
+
+void TXP_GroupBox::setCaptionColor(const QColor& color) {
+    FCaptionColor = color;
+    update();
+}
+
+bool TXP_GroupBox::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (FShortcutId != 0 && shortcut->shortcutId() == FShortcutId) {
+            // The box itself takes no focus; the first control inside that takes it gets it.
+            for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+                if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+                    w->isVisible()) {
+                    w->setFocus(Qt::ShortcutFocusReason);
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TXP_GroupBox::paintEvent(QPaintEvent*) {
+    GroupBoxLook look;
+    look.size = size();
+    look.color = FColor;
+    look.borderColor = FBorderColor;
+    look.captionColor = FCaptionColor;
+    look.caption = FCaption;
+    look.font = font();
+    look.enabled = isEnabled();
+    QPainter painter(this);
+    paintGroupBox(painter, look);
+}
+
+void TXP_GroupBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace lumidrop

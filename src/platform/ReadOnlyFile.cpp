@@ -1,0 +1,51 @@
+#include "platform/ReadOnlyFile.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace lumidrop {
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = qint64(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<QByteArray> ReadOnlyFile::read(qint64 offset, qint64 count) const {
+    if (fd_ < 0 || !isRangeInside(offset, count, size_))
+        return std::nullopt;
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd_, bytes.data() + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;  // a read error, or the file shrank meanwhile
+        done += n;
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> readFileRange(const QString& path, qint64 offset, qint64 count) {
+    return ReadOnlyFile(path).read(offset, count);
+}
+
+}  // namespace lumidrop

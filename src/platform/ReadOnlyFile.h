@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace lumidrop {
+
+// True when count bytes at offset lie inside a file of size bytes; never overflows.
+inline bool isRangeInside(std::int64_t offset, std::int64_t count, std::int64_t size) {
+    return offset >= 0 && count >= 0 && size >= 0 && offset <= size && count <= size - offset;
+}
+
+// A file opened once for reading byte ranges at absolute positions. Reads carry no position
+// between calls, so one open file serves a whole grid load.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    qint64 size() const { return size_; }
+
+    // Exactly count bytes at offset, or nothing when the range does not lie inside the file or the
+    // read fails.
+    std::optional<QByteArray> read(qint64 offset, qint64 count) const;
+
+private:
+    int fd_ = -1;
+    qint64 size_ = 0;
+};
+
+// Exactly count bytes at offset of the file at path, or nothing.
+std::optional<QByteArray> readFileRange(const QString& path, qint64 offset, qint64 count);
+
+}  // namespace lumidrop

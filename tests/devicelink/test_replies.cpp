@@ -1,0 +1,74 @@
+#include "devicelink/ConnectorReply.h"
+#include "devicelink/CopiedFlags.h"
+
+#include <gtest/gtest.h>
+
+using namespace lumidrop;
+using Kind = ConnectorReply::Kind;
+
+namespace {
+
+// A reply as the connector sends it: the text and one NUL.
+QByteArray wire(const char* text) {
+    return QByteArray(text) + '\0';
+}
+
+}  // namespace
+
+TEST(ConnectorReply, DecodesEveryKindOfReply) {
+    struct Case {
+        std::uint64_t dwData;
+        QByteArray data;
+        Kind kind;
+        qint64 value;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {0, wire("4"), Kind::Connected, 0, {}},
+        {0, wire("2"), Kind::PhotoDone, 0, {}},
+        {0, wire("3"), Kind::ConnectionLost, 0, {}},
+        {0, wire("9"), Kind::NotAuthorized, 0, {}},
+        {7, wire("3"), Kind::ConnectionLost, 0, {}},  // any other dwData is a text reply
+        {1, wire("4"), Kind::ProgressTotal, 4, {}},   // "4" as a total, not a connection
+        {2, wire("52428800"), Kind::ProgressPosition, 52428800, {}},
+        {1, wire("9223372036854775807"), Kind::ProgressTotal, 9223372036854775807, {}},
+        {1, wire("12 MB"), Kind::Ignored, 0, {}},  // not a number: the bar is left alone
+        {2, wire(""), Kind::Ignored, 0, {}},
+        {0, wire("filelist1#8#"), Kind::FileList, 0, {"1", "8"}},
+        {0, wire("filelist1#8"), Kind::FileList, 0, {"1"}},  // text after the last "#" is dropped
+        {0, wire("filelist"), Kind::FileList, 0, {}},
+        {0, wire("filelist1#FILELIST2#"), Kind::FileList, 0, {"1", "2"}},
+        {0, wire("FileList1#"), Kind::Ignored, 0, {}},  // the prefix test minds the case
+        {0, wire("22"), Kind::Ignored, 0, {}},
+        {0, wire("2 "), Kind::Ignored, 0, {}},
+        {0, QByteArray("4\0garbage", 9), Kind::Connected, 0, {}},  // the text ends at the NUL
+        {0, QByteArray("4"), Kind::Ignored, 0, {}},                // cbData - 1 = 0 characters
+        {0, QByteArray(), Kind::Ignored, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString() + " / " + std::to_string(c.dwData));
+        const ConnectorReply r = decodeConnectorReply(c.dwData, c.data);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(r.codes, c.codes);
+    }
+}
+
+TEST(CopiedFlags, EachCodeSetsItsFlagAndOnlyThreeReadsTheDatabase) {
+    CopiedFlags flags;
+    for (const char* code : {"1", "2", "4", "5", "6", "7", "8"})
+        EXPECT_EQ(HandleFileListCode(flags, code), FileListAction::None) << code;
+    CopiedFlags all;
+    all.F_PhotossqliteCopied = all.F_120x120ithmbCopied = all.F_F3009_1ithmbCopied = true;
+    all.F_BTH_5Copied = all.F_F3039_1ithmbCopied = all.F_BTH_7Copied = true;
+    all.F_158x158ithmbCopied = true;
+    EXPECT_EQ(flags, all);
+
+    EXPECT_EQ(HandleFileListCode(flags, "3"), FileListAction::ReadPhotoDatabase);
+    EXPECT_TRUE(flags.F_PhotoDatabaseCopied);
+
+    CopiedFlags none;
+    for (const char* code : {"9", "0", "", "13", " 1", "a"})
+        EXPECT_EQ(HandleFileListCode(none, code), FileListAction::None) << code;
+    EXPECT_EQ(none, CopiedFlags{});
+}
