@@ -2,6 +2,7 @@
 #include "connector/ConnectorConfig.h"
 #include "connector/TransportReplySink.h"
 #include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     Connector connector(makeDeviceSource(choice), dataFolder, log,
                         std::make_unique<TransportReplySink>(log));
     QObject::connect(&connector, &Connector::finished, &app, &QCoreApplication::quit);
+    // Ended by the session or by hand: the same orderly shutdown as on WM_DESTROY.
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
+                     &QCoreApplication::quit);
     try {
         connector.start();
     } catch (const TransportError& error) {

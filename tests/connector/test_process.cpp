@@ -163,42 +163,49 @@ TEST(ConnectorProcess, SecondDeviceShowsNoneOfTheFirstDevicesFiles) {
 }
 
 TEST(ConnectorProcess, ShutdownDuringALongFetchEndsPromptlyAndLeavesNothingHalfDone) {
-    ConnectorHarness app;
-    writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV", patternBytes(64 << 20, 4));
-    // Left by a connector that was killed: cleared when the next one starts.
-    const QString leftover = app.dataFolder + ".Pdbb.ant.999999999.0123abcd.part";
-    writeFile(leftover, "half a picture");
-    QProcess& connector = app.start();
-    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    // The application closing (WM_DESTROY), and the session ending (SIGTERM).
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "WM_DESTROY");
+        ConnectorHarness app;
+        writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV", patternBytes(64 << 20, 4));
+        // Left by a connector that was killed: cleared when the next one starts.
+        const QString leftover = app.dataFolder + ".Pdbb.ant.999999999.0123abcd.part";
+        writeFile(leftover, "half a picture");
+        QProcess& connector = app.start();
+        ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+        EXPECT_FALSE(QFileInfo::exists(leftover));
 
-    // The application closes while the copy runs: it stops the connector as soon as the copy
-    // announces its size, from inside that reply, before the copy goes on.
-    const QString out = app.work.path() + "/out/";
-    QDir().mkpath(out);
-    writeFile(out + "IMG_0004.MOV", "user's own file");
-    bool stopped = false;
-    app.onReply = [&](const Reply& reply) {
-        if (reply.kind != 1 || stopped)
-            return;
-        stopped = true;
-        const WindowHandle window = FindWindow("lumidropconnecter", "lumidropconnecter");
-        ASSERT_TRUE(window);
-        EXPECT_EQ(app.destroy(window), 0);
-        QThread::msleep(300);  // the connector's main thread asks its worker to stop meanwhile
-    };
-    app.replies.clear();
-    app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");
+        // The connector is stopped as soon as the copy announces its size, from inside that
+        // reply, before the copy goes on.
+        const QString out = app.work.path() + "/out/";
+        QDir().mkpath(out);
+        writeFile(out + "IMG_0004.MOV", "user's own file");
+        bool stopped = false;
+        app.onReply = [&](const Reply& reply) {
+            if (reply.kind != 1 || stopped)
+                return;
+            stopped = true;
+            if (bySignal) {
+                connector.terminate();
+            } else {
+                const WindowHandle window = FindWindow("lumidropconnecter", "lumidropconnecter");
+                ASSERT_TRUE(window);
+                EXPECT_EQ(app.destroy(window), 0);
+            }
+            QThread::msleep(300);  // the connector's main thread asks its worker to stop meanwhile
+        };
+        app.replies.clear();
+        app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");
 
-    EXPECT_TRUE(app.endsCleanly(connector));
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(app.count("2"), 0);
-    for (const Reply& r : app.replies) EXPECT_NE(r.kind, 2u);  // the copy never completed
-    EXPECT_EQ(folderEntries(out), QStringList({"IMG_0004.MOV"}));
-    EXPECT_EQ(readFile(out + "IMG_0004.MOV"), "user's own file");
-    EXPECT_EQ(temporariesIn(out), QStringList());
-    EXPECT_EQ(temporariesIn(app.dataFolder), QStringList());
-    EXPECT_EQ(temporariesIn(app.dataFolder + "camera"), QStringList());
+        EXPECT_TRUE(app.endsCleanly(connector));
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(app.count("2"), 0);
+        for (const Reply& r : app.replies) EXPECT_NE(r.kind, 2u);  // the copy never completed
+        EXPECT_EQ(folderEntries(out), QStringList({"IMG_0004.MOV"}));
+        EXPECT_EQ(readFile(out + "IMG_0004.MOV"), "user's own file");
+        EXPECT_EQ(temporariesIn(app.dataFolder), QStringList());
+        EXPECT_EQ(temporariesIn(app.dataFolder + "camera"), QStringList());
+    }
 }
 
 TEST(ConnectorProcess, TwoConnectorsAreBothClosed) {
