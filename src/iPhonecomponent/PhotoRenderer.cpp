@@ -91,9 +91,9 @@ bool PhotoRenderer::write(const FetchedPhoto& photo, PhotoFileFormat format, con
         return false;
     }
     const WrittenFile written = AtomicFileWriter::write(path, encoded, Placement::Replace);
-        if (!written && error)
-            *error = written.error;
-        return written.ok;
+    if (!written && error)
+        *error = written.error;
+    return written.ok;
 }
 
 }  // namespace lumidrop

@@ -359,7 +359,8 @@ TEST(DemoDevice, RepeatableOutputAndANewFolderAppearsWhole) {
 
     // Writing over an existing device replaces its files in place.
     ASSERT_TRUE(again.write(root, &error)) << error.toStdString();
-    EXPECT_EQ(readFile(root + "/" + kDemoPhotoDatabase), device().files().value(kDemoPhotoDatabase));
+    EXPECT_EQ(readFile(root + "/" + kDemoPhotoDatabase),
+              device().files().value(kDemoPhotoDatabase));
     EXPECT_FALSE(QFile::exists(root + "/PhotoData/.Photos.sqlite.partial"));
 
     QFile plain(other.path() + "/plain");

@@ -30,8 +30,8 @@ TEST(ProfileWriter, ReplacesKeyCaseInsensitivelyAndKeepsEverythingElse) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("a.ini"));
     writeFile(ini,
-                         "; comment\n[Other]\nKey=other\n\n[ACCESS log]\nkey = old\n"
-                         "second=2\n\n[Tail]\nx=\xff\n");
+              "; comment\n[Other]\nKey=other\n\n[ACCESS log]\nkey = old\n"
+              "second=2\n\n[Tail]\nx=\xff\n");
 
     ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Access Log"), QStringLiteral("KEY"),
                                           QStringLiteral("new"), ini));
@@ -43,8 +43,8 @@ TEST(ProfileWriter, ReplacesKeyCaseInsensitivelyAndKeepsEverythingElse) {
     // Untouched lines keep their bytes (even ones that are not UTF-8); the new key closes its
     // section before the blank line; the new section goes to the end.
     EXPECT_EQ(readFile(ini), QByteArray("; comment\n[Other]\nKey=other\n\n[ACCESS log]\nKEY=new\r\n"
-                                       "second=2\nthird=3\r\n\n[Tail]\nx=\xff\n"
-                                       "[Fresh]\r\nf=line breaks here\r\n"));
+                                        "second=2\nthird=3\r\n\n[Tail]\nx=\xff\n"
+                                        "[Fresh]\r\nf=line breaks here\r\n"));
 }
 
 TEST(ProfileWriter, MissingFolderIsNotCreated) {
