@@ -104,24 +104,16 @@ enum class Placed { Done, Taken, Failed };
 
 // Gives the complete file at from the name to, unless that name is taken; never replaces.
 Placed placeWithoutReplacing(const QString& from, const QString& to) {
+    const int error = renameWithoutReplacing(from, to);
+    if (error == 0)
+        return Placed::Done;
+    errno = error;
+    if (error == EEXIST)
+        return Placed::Taken;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
+        return Placed::Failed;
     const QByteArray source = native(from);
     const QByteArray target = native(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return Placed::Done;
-    if (errno == EEXIST)
-        return Placed::Taken;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return Placed::Failed;
-    // A file system without that rename: a hard link is refused on a taken name just the same.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return Placed::Done;
-    }
-    if (errno == EEXIST)
-        return Placed::Taken;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
-        return Placed::Failed;
     // Nor hard links (some network and FUSE file systems): claim the name with an exclusive
     // create, then move the complete file over that claim of ours.
     const int claim = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -279,6 +271,21 @@ WrittenFile AtomicFileWriter::write(const QString& path, QByteArrayView bytes, P
     if (!out.open() || !out.write(bytes.data(), bytes.size()))
         return failure(out.errorText());
     return out.commit();
+}
+
+int renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without that rename: a hard link is refused on a taken name just the same.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(source.constData());
+    return 0;
 }
 
 QString numberedFileName(const QString& fileName, int n) {

@@ -77,6 +77,11 @@ public:
                              FileMode mode = std::nullopt);
 };
 
+// Gives the file at from the name to unless that name is taken, never replacing anything:
+// renameat2(RENAME_NOREPLACE), or a hard link and unlink where the file system lacks it. 0, or the
+// errno (EEXIST when the name is taken).
+int renameWithoutReplacing(const QString& from, const QString& to);
+
 // "NAME (n).EXT" for a file name, EXT taken from the last dot; "NAME (n)" without a dot. A dot
 // that starts the name (".profile") does not start an extension.
 QString numberedFileName(const QString& fileName, int n);

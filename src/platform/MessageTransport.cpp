@@ -1,5 +1,6 @@
 #include "platform/MessageTransport.h"
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/Paths.h"
 #include "platform/TransportFrame.h"
 
@@ -15,13 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -309,10 +308,9 @@ public:
             throw TransportError("cannot listen on " + starting.toStdString() + ": " + reason);
         }
         for (int attempt = 0;; ++attempt) {
-            if (::renameat2(AT_FDCWD, startingNative.constData(), AT_FDCWD, native.constData(),
-                            RENAME_NOREPLACE) == 0)
+            const int error = renameWithoutReplacing(starting, path);
+            if (error == 0)
                 break;
-            const int error = errno;
             Fd probe;
             const ConnectStatus status =
                 error == EEXIST ? connectTo(path, probe) : ConnectStatus::Failed;
