@@ -9,7 +9,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 1
 fi
 seconds=${LUMIDROP_FUZZ_SECONDS:-5}
-targets=(test_iPhonecomponent fuzz_photodatabase fuzz_thumbnails)
+fuzzers=(fuzz_photodatabase fuzz_thumbnails fuzz_transport_frame fuzz_connector_request)
+targets=(test_iPhonecomponent "${fuzzers[@]}")
 
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLUMIDROP_SANITIZE=ON -DLUMIDROP_FUZZ=ON -DLUMIDROP_GUI=OFF -DLUMIDROP_BENCH=OFF \
@@ -26,10 +27,14 @@ rm -rf "$seeds" && mkdir -p "$seeds"
 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_SEED_DIR=$PWD/$seeds \
     build-san/bin/test_iPhonecomponent --gtest_brief=1
 
-for fuzzer in fuzz_photodatabase fuzz_thumbnails; do
+for fuzzer in "${fuzzers[@]}"; do
     corpus=build-san/fuzz-corpus/$fuzzer
     mkdir -p "$corpus"
-    cp "$seeds"/* "$corpus"/
+    case $fuzzer in
+        fuzz_photodatabase | fuzz_thumbnails) cp "$seeds"/* "$corpus"/ ;;
+        # The other targets make their own seeds.
+        *) LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus build-san/bin/$fuzzer ;;
+    esac
     echo "sanitize-fuzz: $fuzzer for ${seconds}s"
     build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "$corpus" 2>&1 | tail -n 3

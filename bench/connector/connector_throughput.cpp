@@ -1,5 +1,7 @@
 // Whole-file copy (command 6) through the real connector process against cp of the same file.
-// Each iteration is timed from the request to the reply "2", and from cp's start to its end.
+// Each iteration is timed from the request to the reply "2", and from cp's start to its end. The
+// connector flushes every file to disk before it names it, so the fair peer is cp followed by
+// sync of the copy; plain cp, which leaves the data in the page cache, is shown beside it.
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
 
@@ -24,6 +26,7 @@ struct Setup {
     QString outFolder;
     double bestConnector = 1e9;
     double bestCp = 1e9;
+    double bestCpSync = 1e9;
 
     Setup() {
         deviceFile = app.deviceFolder + "/DCIM/100APPLE/IMG_0001.MOV";
@@ -60,7 +63,7 @@ void BM_ConnectorCopyFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-void BM_Cp(benchmark::State& state) {
+void copyWithCp(benchmark::State& state, bool sync, double* best) {
     Setup& s = Setup::get();
     const QString target = s.outFolder + "cp.MOV";
     for (auto _ : state) {
@@ -69,16 +72,30 @@ void BM_Cp(benchmark::State& state) {
         QProcess cp;
         cp.start("cp", {s.deviceFile, target});
         cp.waitForFinished(300000);
+        if (sync) {
+            QProcess flush;
+            flush.start("sync", {target});
+            flush.waitForFinished(300000);
+        }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        s.bestCp = std::min(s.bestCp, seconds);
+        *best = std::min(*best, seconds);
         QFile::remove(target);
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
+void BM_Cp(benchmark::State& state) {
+    copyWithCp(state, false, &Setup::get().bestCp);
+}
+
+void BM_CpThenSync(benchmark::State& state) {
+    copyWithCp(state, true, &Setup::get().bestCpSync);
+}
+
 BENCHMARK(BM_ConnectorCopyFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpThenSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -88,8 +105,9 @@ int main(int argc, char** argv) {
     Setup& s = Setup::get();
     const double mb = kFileBytes / double(1 << 20);
     std::printf(
-        "best of 5, %.0f MiB: connector %.1f MiB/s, cp %.1f MiB/s, ratio %.2f (goal >= 0.80)\n", mb,
-        mb / s.bestConnector, mb / s.bestCp, s.bestCp / s.bestConnector);
+        "best of 5, %.0f MiB: connector %.1f MiB/s, cp then sync %.1f MiB/s, ratio %.2f (goal >= "
+        "0.80); cp alone %.1f MiB/s\n",
+        mb, mb / s.bestConnector, mb / s.bestCpSync, s.bestCpSync / s.bestConnector, mb / s.bestCp);
     s.app.destroy(s.app.connectorWindow());
     benchmark::Shutdown();
     return 0;

@@ -269,92 +269,25 @@ LoadOutcome PhotoBrowser::LoadCameraRoll() {
     return outcome;
 }
 
-LoadOutcome PhotoBrowser::loadDatabaseCameraRoll() {
-    LoadOutcome outcome;
-    QString error;
-    const QString path = host_.dataFolder + localnames::kPhotosSqlite;
-    std::optional<bool> hasAssets;
-    {
-        const auto db = PhotosDatabase::open(path, &error);
-        if (!db)
-            return failed(outcome, error);
-        const auto hasPhoto = db->hasTable("Photo", &error);
-        if (!hasPhoto)
-            return failed(outcome, error);
-        if (*hasPhoto) {
-            const auto slotKind = chooseSlotCache(host_.flags);
-            std::optional<CameraRollSlotFile> slots;
-            if (slotKind)
-                slots.emplace(host_.dataFolder + localnames::kCameraRollThumbs, *slotKind);
-            GridPlacement cursor(kCameraThumbnailSide, box_.width());
-            QString rowError;
-            const bool walked = db->forEachRow(
-                kPhotoTableQuery,
-                [&](const SqlRow& row) {
-                    const auto spec = photoTableTile(row.text(0), row.text(1), row.text(3));
-                    if (!spec)
-                        return true;
-                    if (!slots)
-                        return false;  // no usable thumbnail cache
-                    try {
-                        AddTileFromBitmap(cursor, slots->read(spec->slot),
-                                          {spec->name, spec->path, 0, TSunImage::Menu::PopupMenu});
-                    } catch (const ThumbnailError& e) {
-                        rowError = QString::fromStdString(e.what());
-                        return false;
-                    }
-                    ++outcome.tiles;
-                    return true;
-                },
-                &error);
-            if (!walked)
-                return failed(outcome, error);
-            if (!rowError.isEmpty())
-                return failed(outcome, rowError);
-            return outcome;
-        }
-        hasAssets = db->hasTable("ZGENERICASSET", &error);
-        if (!hasAssets)
-            return failed(outcome, error);
-    }
-    if (*hasAssets)
-        return LoadAssetPhotos(false);
-    return outcome;  // neither table: nothing to show
-}
-
-LoadOutcome PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
-    ClearGrid();
-    host_.iPhone.PhotoImagesSelectList.clear();
-    LoadOutcome outcome;
-    if (!host_.iPodConnected)
-        return outcome;
-
-    QString error;
-    const auto db = PhotosDatabase::open(host_.dataFolder + localnames::kPhotosSqlite, &error);
-    if (!db)
-        return failed(outcome, error);
-    const auto hasAssets = db->hasTable("ZGENERICASSET", &error);
-    if (!hasAssets)
-        return failed(outcome, error);
-    if (!*hasAssets)
-        return outcome;
-    FisLibraryThumbWithCamera_ = true;
-
+LoadOutcome PhotoBrowser::placeSlotTiles(
+    const PhotosDatabase& db, const char* query, int side,
+    const std::function<std::optional<TileSpec>(const SqlRow&)>& tileFor) {
     const auto slotKind = chooseSlotCache(host_.flags);
     std::optional<CameraRollSlotFile> slots;
     if (slotKind)
         slots.emplace(host_.dataFolder + localnames::kCameraRollThumbs, *slotKind);
-    GridPlacement cursor(kAlbumThumbnailSide, box_.width());
+    GridPlacement cursor(side, box_.width());
+    LoadOutcome outcome;
     QString rowError;
-    const bool walked = db->forEachRow(
-        kAssetTableQuery,
+    QString error;
+    const bool walked = db.forEachRow(
+        query,
         [&](const SqlRow& row) {
-            const auto spec = assetTableTile(row.text(0), row.text(1), row.text(2), row.integer(3),
-                                             row.text(4), libraryMode);
+            const auto spec = tileFor(row);
             if (!spec)
                 return true;
             if (!slots)
-                return false;
+                return false;  // no usable thumbnail cache
             try {
                 AddTileFromBitmap(cursor, slots->read(spec->slot),
                                   {spec->name, spec->path, 0, TSunImage::Menu::PopupMenu});
@@ -370,6 +303,60 @@ LoadOutcome PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
         return failed(outcome, error);
     if (!rowError.isEmpty())
         return failed(outcome, rowError);
+    return outcome;
+}
+
+LoadOutcome PhotoBrowser::loadDatabaseCameraRoll() {
+    LoadOutcome outcome;
+    QString error;
+    const QString path = host_.dataFolder + localnames::kPhotosSqlite;
+    std::optional<bool> hasAssets;
+    {
+        const auto db = PhotosDatabase::open(path, &error);
+        if (!db)
+            return failed(outcome, error);
+        const auto hasPhoto = db->hasTable("Photo", &error);
+        if (!hasPhoto)
+            return failed(outcome, error);
+        if (*hasPhoto) {
+            return placeSlotTiles(*db, kPhotoTableQuery, kCameraThumbnailSide,
+                                  [](const SqlRow& row) {
+                                      return photoTableTile(row.text(0), row.text(1), row.text(3));
+                                  });
+        }
+        hasAssets = db->hasTable("ZGENERICASSET", &error);
+        if (!hasAssets)
+            return failed(outcome, error);
+    }
+    if (*hasAssets)
+        return LoadAssetPhotos(false);
+    return outcome;  // neither table: nothing to show
+}
+
+LoadOutcome PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
+    ClearGrid();
+    host_.iPhone.PhotoImagesSelectList.clear();
+    if (!host_.iPodConnected)
+        return {};
+
+    QString error;
+    const auto db = PhotosDatabase::open(host_.dataFolder + localnames::kPhotosSqlite, &error);
+    if (!db)
+        return failed({}, error);
+    const auto hasAssets = db->hasTable("ZGENERICASSET", &error);
+    if (!hasAssets)
+        return failed({}, error);
+    if (!*hasAssets)
+        return {};
+    FisLibraryThumbWithCamera_ = true;
+
+    const LoadOutcome outcome = placeSlotTiles(
+        *db, kAssetTableQuery, kAlbumThumbnailSide, [libraryMode](const SqlRow& row) {
+            return assetTableTile(row.text(0), row.text(1), row.text(2), row.integer(3),
+                                  row.text(4), libraryMode);
+        });
+    if (!outcome.complete)
+        return outcome;
     repaintFirstTiles(kEarlyRepaintTiles);
     status(host_.texts.GetLangText(kTextPhotosInIPhone));
     showAlbums({}, -1);

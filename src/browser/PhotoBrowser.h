@@ -3,11 +3,16 @@
 #include "browser/BrowserHost.h"
 #include "browser/GridPlacement.h"
 #include "browser/GridSelection.h"
+#include "browser/LoaderRules.h"
+#include "browser/PhotosDatabase.h"
 #include "browser/PointerTracker.h"
 #include "browser/SunImage.h"
 
 #include <QObject>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace lumidrop {
 
@@ -101,6 +106,11 @@ private:
     void repaintFirstTiles(int count) const;
     // Decodes the slot of a Camera Roll row; the error ends the load.
     LoadOutcome loadDatabaseCameraRoll();
+    // One tile per row of a camera-database query that tileFor accepts, its thumbnail from the
+    // slot cache the flags choose; a row without a usable cache or slot ends the walk.
+    LoadOutcome placeSlotTiles(
+        const PhotosDatabase& db, const char* query, int side,
+        const std::function<std::optional<TileSpec>(const SqlRow&)>& tileFor);
     QString albumTileToolTip(const TSunImage& tile) const;
 
     TSunScrollBox& box_;

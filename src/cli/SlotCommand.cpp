@@ -18,9 +18,10 @@ int runSlot(const QStringList& args) {
     } catch (const ThumbnailError& e) {
         throw CliError(QString::fromStdString(e.what()));
     }
-    QString error;
-    if (!AtomicFileWriter::write(args[3], BmpEncoder::encode(bitmap), &error))
-        throw CliError(error);
+    const WrittenFile written =
+        AtomicFileWriter::write(args[3], BmpEncoder::encode(bitmap), Placement::Replace);
+    if (!written)
+        throw CliError(written.error);
     return 0;
 }
 

@@ -27,9 +27,10 @@ int runThumbnail(const QStringList& args) {
                                                 id, kF3009Thumbnail.decodeMode);
     if (!bitmap)
         throw CliError(QStringLiteral("image %1 has no readable 160 x 120 thumbnail").arg(id));
-    QString error;
-    if (!AtomicFileWriter::write(args[2], BmpEncoder::encode(*bitmap), &error))
-        throw CliError(error);
+    const WrittenFile written =
+        AtomicFileWriter::write(args[2], BmpEncoder::encode(*bitmap), Placement::Replace);
+    if (!written)
+        throw CliError(written.error);
     return 0;
 }
 

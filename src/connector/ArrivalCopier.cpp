@@ -3,7 +3,7 @@
 #include "devicelink/LocalNames.h"
 
 #include "connector/CopyEngine.h"
-#include "connector/LocalFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ bool sqliteHasTable(sqlite3* db, const char* table) {
 
 ArrivalCopier::ArrivalCopier(DeviceSource& source, QString dataFolder, ConnectorLog& log,
                              const std::atomic_bool& stopping)
-    : source_(source), dataFolder_(std::move(dataFolder)), log_(log), stopping_(stopping) {}
+    : source_(source), cache_(std::move(dataFolder)), log_(log), stopping_(stopping) {}
 
 QString ArrivalCopier::cameraName(const QString& pathBelowDcim) {
     QString name = pathBelowDcim;
@@ -55,57 +55,50 @@ bool ArrivalCopier::lacksPhotoTables(const QString& path) {
     return lacks;
 }
 
-bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localName) {
+bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath) {
     const auto file = source_.openFile(devicePath);
     if (!file)
-        return false;  // the device lacks it: not announced
-    LocalFileWriter out(dataFolder_ + localName);
+        return false;  // the device lacks it
+    StreamedFileWriter out(localPath, Placement::Replace, LocalCache::kFileMode);
     QString error;
-    const bool copied =
-        out.open() &&
-        copyDeviceBytes(
-            *file, 0, file->size(), out, [&](std::int64_t) { return !stopping_.load(); }, &error) &&
-        out.commit();
-    if (!copied)
+    const bool copied = out.open() && copyDeviceBytes(
+                                          *file, 0, file->size(), out,
+                                          [&](std::int64_t) { return !stopping_.load(); }, &error);
+    const WrittenFile placed = copied ? out.commit() : WrittenFile{};
+    if (!placed)
         log_.write(QStringLiteral("copying \"%1\" to %2 failed: %3")
-                       .arg(devicePath, localName, error.isEmpty() ? out.errorText() : error));
-    return copied;
+                       .arg(devicePath, localPath,
+                            !placed.error.isEmpty() ? placed.error
+                            : !error.isEmpty()      ? error
+                                                    : out.errorText()));
+    return placed.ok;
 }
 
 QString ArrivalCopier::run() {
-    QDir().mkpath(dataFolder_);
+    if (!cache_.prepare())
+        log_.write(
+            QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
     QString list = QStringLiteral("filelist");
-    auto announce = [&](const char* code) { list += QLatin1String(code) + QLatin1Char('#'); };
-
-    bool haveSqlite = false;
-    if (copyFile(QStringLiteral("PhotoData/Photos.sqlite"), localnames::kPhotosSqlite)) {
-        haveSqlite = true;
-        announce(localnames::kCodePhotosSqlite);
+    QSet<QString> copied;
+    for (const localnames::DeviceFileCopy& entry : localnames::kDeviceFileCopies) {
+        if (stopping_.load())
+            break;
+        if (copied.contains(entry.localName) ||
+            !copyFile(entry.devicePath, cache_.filePath(entry.localName)))
+            continue;
+        copied.insert(entry.localName);
+        if (*entry.code)
+            list += QLatin1String(entry.code) + QLatin1Char('#');
     }
-    if (copyFile(QStringLiteral("PhotoData/Thumbnails/158x158.ithmb"),
-                 localnames::kCameraRollThumbs))
-        announce(localnames::kCode158x158);
-    else if (copyFile(QStringLiteral("PhotoData/Thumbnails/120x120.ithmb"),
-                      localnames::kCameraRollThumbs))
-        announce(localnames::kCode120x120);
-    if (copyFile(QStringLiteral("Photos/Photo Database"), localnames::kPhotoDatabase))
-        announce(localnames::kCodePhotoDatabase);
-    if (copyFile(QStringLiteral("Photos/Thumbs/F3009_1.ithmb"), localnames::kF3009Thumbs))
-        announce(localnames::kCodeF3009);
-    copyFile(QStringLiteral("Photos/Thumbs/F3004_1.ithmb"), localnames::kF3004Thumbs);
     fillCameraFolder();
+    // What this device did not provide must not show the previous device's photos.
+    cache_.removeDeviceFilesExcept(copied);
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
-    if (haveSqlite && lacksPhotoTables(dataFolder_ + localnames::kPhotosSqlite))
-        announce(localnames::kCodeBth5);
+    const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
+    if (copied.contains(localnames::kPhotosSqlite) && lacksPhotoTables(sqlite))
+        list += QLatin1String(localnames::kCodeBth5) + QLatin1Char('#');
     return list;
-}
-
-void ArrivalCopier::clearCameraFolder(const QString& cameraFolder) {
-    const auto names = QDir(cameraFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (name.endsWith(QLatin1String(".JPG")) || name.endsWith(QLatin1String(".THM")))
-            QFile::remove(cameraFolder + name);
 }
 
 void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& below, int depth,
@@ -126,10 +119,8 @@ void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& bel
 }
 
 void ArrivalCopier::fillCameraFolder() {
-    const QString cameraFolder = dataFolder_ + localnames::kCameraFolder;
-    QDir().mkpath(cameraFolder);
     // The folder shows the device now connected, not one seen before.
-    clearCameraFolder(cameraFolder);
+    cache_.clearCameraFolder();
     QStringList found;
     collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &found);
     QSet<QString> thumbnails;
@@ -147,16 +138,7 @@ void ArrivalCopier::fillCameraFolder() {
             log_.write(QStringLiteral("camera file name too long, skipped: DCIM/%1").arg(path));
             continue;
         }
-        LocalFileWriter out(cameraFolder + name);
-        const auto file = source_.openFile(QStringLiteral("DCIM/") + path);
-        QString error;
-        if (!file || !out.open() ||
-            !copyDeviceBytes(
-                *file, 0, file->size(), out, [&](std::int64_t) { return !stopping_.load(); },
-                &error) ||
-            !out.commit())
-            log_.write(QStringLiteral("copying \"DCIM/%1\" to the camera folder failed: %2")
-                           .arg(path, error.isEmpty() ? out.errorText() : error));
+        copyFile(QStringLiteral("DCIM/") + path, cache_.cameraFolder() + name);
     }
 }
 

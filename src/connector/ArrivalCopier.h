@@ -2,6 +2,7 @@
 
 #include "connector/ConnectorLog.h"
 #include "connector/DeviceSource.h"
+#include "connector/LocalCache.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,8 @@
 namespace lumidrop {
 
 // Copies a newly reached device's library files into the data folder under their local names,
-// fills the camera folder from DCIM/, and gives the file list that announces what arrived.
+// fills the camera folder from DCIM/, removes the local files this device did not provide, and
+// gives the file list that announces what arrived.
 class ArrivalCopier {
 public:
     ArrivalCopier(DeviceSource& source, QString dataFolder, ConnectorLog& log,
@@ -26,14 +28,13 @@ public:
     static bool lacksPhotoTables(const QString& path);
 
 private:
-    bool copyFile(const QString& devicePath, const QString& localName);
+    bool copyFile(const QString& devicePath, const QString& localPath);
     void fillCameraFolder();
     void collectCameraFiles(const QString& folder, const QString& below, int depth,
                             QStringList* found);
-    void clearCameraFolder(const QString& cameraFolder);
 
     DeviceSource& source_;
-    QString dataFolder_;
+    LocalCache cache_;
     ConnectorLog& log_;
     const std::atomic_bool& stopping_;
 };

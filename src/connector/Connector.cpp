@@ -1,37 +1,47 @@
 #include "connector/Connector.h"
 
-#include "connector/ArrivalCopier.h"
 #include "connector/ConnectorRequest.h"
-#include "connector/Fetcher.h"
+#include "connector/DeviceWork.h"
 
 namespace lumidrop {
 
-Connector::Connector(std::unique_ptr<DeviceSource> source, QString dataFolder, ConnectorLog& log,
-                     std::unique_ptr<ReplySink> replies)
-    : source_(std::move(source)),
-      dataFolder_(std::move(dataFolder)),
-      log_(log),
-      replies_(std::move(replies)) {}
+Connector::Connector(std::unique_ptr<DeviceSource> source, QString dataFolder,
+                     std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies)
+    : log_(log),
+      work_(std::make_shared<DeviceWork>(std::move(source), dataFolder, log, std::move(replies))),
+      cache_(dataFolder),
+      worker_([log](const QString& what) { log->write(what); }) {}
 
 Connector::~Connector() {
-    shutdown(10000);
-    // The source's watcher posts to the worker; it goes before the worker does.
-    source_.reset();
+    shutdown(std::chrono::seconds(10));
 }
 
 void Connector::start() {
+    cache_.removeTemporaries();
     const QString name = QStringLiteral("lumidropconnecter");
     window_ =
         dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
     worker_.start();
-    source_->startWatching([this](const DeviceEvent& event) {
-        worker_.post([this, event] { handleDeviceEvent(event); });
+    // The source may call this from its own thread, even while the connector is being destroyed:
+    // it holds the work weakly and posts through a queue that drops what comes after stop().
+    work_->source().startWatching([post = worker_.poster(), weak = std::weak_ptr<DeviceWork>(
+                                                                work_)](const DeviceEvent& event) {
+        if (auto work = weak.lock())
+            post([work, event](const std::atomic_bool& stopping) {
+                work->onDeviceEvent(event, stopping);
+            });
     });
 }
 
-bool Connector::shutdown(int waitMs) {
+bool Connector::shutdown(std::chrono::milliseconds wait) {
+    if (shutDownCleanly_)
+        return *shutDownCleanly_;
+    work_->source().stopWatching();
     worker_.stop();
-    return worker_.wait(QDeadlineTimer(waitMs));
+    const bool clean = worker_.waitForEnd(wait);
+    cache_.removeTemporaries();
+    shutDownCleanly_ = clean;
+    return clean;
 }
 
 std::int64_t Connector::handleMessage(const Message& message) {
@@ -49,46 +59,14 @@ std::int64_t Connector::handleMessage(const Message& message) {
         return 0;
     auto request = ConnectorRequest::fromCopyData(message.dwData, message.data);
     if (!request) {
-        log_.write(
+        log_->write(
             QStringLiteral("ignored a request with the unknown command %1").arg(message.dwData));
         return 0;
     }
-    worker_.post([this, request = std::move(*request)] {
-        Fetcher(*source_, *replies_, log_, worker_.stopping()).serve(request);
+    worker_.post([work = work_, request = std::move(*request)](const std::atomic_bool& stopping) {
+        work->serve(request, stopping);
     });
     return 0;
-}
-
-void Connector::reply(DeviceReply reply) {
-    if (reply != DeviceReply::None)
-        replies_->text(deviceReplyText(reply));
-}
-
-void Connector::handleDeviceEvent(const DeviceEvent& event) {
-    auto step = session_.onEvent(event);
-    if (step.closeSource)
-        source_->close();
-    reply(step.reply);
-    while (step.open && !worker_.stopping()) {
-        const QString id = *step.open;
-        const DeviceAccess access = source_->open(id);
-        if (access == DeviceAccess::Unavailable)
-            log_.write(QStringLiteral("cannot reach the device %1").arg(id));
-        const DeviceReply answer = session_.onOpened(id, access);
-        reply(answer);
-        step.open.reset();
-        if (answer == DeviceReply::Reached)
-            arrive();
-    }
-}
-
-void Connector::arrive() {
-    ArrivalCopier copier(*source_, dataFolder_, log_, worker_.stopping());
-    const QString fileList = copier.run();
-    // A device that left while its files were copied is reported gone by the event that follows.
-    if (worker_.stopping() || !source_->isPresent())
-        return;
-    replies_->text(fileList);
 }
 
 }  // namespace lumidrop

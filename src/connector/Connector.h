@@ -1,17 +1,21 @@
 #pragma once
 
 #include "connector/ConnectorLog.h"
-#include "connector/DeviceSession.h"
 #include "connector/DeviceSource.h"
 #include "connector/JobQueue.h"
-#include "connector/TransportReplySink.h"
+#include "connector/LocalCache.h"
+#include "connector/ReplySink.h"
 #include "platform/MessageTransport.h"
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace lumidrop {
+
+class DeviceWork;
 
 // The connector: owns the window "lumidropconnecter", follows the device, and serves requests.
 // Messages are taken on the thread that runs the event loop and return at once; device work and
@@ -19,14 +23,17 @@ namespace lumidrop {
 class Connector : public QObject {
     Q_OBJECT
 public:
-    Connector(std::unique_ptr<DeviceSource> source, QString dataFolder, ConnectorLog& log,
-              std::unique_ptr<ReplySink> replies = std::make_unique<TransportReplySink>());
+    Connector(std::unique_ptr<DeviceSource> source, QString dataFolder,
+              std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies);
     ~Connector() override;
 
-    // Creates the window and starts watching the device. Throws TransportError.
+    // Removes what an earlier connector left half-written, creates the window and starts watching
+    // the device. Throws TransportError.
     void start();
-    // Stops the worker; false when it did not end within the time given.
-    bool shutdown(int waitMs);
+    // Stops watching the device and the worker, and removes this connector's half-written files.
+    // True when the worker ended within wait: a clean shutdown. Otherwise the worker is left
+    // inside its job, which keeps everything it uses; nothing is freed under it.
+    bool shutdown(std::chrono::milliseconds wait);
 
 Q_SIGNALS:
     // The window received WM_DESTROY (wParam 1, lParam 1) and is gone.
@@ -34,19 +41,14 @@ Q_SIGNALS:
 
 private:
     std::int64_t handleMessage(const Message& message);
-    void handleDeviceEvent(const DeviceEvent& event);
-    void arrive();
-    void reply(DeviceReply reply);
 
-    std::unique_ptr<DeviceSource> source_;
-    QString dataFolder_;
-    ConnectorLog& log_;
-    std::unique_ptr<ReplySink> replies_;
-    DeviceSession session_;  // used on the worker only
+    std::shared_ptr<ConnectorLog> log_;
+    std::shared_ptr<DeviceWork> work_;
+    LocalCache cache_;
     MessageDispatcher dispatcher_;
     WindowHandle window_;
     bool closing_ = false;
-    // Last: stopped first on destruction, before what its jobs use.
+    std::optional<bool> shutDownCleanly_;
     JobQueue worker_;
 };
 

@@ -18,7 +18,7 @@ DeviceChoice chooseDevice(const QString& programFolder) {
 }
 
 std::unique_ptr<DeviceSource> makeDeviceSource(const DeviceChoice& choice) {
-    if (choice.setting.compare(QLatin1String("usb"), Qt::CaseInsensitive) == 0)
+    if (isUsbSetting(choice.setting))
         return std::make_unique<UsbDeviceSource>();
     return std::make_unique<FolderDeviceSource>(QDir(choice.baseFolder).filePath(choice.setting));
 }

@@ -1,7 +1,5 @@
 #include "connector/ConnectorRequest.h"
 
-#include <QDir>
-
 namespace lumidrop {
 
 namespace {
@@ -47,7 +45,8 @@ std::optional<ConnectorRequest> ConnectorRequest::fromCopyData(std::uint64_t dwD
     // Device paths never hold "|"; a local path may, so the first one separates them.
     const QString input = text.left(bar);
     const QString output = text.mid(bar + 1);
-    if (!output.isEmpty() && QDir::isAbsolutePath(output))
+    // Only a real absolute path: Qt would also take ":/..." (its resources) for one.
+    if (output.startsWith(QLatin1Char('/')))
         request.outputPath = output;
 
     if (request.command == Command::CopyRange) {

@@ -1,5 +1,7 @@
 #include "connector/CopyEngine.h"
 
+#include "platform/ReadOnlyFile.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -46,14 +48,15 @@ std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count
 }  // namespace
 
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
-                     LocalFileWriter& out, const CopyProgress& progress, QString* error) {
+                     StreamedFileWriter& out, const CopyProgress& progress, QString* error) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    if (offset < 0 || count < 0 || offset > file.size() || count > file.size() - offset)
-        return fail(QStringLiteral("range outside the file"));
+    if (!isRangeInside(offset, count, file.size()))
+        return fail(
+            QStringLiteral("the range lies outside the device file of %1 bytes").arg(file.size()));
     std::int64_t done = 0;
     if (file.nativeHandle() >= 0 && out.handle() >= 0) {
         QString failure;
@@ -84,8 +87,8 @@ ProgressThrottle::ProgressThrottle(std::int64_t total) : total_(total) {
 }
 
 bool ProgressThrottle::shouldReport(std::int64_t done) {
-    if (done == total_ ||
-        (done - lastReported_ >= kProgressBytes && sinceLast_.elapsed() >= kProgressMs)) {
+    if (done < total_ && done - lastReported_ >= kProgressBytes &&
+        sinceLast_.elapsed() >= kProgressMs) {
         lastReported_ = done;
         sinceLast_.restart();
         return true;

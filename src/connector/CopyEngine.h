@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connector/DeviceSource.h"
-#include "connector/LocalFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QElapsedTimer>
 
@@ -18,9 +18,10 @@ using CopyProgress = std::function<bool(std::int64_t done)>;
 // in-place copy when the device file is local, plain reads otherwise. Returns false (with the
 // reason in error) when the file ends early, a read or write fails, or progress says stop.
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
-                     LocalFileWriter& out, const CopyProgress& progress, QString* error);
+                     StreamedFileWriter& out, const CopyProgress& progress, QString* error);
 
-// Lets a progress report through at most every 64 KiB and 50 ms, and always the last one.
+// Lets a progress report through at most every 64 KiB and 50 ms. The total itself is never let
+// through: it is reported once the file is in place, so that it always means success.
 class ProgressThrottle {
 public:
     explicit ProgressThrottle(std::int64_t total);

@@ -1,5 +1,7 @@
 #include "connector/DeviceSource.h"
 
+#include "platform/ReadOnlyFile.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -8,8 +10,7 @@ namespace lumidrop {
 std::optional<QByteArray> DeviceSource::readRange(const QString& path, std::int64_t offset,
                                                   std::int64_t count) {
     auto file = openFile(path);
-    if (!file || offset < 0 || count < 0 || offset > file->size() ||
-        count > file->size() - offset || count > std::int64_t(1) << 30)
+    if (!file || !isRangeInside(offset, count, file->size()) || count > std::int64_t(1) << 30)
         return std::nullopt;
     if (!file->seek(offset))
         return std::nullopt;

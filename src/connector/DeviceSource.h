@@ -50,6 +50,9 @@ public:
     virtual ~DeviceSource() = default;
 
     virtual void startWatching(DeviceEventSink sink) = 0;
+    // Stops the events; called on the thread that called startWatching, before the source is
+    // given up. A source that cannot stop them early stops them when it is destroyed.
+    virtual void stopWatching() {}
     // Connects to the device that id names; Ready means the reads below work.
     virtual DeviceAccess open(const QString& id) = 0;
     virtual void close() = 0;

@@ -1,7 +1,9 @@
 #include "connector/Fetcher.h"
 
 #include "connector/CopyEngine.h"
-#include "connector/LocalFileWriter.h"
+#include "connector/LocalCache.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <QFile>
 
@@ -16,7 +18,9 @@ void Fetcher::serve(const ConnectorRequest& request) {
         log_.write(QStringLiteral("request %1 \"%2\" -> \"%3\" failed: %4")
                        .arg(quint64(request.command))
                        .arg(request.devicePath, request.outputPath, error));
-    replies_.text(QStringLiteral("2"));
+    // A connector asked to end says nothing more: its window is gone already.
+    if (!stopping_.load())
+        replies_.text(QStringLiteral("2"));
 }
 
 std::unique_ptr<DeviceFile> Fetcher::openDeviceFile(const ConnectorRequest& request) {
@@ -31,10 +35,10 @@ std::unique_ptr<DeviceFile> Fetcher::openDeviceFile(const ConnectorRequest& requ
 }
 
 bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
-    // A failed fetch must never leave the previous photo's bytes for the application to use.
-    if (!request.outputPath.isEmpty() &&
+    const bool range = request.command == ConnectorRequest::Command::CopyRange;
+    if (range && !request.outputPath.isEmpty() &&
         ::unlink(QFile::encodeName(request.outputPath).constData()) != 0 && errno != ENOENT) {
-        *error = QStringLiteral("cannot remove the old local file");
+        *error = QStringLiteral("cannot remove the previous picture");
         return false;
     }
     if (!request.isValid()) {
@@ -48,12 +52,13 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     }
     const std::int64_t offset = request.offset;
     const std::int64_t count = request.count < 0 ? file->size() : request.count;
-    if (offset > file->size() || count > file->size() - offset) {
+    if (!isRangeInside(offset, count, file->size())) {
         *error =
             QStringLiteral("the range lies outside the device file of %1 bytes").arg(file->size());
         return false;
     }
-    LocalFileWriter out(request.outputPath);
+    StreamedFileWriter out(request.outputPath, range ? Placement::Replace : Placement::KeepExisting,
+                           range ? FileMode(LocalCache::kFileMode) : std::nullopt);
     if (!out.open()) {
         *error = out.errorText();
         return false;
@@ -63,19 +68,21 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     const bool copied = copyDeviceBytes(
         *file, offset, count, out,
         [&](std::int64_t done) {
+            if (stopping_.load())
+                return false;
             if (throttle.shouldReport(done))
                 replies_.progressPosition(done);
-            return !stopping_.load();
+            return true;
         },
         error);
     if (!copied)
         return false;
-    if (count == 0)
-        replies_.progressPosition(0);
-    if (!out.commit()) {
-        *error = out.errorText();
+    const WrittenFile placed = out.commit();
+    if (!placed) {
+        *error = placed.error;
         return false;
     }
+    replies_.progressPosition(count);
     return true;
 }
 

@@ -9,9 +9,14 @@
 
 namespace lumidrop {
 
-// Serves one request: removes the old local file, copies the device bytes under a temporary name,
-// reports progress and always ends with the reply "2". A failure leaves nothing at the local path
-// and one line in the log.
+// Serves one request and ends with the reply "2" (unless the connector is asked to end meanwhile).
+// The progress position equals the total only once the file is in place, so a fetch that failed
+// never reports it; the failure goes to the log.
+//
+// Command 5 writes the connector's own "Pdbb.ant", replaced on every fetch; the old one is removed
+// first, so that a failed fetch never leaves the previous picture's bytes behind. Command 6 writes
+// into the user's folder, where nothing is ever removed or replaced: a taken name with identical
+// content counts as copied, other content makes the copy take the next free numbered name.
 class Fetcher {
 public:
     Fetcher(DeviceSource& source, ReplySink& replies, ConnectorLog& log,

@@ -35,6 +35,7 @@ public:
     ~FolderDeviceSource() override;
 
     void startWatching(DeviceEventSink sink) override;
+    void stopWatching() override { watcher_.reset(); }
     DeviceAccess open(const QString& id) override;
     void close() override {}
     bool isPresent() const override;

@@ -1,44 +1,110 @@
 #include "connector/JobQueue.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
 namespace lumidrop {
+
+struct JobQueue::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::atomic_bool stopping{false};
+    bool ended = false;
+    FailureReport onFailure;
+};
+
+JobQueue::JobQueue(FailureReport onFailure) : state_(std::make_shared<State>()) {
+    state_->onFailure = std::move(onFailure);
+}
 
 JobQueue::~JobQueue() {
     stop();
-    wait();
+    if (!thread_.joinable())
+        return;
+    bool ended = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        ended = state_->ended;
+    }
+    // A worker still inside a job keeps the shared state (and whatever its job owns) alive
+    // until that job returns.
+    if (ended)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
-void JobQueue::post(std::function<void()> job) {
+void JobQueue::start() {
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([state = state_] {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(state->mutex);
+                state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+                if (state->stopping)
+                    break;
+                job = std::move(state->jobs.front());
+                state->jobs.pop_front();
+            }
+            try {
+                job(state->stopping);
+            } catch (const std::exception& e) {
+                if (state->onFailure)
+                    state->onFailure(
+                        QStringLiteral("a job failed: %1").arg(QString::fromLocal8Bit(e.what())));
+            } catch (...) {
+                if (state->onFailure)
+                    state->onFailure(QStringLiteral("a job failed"));
+            }
+        }
+        std::lock_guard lock(state->mutex);
+        state->ended = true;
+        state->wake.notify_all();
+    });
+}
+
+void JobQueue::post(State& state, Job job) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
+        std::lock_guard lock(state.mutex);
+        if (state.stopping)
             return;
-        jobs_.push_back(std::move(job));
+        state.jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
+    state.wake.notify_all();
+}
+
+void JobQueue::post(Job job) {
+    post(*state_, std::move(job));
+}
+
+std::function<void(JobQueue::Job)> JobQueue::poster() const {
+    return [weak = std::weak_ptr<State>(state_)](Job job) {
+        if (const auto state = weak.lock())
+            post(*state, std::move(job));
+    };
 }
 
 void JobQueue::stop() {
+    std::deque<Job> dropped;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        dropped.swap(state_->jobs);
     }
-    wake_.notify_one();
+    state_->wake.notify_all();
+    // dropped goes here, outside the lock: its closures may own what they use.
 }
 
-void JobQueue::run() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_)
-                return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
-    }
+bool JobQueue::waitForEnd(std::chrono::milliseconds timeout) {
+    if (!thread_.joinable())
+        return true;
+    std::unique_lock lock(state_->mutex);
+    return state_->wake.wait_for(lock, timeout, [&] { return state_->ended; });
 }
 
 }  // namespace lumidrop

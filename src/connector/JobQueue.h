@@ -1,32 +1,46 @@
 #pragma once
 
-#include <QThread>
+#include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <thread>
 
 namespace lumidrop {
 
 // One worker thread that runs posted jobs in order. stop() asks the running job to end early
-// (through stopping()) and drops the jobs not started yet.
-class JobQueue : public QThread {
+// (through the flag each job is given) and drops the jobs not started yet. A job that throws is
+// reported and the worker goes on with the next.
+//
+// The queue's state is shared with the thread: when the worker does not end in time (a device
+// call that never returns), the queue can still be destroyed; the thread is then left to finish
+// on its own, and the jobs' closures must own what they use.
+class JobQueue {
 public:
-    ~JobQueue() override;
-    void post(std::function<void()> job);
-    void stop();
-    const std::atomic_bool& stopping() const { return stopping_; }
+    using Job = std::function<void(const std::atomic_bool& stopping)>;
+    using FailureReport = std::function<void(const QString& what)>;
 
-protected:
-    void run() override;
+    explicit JobQueue(FailureReport onFailure);
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    void start();
+    void post(Job job);
+    // A function that posts to this queue, safe to call from any thread at any time: after stop()
+    // or once the queue is gone, what it posts is dropped.
+    std::function<void(Job)> poster() const;
+    void stop();
+    // Waits until the worker has ended; false when it has not within timeout.
+    bool waitForEnd(std::chrono::milliseconds timeout);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::atomic_bool stopping_{false};
+    struct State;
+    static void post(State& state, Job job);
+    std::shared_ptr<State> state_;
+    std::thread thread_;
 };
 
 }  // namespace lumidrop

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "connector/ConnectorLog.h"
 #include "connector/ReplySink.h"
 #include "platform/MessageTransport.h"
+
+#include <chrono>
+#include <memory>
 
 namespace lumidrop {
 
@@ -10,9 +14,14 @@ namespace lumidrop {
 Message replyMessage(std::uint64_t kind, const QString& text);
 
 // Sends replies to the application's window "TFormMain"/"orvelllumidrop" from a thread that owns
-// no window; replies are dropped while that window does not exist.
+// no window; replies are dropped while that window does not exist. A reply that gets no answer
+// within the bound is logged and given up, never sent twice.
 class TransportReplySink : public ReplySink {
 public:
+    explicit TransportReplySink(std::shared_ptr<ConnectorLog> log,
+                                std::chrono::milliseconds timeout = kDefaultSendTimeout)
+        : log_(std::move(log)), timeout_(timeout) {}
+
     void text(const QString& text) override { send(replyMessage(0, text)); }
     void progressTotal(std::int64_t bytes) override {
         send(replyMessage(1, QString::number(bytes)));
@@ -23,6 +32,9 @@ public:
 
 private:
     void send(const Message& message);
+
+    std::shared_ptr<ConnectorLog> log_;
+    std::chrono::milliseconds timeout_;
     WindowHandle window_;
 };
 

@@ -112,7 +112,10 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
             *error = QStringLiteral("cannot create the folder of %1").arg(path);
         return false;
     }
-    return AtomicFileWriter::write(path, bytes, error);
+    const WrittenFile written = AtomicFileWriter::write(path, bytes, Placement::Replace);
+    if (!written && error)
+        *error = written.error;
+    return written.ok;
 }
 
 }  // namespace

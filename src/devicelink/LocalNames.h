@@ -23,4 +23,27 @@ inline constexpr char kCodeF3039[] = "6";
 inline constexpr char kCodeBth7[] = "7";
 inline constexpr char kCode158x158[] = "8";
 
+// Which device file the connector copies to which local name, and the code announcing it (empty:
+// copied but never announced). Tried in this order; a local name already filled by an earlier row
+// is not copied again, so the 158x158 Camera Roll thumbnails win over the 120x120 ones.
+struct DeviceFileCopy {
+    QLatin1StringView devicePath;  // below the device's media folder
+    QLatin1StringView localName;
+    const char* code;
+};
+inline constexpr DeviceFileCopy kDeviceFileCopies[] = {
+    {QLatin1StringView("PhotoData/Photos.sqlite"), kPhotosSqlite, kCodePhotosSqlite},
+    {QLatin1StringView("PhotoData/Thumbnails/158x158.ithmb"), kCameraRollThumbs, kCode158x158},
+    {QLatin1StringView("PhotoData/Thumbnails/120x120.ithmb"), kCameraRollThumbs, kCode120x120},
+    {QLatin1StringView("Photos/Photo Database"), kPhotoDatabase, kCodePhotoDatabase},
+    {QLatin1StringView("Photos/Thumbs/F3009_1.ithmb"), kF3009Thumbs, kCodeF3009},
+    {QLatin1StringView("Photos/Thumbs/F3004_1.ithmb"), kF3004Thumbs, ""},
+};
+
+// Every local file that holds one device's data in the installation folder (the camera folder
+// aside): what a newly arrived device does not provide must not stay behind.
+inline constexpr QLatin1StringView kDeviceDataFiles[] = {
+    kPhotosSqlite, kCameraRollThumbs, kPhotoDatabase, kF3009Thumbs, kF3004Thumbs, kFetchedPicture,
+};
+
 }  // namespace lumidrop::localnames

@@ -1,31 +1,19 @@
 #pragma once
 
+#include "platform/AtomicFileWriter.h"
+
 #include <QByteArrayView>
 #include <QString>
 
 namespace lumidrop {
 
 // What became of one file written into the user's output folder.
-struct OutputFile {
-    bool ok = false;
-    // The file that holds the content now: the name asked for, a numbered name beside it
-    // ("NAME (1).EXT"), or the file found there with identical content. Empty on failure.
-    QString path;
-    // The identical content was already there; nothing new was written.
-    bool alreadyThere = false;
-    QString error;  // why nothing is in place; empty on success
-
-    explicit operator bool() const { return ok; }
-};
+using OutputFile = WrittenFile;
 
 // A name that names a file directly inside the output folder, whatever the device said: every
 // "/" and NUL removed, and an empty, "." or ".." name prefixed with "_", so no name can climb out
 // of the folder or name the folder itself.
 QString plainOutputName(const QString& name);
-
-// "NAME (n).EXT" for a file name, EXT from the last dot on; "NAME (n)" without a dot. A dot that
-// starts the name (".profile") does not start an extension.
-QString numberedOutputName(const QString& fileName, int n);
 
 // Writes a photo into the user's folder: under a temporary name in the same folder, flushed to
 // disk, then given its name. A taken name is never replaced: identical content counts as already

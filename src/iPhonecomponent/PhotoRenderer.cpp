@@ -61,7 +61,13 @@ bool PhotoRenderer::write(const FetchedPhoto& photo, PhotoFileFormat format, con
     const QByteArray encoded = encode(photo, format, error);
     if (encoded.isEmpty())
         return false;
-    return AtomicFileWriter::write(path, encoded, error);
+    // The user's folder: an earlier copy of that name is never replaced.
+    const WrittenFile written = AtomicFileWriter::write(path, encoded, Placement::KeepExisting);
+    if (!written && error)
+        *error = written.error;
+    if (written && writtenPath)
+        *writtenPath = written.path;
+    return written.ok;
 }
 
 QByteArray PhotoRenderer::encode(const FetchedPhoto& photo, PhotoFileFormat format,

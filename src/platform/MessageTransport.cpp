@@ -1,13 +1,15 @@
 #include "platform/MessageTransport.h"
 
-#include "platform/LeReader.h"
+#include "platform/AtomicFileWriter.h"
 #include "platform/Paths.h"
+#include "platform/TransportFrame.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -31,12 +33,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTransport, "lumidrop.transport")
 
-constexpr std::uint32_t kMagic = 0x52444D4C;  // "LMDR"
-constexpr qsizetype kHeaderSize = 4 + 4 + 8 + 8 + 8 + 4;
-constexpr std::uint32_t kMaxData = 64u * 1024 * 1024;
 constexpr qsizetype kReadChunk = 64 * 1024;
-// A receiver whose listen queue is full is alive but busy; give it this long to drain it.
-constexpr int kBusyRetryMs = 30'000;
 constexpr std::chrono::milliseconds kDefaultReadTimeout{10'000};
 
 // Owns one file descriptor.
@@ -65,20 +62,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-QByteArray encodeRequest(const Message& m) {
-    QByteArray frame;
-    frame.reserve(kHeaderSize + m.data.size());
-    LeWriter w(frame);
-    w.u32(kMagic);
-    w.u32(m.msg);
-    w.u64(m.wParam);
-    w.u64(m.lParam);
-    w.u64(m.dwData);
-    w.u32(static_cast<std::uint32_t>(m.data.size()));
-    w.bytes(m.data);
-    return frame;
-}
 
 bool validNamePart(const QString& part) {
     return !part.isEmpty() && !part.contains(QLatin1Char('/')) && !part.contains(QChar(0));
@@ -173,9 +156,14 @@ public:
     virtual int pollTimeoutMs() = 0;
 };
 
-// Waits until a busy receiver takes the connection; serves hooks meanwhile.
-ConnectStatus connectWaiting(const QString& path, Fd& out, WaitHooks* hooks) {
-    QDeadlineTimer deadline(kBusyRetryMs);
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
+}
+
+// Waits until a busy receiver takes the connection, at most until the deadline; serves hooks
+// meanwhile.
+ConnectStatus connectWaiting(const QString& path, Fd& out, WaitHooks* hooks,
+                             const QDeadlineTimer& deadline) {
     for (;;) {
         const ConnectStatus status = connectTo(path, out);
         if (status != ConnectStatus::Busy || deadline.hasExpired())
@@ -183,7 +171,7 @@ ConnectStatus connectWaiting(const QString& path, Fd& out, WaitHooks* hooks) {
         std::vector<pollfd> fds;
         if (hooks)
             hooks->addFds(fds);
-        int timeout = 10;
+        int timeout = std::min(10, remainingMs(deadline));
         if (hooks && hooks->pollTimeoutMs() >= 0)
             timeout = std::min(timeout, hooks->pollTimeoutMs());
         const int ready = ::poll(fds.data(), fds.size(), timeout);
@@ -192,22 +180,32 @@ ConnectStatus connectWaiting(const QString& path, Fd& out, WaitHooks* hooks) {
     }
 }
 
-// Sends one frame over a connected non-blocking socket and waits for the 8-byte result.
-std::optional<std::int64_t> exchange(int fd, const QByteArray& frame, WaitHooks* hooks) {
+// Sends one frame over a connected non-blocking socket and waits for the 8-byte result until the
+// deadline.
+SendOutcome exchange(int fd, const QByteArray& frame, WaitHooks* hooks,
+                     const QDeadlineTimer& deadline, const QString& path) {
+    const SendOutcome noAnswer{SendOutcome::Status::NoAnswer, 0};
     qsizetype written = 0;
     QByteArray result;
     std::vector<pollfd> fds;
     for (;;) {
+        if (deadline.hasExpired()) {
+            qCWarning(lcTransport)
+                << "no answer from" << path << "in time; the message is given up";
+            return noAnswer;
+        }
         const bool writing = written < frame.size();
         fds.assign(1, pollfd{fd, short(writing ? POLLOUT : POLLIN), 0});
         if (hooks)
             hooks->addFds(fds);
-        const int timeout = hooks ? hooks->pollTimeoutMs() : -1;
+        int timeout = remainingMs(deadline);
+        if (hooks && hooks->pollTimeoutMs() >= 0)
+            timeout = std::min(timeout, hooks->pollTimeoutMs());
         const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return noAnswer;
         }
         const short revents = fds[0].revents;
         if (writing && revents != 0) {
@@ -216,39 +214,50 @@ std::optional<std::int64_t> exchange(int fd, const QByteArray& frame, WaitHooks*
             if (n > 0)
                 written += n;
             else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                return std::nullopt;
+                return noAnswer;
         } else if (!writing && revents != 0) {
             char buffer[8];
             const ssize_t n = ::recv(fd, buffer, size_t(8 - result.size()), 0);
-            if (n == 0)
-                return std::nullopt;  // the receiver went away without answering
+            if (n == 0) {
+                qCWarning(lcTransport) << "the receiver" << path << "went away without answering";
+                return noAnswer;
+            }
             if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                return std::nullopt;
+                return noAnswer;
             if (n > 0)
                 result.append(buffer, n);
-            if (result.size() == 8)
-                return LeReader(result).i64(0);
+            if (const auto value = parseResultFrame(result))
+                return {SendOutcome::Status::Answered, *value};
         }
         if (hooks)
             hooks->serve(fds, 1);
     }
 }
 
-std::optional<std::int64_t> send(const WindowHandle& to, const Message& message, WaitHooks* hooks) {
+SendOutcome send(const WindowHandle& to, const Message& message, WaitHooks* hooks,
+                 std::chrono::milliseconds timeout) {
+    const SendOutcome notConnected{SendOutcome::Status::NotConnected, 0};
     if (to.isNull())
-        return std::nullopt;
-    if (message.data.size() > qsizetype(kMaxData)) {
+        return notConnected;
+    if (message.data.size() > qsizetype(kFrameMaxData)) {
         qCWarning(lcTransport) << "message data too large to send:" << message.data.size();
-        return std::nullopt;
+        return notConnected;
     }
+    const QDeadlineTimer deadline(std::max(timeout, std::chrono::milliseconds(0)));
     Fd fd;
-    if (connectWaiting(to.socketPath, fd, hooks) != ConnectStatus::Connected)
-        return std::nullopt;
+    if (connectWaiting(to.socketPath, fd, hooks, deadline) != ConnectStatus::Connected)
+        return notConnected;
     if (!peerIsSameUser(fd.get())) {
         qCWarning(lcTransport) << "refusing to send to a window of another user:" << to.socketPath;
-        return std::nullopt;
+        return notConnected;
     }
-    return exchange(fd.get(), encodeRequest(message), hooks);
+    return exchange(fd.get(), encodeRequestFrame(message), hooks, deadline, to.socketPath);
+}
+
+std::optional<std::int64_t> resultOf(const SendOutcome& outcome) {
+    if (outcome.status != SendOutcome::Status::Answered)
+        return std::nullopt;
+    return outcome.result;
 }
 
 }  // namespace
@@ -267,31 +276,60 @@ public:
     WindowHandle create(const QString& cls, const QString& title, MessageHandler handler) {
         if (!validNamePart(cls) || !validNamePart(title))
             throw TransportError("a window class and title must be non-empty and hold no '/'");
+        const QString folder = runtimeFolder();
         const QString path =
-            QDir::cleanPath(runtimeFolder() + QLatin1Char('/') +
+            QDir::cleanPath(folder + QLatin1Char('/') +
                             socketFileName(cls, title, QCoreApplication::applicationPid()));
         sockaddr_un addr;
         if (!makeAddress(path, addr))
             throw TransportError("the socket path is too long: " + path.toStdString());
+        // Bound and listening under a name FindWindow does not look at, then renamed into place:
+        // a window found by its name always accepts, so it is never taken for a stale one.
+        const QString starting = QDir::cleanPath(
+            folder + QStringLiteral("/.starting.%1.%2")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        sockaddr_un startingAddr;
+        if (!makeAddress(starting, startingAddr))
+            throw TransportError("the socket path is too long: " + starting.toStdString());
         const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
-        if (::lstat(native.constData(), &st) == 0) {
-            Fd probe;
-            const ConnectStatus status = connectTo(path, probe);
-            if (status == ConnectStatus::Connected || status == ConnectStatus::Busy)
-                throw TransportError("this process already has the window " + path.toStdString());
-            ::unlink(native.constData());  // left by an earlier process with the same id
-        }
+        const QByteArray startingNative = QFile::encodeName(starting);
         Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!fd.valid())
             throw TransportError(std::string("socket: ") + std::strerror(errno));
-        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
-            throw TransportError("cannot bind " + path.toStdString() + ": " + std::strerror(errno));
-        ::chmod(native.constData(), 0600);
-        if (::listen(fd.get(), SOMAXCONN) != 0 || ::lstat(native.constData(), &st) != 0) {
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&startingAddr),
+                   sizeof startingAddr) != 0)
+            throw TransportError("cannot bind " + starting.toStdString() + ": " +
+                                 std::strerror(errno));
+        ::chmod(startingNative.constData(), 0600);
+        if (::listen(fd.get(), SOMAXCONN) != 0) {
             const std::string reason = std::strerror(errno);
-            ::unlink(native.constData());
-            throw TransportError("cannot listen on " + path.toStdString() + ": " + reason);
+            ::unlink(startingNative.constData());
+            throw TransportError("cannot listen on " + starting.toStdString() + ": " + reason);
+        }
+        for (int attempt = 0;; ++attempt) {
+            const int error = renameWithoutReplacing(starting, path);
+            if (error == 0)
+                break;
+            Fd probe;
+            const ConnectStatus status =
+                error == EEXIST ? connectTo(path, probe) : ConnectStatus::Failed;
+            if (status == ConnectStatus::Connected || status == ConnectStatus::Busy) {
+                ::unlink(startingNative.constData());
+                throw TransportError("this process already has the window " + path.toStdString());
+            }
+            if (error == EEXIST && attempt == 0) {
+                ::unlink(native.constData());  // left by an earlier process with the same id
+                continue;
+            }
+            ::unlink(startingNative.constData());
+            throw TransportError("cannot name the window " + path.toStdString() + ": " +
+                                 std::strerror(error));
+        }
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) {
+            const std::string reason = std::strerror(errno);
+            throw TransportError("the window " + path.toStdString() + " vanished: " + reason);
         }
 
         const int id = nextId_++;
@@ -311,11 +349,12 @@ public:
         }
     }
 
-    std::optional<std::int64_t> sendFromOwner(const WindowHandle& to, const Message& message) {
+    SendOutcome sendFromOwner(const WindowHandle& to, const Message& message,
+                              std::chrono::milliseconds timeout) {
         // Only the owning thread may serve the windows; elsewhere this is a plain blocking send.
         if (QThread::currentThread() != q_->thread())
-            return send(to, message, nullptr);
-        return send(to, message, this);
+            return send(to, message, nullptr, timeout);
+        return send(to, message, this, timeout);
     }
 
     void servePending() {
@@ -379,7 +418,7 @@ private:
         Fd fd;
         QSocketNotifier* notifier;
         QByteArray buffer;
-        qsizetype expected = kHeaderSize;  // the whole frame once the header is known
+        qsizetype expected = kFrameHeaderSize;  // the whole frame once the header is known
         QDeadlineTimer deadline;
     };
     struct WaitEntry {
@@ -439,7 +478,7 @@ private:
                                                 std::move(fd),
                                                 notifier,
                                                 {},
-                                                kHeaderSize,
+                                                kFrameHeaderSize,
                                                 QDeadlineTimer(readTimeout_)});
             accepted.push_back(id);
         }
@@ -477,21 +516,15 @@ private:
                 return;
             }
             c.deadline.setRemainingTime(readTimeout_);
-            if (c.buffer.size() == kHeaderSize && c.expected == kHeaderSize) {
-                LeReader r(c.buffer);
-                const std::uint32_t magic = r.u32(0);
-                const std::uint32_t cbData = r.u32(32);
-                if (magic != kMagic) {
-                    qCWarning(lcTransport) << "refused a request with a wrong magic number";
+            if (c.buffer.size() == kFrameHeaderSize && c.expected == kFrameHeaderSize) {
+                const auto size = requestFrameSize(c.buffer);
+                if (!size) {
+                    qCWarning(lcTransport) << "refused a request with a wrong magic number or "
+                                              "more than 64 MiB of data";
                     closeConnection(id);
                     return;
                 }
-                if (cbData > kMaxData) {
-                    qCWarning(lcTransport) << "refused a request of" << cbData << "bytes";
-                    closeConnection(id);
-                    return;
-                }
-                c.expected = kHeaderSize + qsizetype(cbData);
+                c.expected = *size;
             }
             if (c.buffer.size() == c.expected) {
                 dispatch(id);
@@ -511,14 +544,11 @@ private:
         // A copy: the handler may destroy its own window.
         const MessageHandler handler = w->second.handler;
 
-        LeReader r(c.buffer);
         Message m;
-        m.msg = r.u32(4);
-        m.wParam = r.u64(8);
-        m.lParam = r.u64(16);
-        m.dwData = r.u64(24);
-        m.data = c.buffer.sliced(kHeaderSize);
+        const ParsedFrame frame = parseRequestFrame(c.buffer, &m);
         c.buffer = QByteArray();
+        if (frame.state != ParsedFrame::State::Complete)
+            return;
 
         std::int64_t result = 0;
         try {
@@ -529,9 +559,7 @@ private:
         } catch (...) {
             qCWarning(lcTransport) << "a message handler failed";
         }
-        QByteArray frame;
-        LeWriter(frame).u64(static_cast<std::uint64_t>(result));
-        if (!writeAll(c.fd.get(), frame, 5000))
+        if (!writeAll(c.fd.get(), encodeResultFrame(result), 5000))
             qCDebug(lcTransport) << "the sender left before the result";
     }
 
@@ -588,8 +616,9 @@ void MessageDispatcher::setReadTimeout(std::chrono::milliseconds timeout) {
 }
 
 std::optional<std::int64_t> MessageDispatcher::sendMessage(const WindowHandle& to,
-                                                           const Message& message) {
-    return impl_->sendFromOwner(to, message);
+                                                           const Message& message,
+                                                           std::chrono::milliseconds timeout) {
+    return resultOf(impl_->sendFromOwner(to, message, timeout));
 }
 
 WindowHandle FindWindow(const QString& cls, const QString& title) {
@@ -636,8 +665,14 @@ WindowHandle FindWindow(const QString& cls, const QString& title) {
     return found;
 }
 
-std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message) {
-    return send(to, message, nullptr);
+std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message,
+                                        std::chrono::milliseconds timeout) {
+    return resultOf(send(to, message, nullptr, timeout));
+}
+
+SendOutcome trySendMessage(const WindowHandle& to, const Message& message,
+                           std::chrono::milliseconds timeout) {
+    return send(to, message, nullptr, timeout);
 }
 
 }  // namespace lumidrop

@@ -44,6 +44,20 @@ public:
 
 using MessageHandler = std::function<std::int64_t(const Message&)>;
 
+// How long a sender waits for the receiver's result unless told otherwise.
+inline constexpr std::chrono::milliseconds kDefaultSendTimeout{30'000};
+
+// How a send ended.
+struct SendOutcome {
+    enum class Status {
+        Answered,      // the receiver's handler returned result
+        NotConnected,  // no window took the connection: the message was not delivered
+        NoAnswer,      // the message went out but no result came in time (it may have been handled)
+    };
+    Status status = Status::NotConnected;
+    std::int64_t result = 0;
+};
+
 // Owns the windows of one thread. Their messages are handled on that thread: from the Qt
 // event loop, and also while the thread itself waits in sendMessage, so two processes that
 // send to each other at the same time never deadlock. Create it, its windows and send from
@@ -64,9 +78,12 @@ public:
     void setReadTimeout(std::chrono::milliseconds timeout);
 
     // Blocks until the receiver's handler has returned and gives its result; std::nullopt when
-    // no window answers at that address. Messages to this dispatcher's windows are served
+    // no window takes the message at that address, or when no result comes within timeout (a
+    // warning is logged and the sender goes on). Messages to this dispatcher's windows are served
     // while it waits.
-    std::optional<std::int64_t> sendMessage(const WindowHandle& to, const Message& message);
+    std::optional<std::int64_t> sendMessage(
+        const WindowHandle& to, const Message& message,
+        std::chrono::milliseconds timeout = kDefaultSendTimeout);
 
     // Takes and handles the messages already waiting for this dispatcher's windows, without
     // waiting and without running the rest of the event loop (for a thread busy with a long job).
@@ -80,8 +97,15 @@ private:
 // A live window of that class and title, or a null handle. Stale socket files are removed.
 WindowHandle FindWindow(const QString& cls, const QString& title);
 
-// For threads that own no window (workers): blocks until the receiver's handler returns.
-// Never call it on a thread whose own windows could be the receiver: they would not be served.
-std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message);
+// For threads that own no window (workers): blocks until the receiver's handler returns, at most
+// timeout; std::nullopt as for MessageDispatcher::sendMessage. Never call it on a thread whose
+// own windows could be the receiver: they would not be served.
+std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message,
+                                        std::chrono::milliseconds timeout = kDefaultSendTimeout);
+
+// SendMessage telling why there is no result: only NotConnected guarantees the message was not
+// delivered, so only then may it be sent again (to a window found anew) without risk of a double.
+SendOutcome trySendMessage(const WindowHandle& to, const Message& message,
+                           std::chrono::milliseconds timeout = kDefaultSendTimeout);
 
 }  // namespace lumidrop

@@ -108,7 +108,7 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
 
     QByteArray text;
     for (const QByteArray& line : std::as_const(lines)) text += line + '\n';
-    return AtomicFileWriter::write(fileName, text);
+    return AtomicFileWriter::write(fileName, text, Placement::Replace).ok;
 }
 
 }  // namespace lumidrop

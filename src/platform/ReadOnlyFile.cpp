@@ -28,7 +28,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 std::optional<QByteArray> ReadOnlyFile::read(qint64 offset, qint64 count) const {
-    if (fd_ < 0 || offset < 0 || count < 0 || offset > size_ || count > size_ - offset)
+    if (fd_ < 0 || !isRangeInside(offset, count, size_))
         return std::nullopt;
     QByteArray bytes(count, Qt::Uninitialized);
     qint64 done = 0;

@@ -3,9 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace lumidrop {
+
+// True when count bytes at offset lie inside a file of size bytes; never overflows.
+inline bool isRangeInside(std::int64_t offset, std::int64_t count, std::int64_t size) {
+    return offset >= 0 && count >= 0 && size >= 0 && offset <= size && count <= size - offset;
+}
 
 // A file opened once for reading byte ranges at absolute positions. Reads carry no position
 // between calls, so one open file serves a whole grid load.

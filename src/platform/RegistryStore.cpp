@@ -64,8 +64,9 @@ RegistryStore::LoadResult RegistryStore::load() {
 bool RegistryStore::save(const QJsonObject& values) {
     if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
         return false;
-    return AtomicFileWriter::write(FFileName,
-                                   QJsonDocument(values).toJson(QJsonDocument::Indented));
+    return AtomicFileWriter::write(FFileName, QJsonDocument(values).toJson(QJsonDocument::Indented),
+                                   Placement::Replace)
+        .ok;
 }
 
 bool RegistryStore::open(bool create) {

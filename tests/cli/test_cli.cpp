@@ -1,3 +1,4 @@
+#include "common/TestFiles.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
 #include "iPhonecomponent/Rgb565.h"
@@ -13,6 +14,8 @@
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
+using lumidrop::test::readFile;
+using lumidrop::test::writeFile;
 
 namespace {
 
@@ -37,18 +40,6 @@ CliRun runTool(const QStringList& args) {
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::uint16_t ramp(int x, int y) {

@@ -94,6 +94,8 @@ public:
                 const qsizetype nul = m.data.indexOf('\0');
                 replies.push_back({m.dwData, QString::fromLocal8Bit(m.data.left(nul)),
                                    nul >= 0 && nul == m.data.size() - 1});
+                if (onReply)
+                    onReply(replies.back());
             }
             return std::int64_t(0);
         });
@@ -138,10 +140,10 @@ public:
         return *processes.back();
     }
 
-    // True once the process has ended by itself with exit code 0.
-    static bool endsCleanly(QProcess& process) {
-        if (process.state() != QProcess::NotRunning)
-            process.waitForFinished(30000);
+    // True once the process has ended by itself with exit code 0. This side's window is served
+    // meanwhile, as the application's is.
+    bool endsCleanly(QProcess& process) {
+        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 30000);
         return process.state() == QProcess::NotRunning &&
                process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
@@ -212,6 +214,8 @@ public:
     std::unique_ptr<MessageDispatcher> dispatcher;
     WindowHandle window;
     std::vector<Reply> replies;
+    // Called inside this side's handler for every reply, while the connector waits for it.
+    std::function<void(const Reply&)> onReply;
     std::vector<std::unique_ptr<QProcess>> processes;
 };
 

@@ -2,15 +2,24 @@
 #include "connector/ArrivalCopier.h"
 #include "connector/FolderDeviceSource.h"
 #include "demo/DemoDevice.h"
+#include "devicelink/LocalNames.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lumidrop;
 using namespace lumidrop::test;
 
 namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class ArrivalTest : public ::testing::Test {
 protected:
@@ -19,6 +28,19 @@ protected:
         return ArrivalCopier(source, data, log, stopping).run();
     }
     QStringList cameraFiles() { return QDir(data + "camera").entryList(QDir::Files, QDir::Name); }
+    // Each local file holds the device file it comes from; false when one does not.
+    void expectLocalCopies() {
+        QSet<QString> filled;
+        for (const localnames::DeviceFileCopy& copy : localnames::kDeviceFileCopies) {
+            const QString device = root + "/" + copy.devicePath;
+            if (filled.contains(copy.localName) || !QFileInfo::exists(device))
+                continue;
+            filled.insert(copy.localName);
+            SCOPED_TRACE(copy.localName.data());
+            EXPECT_EQ(readFile(data + copy.localName), readFile(device));
+            EXPECT_EQ(modeOf(data + copy.localName), 0600u);
+        }
+    }
 
     QTemporaryDir tmp;
     QString root = tmp.path() + "/device";
@@ -35,17 +57,8 @@ TEST_F(ArrivalTest, CopiesTheLibraryFilesAndFillsTheCameraFolder) {
     writeFile(data + "camera/keep.txt", "kept");
 
     EXPECT_EQ(run(), "filelist1#8#3#4#");
-    const std::pair<const char*, const char*> copies[] = {
-        {"PhotoData/Photos.sqlite", "Pdsq.ant"},
-        {"PhotoData/Thumbnails/158x158.ithmb", "Pdst.ant"},
-        {"Photos/Photo Database", "Pdbp.ant"},
-        {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"},
-        {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"},
-    };
-    for (const auto& [device, local] : copies) {
-        SCOPED_TRACE(local);
-        EXPECT_EQ(readFile(data + local), readFile(root + "/" + device));
-    }
+    expectLocalCopies();
+    EXPECT_EQ(readFile(data + "Pdst.ant"), patternBytes(3000, 1));  // 158x158 wins over 120x120
     // A photo with a .THM thumbnail is shown from it; lower-case and other files are left alone.
     EXPECT_EQ(cameraFiles(), QStringList({"100APPLESLASHIMG_0001.THM", "100APPLESLASHIMG_0002.JPG",
                                           "101APPLESLASHIMG_0100.THM", "keep.txt"}));
@@ -86,8 +99,44 @@ TEST_F(ArrivalTest, AnnouncesOnlyWhatTheDeviceHas) {
         c.make();
         EXPECT_EQ(run(), c.list);
         EXPECT_TRUE(cameraFiles().isEmpty());
-        EXPECT_EQ(QDir(data).entryList(QDir::Files).filter(".part").size(), 0);
+        for (const QString& name : folderEntries(data))
+            EXPECT_FALSE(isWriterTemporary(name)) << name.toStdString();
     }
+}
+
+TEST_F(ArrivalTest, WhatTheDeviceDoesNotProvideIsRemoved) {
+    // Everything an earlier device left: every cached file, its last fetched picture and its
+    // camera pictures.
+    for (const QLatin1StringView name : localnames::kDeviceDataFiles)
+        writeFile(data + name, "earlier device");
+    writeFile(data + "camera/100APPLESLASHIMG_0001.THM", "earlier device");
+    writeFile(data + "camera/keep.txt", "not a picture");
+    writeFile(data + "orvellpx.log", "log");
+    writeFile(root + "/PhotoData/Thumbnails/120x120.ithmb", patternBytes(2000, 2));
+    writeFile(root + "/DCIM/105APPLE/IMG_0500.JPG", patternBytes(700, 3));
+
+    EXPECT_EQ(run(), "filelist2#");
+    EXPECT_EQ(folderEntries(data), QStringList({"Pdst.ant", "camera", "orvellpx.log"}));
+    EXPECT_EQ(readFile(data + "Pdst.ant"), patternBytes(2000, 2));
+    EXPECT_EQ(cameraFiles(), QStringList({"105APPLESLASHIMG_0500.JPG", "keep.txt"}));
+}
+
+TEST_F(ArrivalTest, CopiesArePrivateWhateverTheUmask) {
+    writeSmallDevice(root);
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        QDir(data).removeRecursively();
+        const mode_t saved = ::umask(mask);
+        run();
+        ::umask(saved);
+        expectLocalCopies();
+        EXPECT_EQ(modeOf(data + "camera"), 0700u);
+        for (const QString& name : cameraFiles()) EXPECT_EQ(modeOf(data + "camera/" + name), 0600u);
+    }
+    // A camera folder made earlier by someone else's rules is made private too.
+    ASSERT_EQ(::chmod(QFile::encodeName(data + "camera").constData(), 0755), 0);
+    run();
+    EXPECT_EQ(modeOf(data + "camera"), 0700u);
 }
 
 TEST(ArrivalNames, CameraNamesWriteEverySlash) {
@@ -114,14 +163,8 @@ TEST_F(ArrivalTest, DemoDevicesArriveWhole) {
         QDir(root).removeRecursively();
         ASSERT_TRUE(DemoDevice(c.options).write(root));
         EXPECT_EQ(run(), c.list);
-        for (const auto& [device, local] : {std::pair{"PhotoData/Photos.sqlite", "Pdsq.ant"},
-                                            {c.thumbnails, "Pdst.ant"},
-                                            {"Photos/Photo Database", "Pdbp.ant"},
-                                            {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"},
-                                            {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"}}) {
-            SCOPED_TRACE(local);
-            EXPECT_EQ(readFile(data + local), readFile(root + "/" + device));
-        }
+        expectLocalCopies();
+        EXPECT_EQ(readFile(data + "Pdst.ant"), readFile(root + "/" + c.thumbnails));
         // One camera file per photo of the DCIM tree, its thumbnail when it has one.
         QStringList expected;
         for (const QString& name :

@@ -7,23 +7,33 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace lumidrop;
 using namespace lumidrop::test;
 
 namespace {
 
+using C = ConnectorRequest::Command;
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QDir().mkpath(out);
+        QDir().mkpath(user);
         writeFile(root + "/Photos/Thumbs/F3008_1.ithmb", patternBytes(300000, 1));
         writeFile(root + "/DCIM/100APPLE/IMG_0001.JPG", patternBytes(2 << 20, 2));
         writeFile(root + "/DCIM/100APPLE/IMG_0002.MOV", patternBytes(10, 3));
         writeFile(tmp.path() + "/secret.txt", "outside");
     }
 
-    ConnectorRequest request(ConnectorRequest::Command command, QString device, QString local,
-                             std::int64_t offset = 0, std::int64_t count = -1) {
+    ConnectorRequest request(C command, QString device, QString local, std::int64_t offset = 0,
+                             std::int64_t count = -1) {
         ConnectorRequest r;
         r.command = command;
         r.devicePath = device;
@@ -41,7 +51,8 @@ protected:
 
     QTemporaryDir tmp;
     QString root = tmp.path() + "/device";
-    QString out = tmp.path() + "/data/";
+    QString out = tmp.path() + "/data/";   // the connector's data folder
+    QString user = tmp.path() + "/user/";  // a folder the user chose
     FolderDeviceSource source{root};
     ConnectorLog log{out + "orvellpx.log"};
     std::atomic_bool stopping{false};
@@ -49,61 +60,90 @@ protected:
 
 TEST_F(FetchTest, RangeAndWholeFileAreExactWithProgressEndingAtTheTotal) {
     ConnectorRequest range =
-        request(ConnectorRequest::Command::CopyRange, "/Photos/Thumbs/F3008_1.ithmb",
-                out + "Pdbb.ant", 12345, 76800);
+        request(C::CopyRange, "/Photos/Thumbs/F3008_1.ithmb", out + "Pdbb.ant", 12345, 76800);
     EXPECT_EQ(serve(range), QStringList({"total 76800", "at 76800", "2"}));
     EXPECT_EQ(readFile(out + "Pdbb.ant"), patternBytes(300000, 1).mid(12345, 76800));
+    EXPECT_EQ(modeOf(out + "Pdbb.ant"), 0600u);  // a private copy, whatever the umask
 
     // The Camera Roll names the photo without its extension.
-    const QStringList replies = serve(
-        request(ConnectorRequest::Command::CopyFile, "DCIM/100APPLE/IMG_0001", out + "a.JPG"));
+    const QStringList replies =
+        serve(request(C::CopyFile, "DCIM/100APPLE/IMG_0001", user + "a.JPG"));
     EXPECT_EQ(replies.first(), "total 2097152");
     EXPECT_EQ(replies.mid(replies.size() - 2), QStringList({"at 2097152", "2"}));
-    EXPECT_EQ(readFile(out + "a.JPG"), patternBytes(2 << 20, 2));
+    EXPECT_EQ(readFile(user + "a.JPG"), patternBytes(2 << 20, 2));
 
-    const QStringList empty = serve(request(ConnectorRequest::Command::CopyRange,
-                                            "Photos/Thumbs/F3008_1.ithmb", out + "e", 300000, 0));
+    const QStringList empty =
+        serve(request(C::CopyRange, "Photos/Thumbs/F3008_1.ithmb", out + "e", 300000, 0));
     EXPECT_EQ(empty, QStringList({"total 0", "at 0", "2"}));
     EXPECT_TRUE(QFileInfo(out + "e").isFile());
     EXPECT_EQ(logLines(), 0);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 3);  // no temporary leftovers
+    EXPECT_EQ(folderEntries(out), QStringList({"Pdbb.ant", "e"}));  // no temporary leftovers
+    EXPECT_EQ(folderEntries(user), QStringList({"a.JPG"}));
 }
 
-TEST_F(FetchTest, FailuresEndWithTwoLeaveNothingAndLogOneLine) {
-    using C = ConnectorRequest::Command;
-    ConnectorRequest malformed = request(C::CopyFile, "x", out + "m");
+TEST_F(FetchTest, CopiesIntoTheUsersFolderNeverReplaceAFile) {
+    const QByteArray photo = patternBytes(2 << 20, 2);
+    const auto copy = [&] {
+        return serve(request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", user + "IMG_0001.JPG"));
+    };
+    const QStringList done = {"total 2097152", "at 2097152", "2"};
+    writeFile(user + "IMG_0001.JPG", "an earlier photo of the same name");
+
+    EXPECT_EQ(copy(), done);
+    EXPECT_EQ(readFile(user + "IMG_0001.JPG"), "an earlier photo of the same name");
+    EXPECT_EQ(readFile(user + "IMG_0001 (1).JPG"), photo);
+    // The same photo again: already copied, nothing new written.
+    EXPECT_EQ(copy(), done);
+    EXPECT_EQ(folderEntries(user), QStringList({"IMG_0001 (1).JPG", "IMG_0001.JPG"}));
+    EXPECT_EQ(logLines(), 0);
+}
+
+TEST_F(FetchTest, FailuresNeverReportTheTotalKeepTheUsersFileAndDropTheOldPicture) {
+    ConnectorRequest malformed = request(C::CopyFile, "x", user + "f");
     malformed.error = "malformed";
     const ConnectorRequest failures[] = {
-        request(C::CopyFile, "DCIM/100APPLE/IMG_0009", out + "f"),
-        request(C::CopyFile, "DCIM/100APPLE/IMG_0002", out + "f"),          // only a .MOV exists
-        request(C::CopyRange, "DCIM/100APPLE/IMG_0001", out + "f", 0, 10),  // no extension guess
-        request(C::CopyRange, "Photos/Thumbs/F3008_1.ithmb", out + "f", 299990, 11),
-        request(C::CopyRange, "Photos/Thumbs/F3008_1.ithmb", out + "f", 300001, 0),
-        request(C::CopyFile, "../secret.txt", out + "f"),
-        request(C::CopyFile, "/../../secret.txt", out + "f"),
-        request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", out + "missing-folder/f"),
+        request(C::CopyFile, "DCIM/100APPLE/IMG_0009", user + "f"),
+        request(C::CopyFile, "DCIM/100APPLE/IMG_0002", user + "f"),  // only a .MOV exists
+        request(C::CopyFile, "../secret.txt", user + "f"),
+        request(C::CopyFile, "/../../secret.txt", user + "f"),
+        request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", user + "missing-folder/f"),
         malformed,
+        request(C::CopyRange, "DCIM/100APPLE/IMG_0001", out + "Pdbb.ant", 0, 10),  // no guess
+        request(C::CopyRange, "Photos/Thumbs/F3008_1.ithmb", out + "Pdbb.ant", 299990, 11),
+        request(C::CopyRange, "Photos/Thumbs/F3008_1.ithmb", out + "Pdbb.ant", 300001, 0),
+        request(C::CopyRange, "../secret.txt", out + "Pdbb.ant", 0, 1),
     };
     int expectedLines = 0;
-    for (ConnectorRequest r : failures) {
+    for (const ConnectorRequest& r : failures) {
         SCOPED_TRACE(r.devicePath.toStdString());
-        // The previous photo's bytes must not survive a failed fetch.
-        if (!r.outputPath.contains("missing-folder"))
-            writeFile(r.outputPath, "previous photo");
-        EXPECT_EQ(serve(r), QStringList({"2"}));
-        EXPECT_FALSE(QFileInfo::exists(r.outputPath));
+        const bool range = r.command == C::CopyRange;
+        const bool folderExists = !r.outputPath.contains("missing-folder");
+        if (folderExists)
+            writeFile(r.outputPath, range ? "previous picture" : "user's own file");
+        const QStringList replies = serve(r);
+        EXPECT_EQ(replies.last(), "2");
+        for (const QString& reply : replies)
+            EXPECT_FALSE(reply.startsWith("at")) << reply.toStdString();
+        if (range) {
+            EXPECT_FALSE(QFileInfo::exists(r.outputPath));  // never the previous picture's bytes
+        } else if (folderExists) {
+            EXPECT_EQ(readFile(r.outputPath), "user's own file");
+        }
         EXPECT_EQ(logLines(), ++expectedLines);
     }
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"orvellpx.log"}));
+    EXPECT_EQ(folderEntries(out), QStringList({"orvellpx.log"}));
+    EXPECT_EQ(folderEntries(user), QStringList({"f"}));
 }
 
-TEST_F(FetchTest, AStoppedCopyLeavesNothing) {
+TEST_F(FetchTest, AStoppedCopyLeavesNothingAndSaysNothingMore) {
+    writeFile(user + "a.JPG", "user's own file");
     stopping = true;
-    EXPECT_EQ(serve(request(ConnectorRequest::Command::CopyFile, "DCIM/100APPLE/IMG_0001.JPG",
-                            out + "a.JPG"))
-                  .last(),
-              "2");
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"orvellpx.log"}));
+    const QStringList replies =
+        serve(request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", user + "a.JPG"));
+    EXPECT_EQ(replies, QStringList({"total 2097152"}));
+    EXPECT_EQ(folderEntries(user), QStringList({"a.JPG"}));
+    EXPECT_EQ(readFile(user + "a.JPG"), "user's own file");
+    EXPECT_EQ(logLines(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
+#include "devicelink/LocalNames.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -9,6 +15,20 @@ using namespace lumidrop::test;
 namespace {
 
 constexpr qsizetype kBig = 50 << 20;
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The writers' half-written files in a folder.
+QStringList temporariesIn(const QString& folder) {
+    QStringList found;
+    for (const QString& name : folderEntries(folder))
+        if (isWriterTemporary(name))
+            found << name;
+    return found;
+}
 
 // The same process checks for both device sources: a folder, and a phone on the USB stack (the
 // simulated phone over usbmuxd, lockdown and AFC, read by libimobiledevice).
@@ -61,14 +81,17 @@ TEST_P(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
     EXPECT_EQ(app.replies.front().text, "4");
     EXPECT_EQ(app.lastFileList(), "filelist1#8#3#4#");
-    for (const auto& [device, local] : {std::pair{"PhotoData/Photos.sqlite", "Pdsq.ant"},
-                                        {"PhotoData/Thumbnails/158x158.ithmb", "Pdst.ant"},
-                                        {"Photos/Photo Database", "Pdbp.ant"},
-                                        {"Photos/Thumbs/F3009_1.ithmb", "Pdaq.ant"},
-                                        {"Photos/Thumbs/F3004_1.ithmb", "Pdap.ant"}}) {
-        SCOPED_TRACE(local);
-        EXPECT_EQ(readFile(app.dataFolder + local), readFile(app.deviceFolder + "/" + device));
+    QSet<QString> filled;
+    for (const localnames::DeviceFileCopy& copy : localnames::kDeviceFileCopies) {
+        if (filled.contains(copy.localName))
+            continue;
+        filled.insert(copy.localName);
+        SCOPED_TRACE(copy.localName.data());
+        EXPECT_EQ(readFile(app.dataFolder + copy.localName),
+                  readFile(app.deviceFolder + "/" + copy.devicePath));
+        EXPECT_EQ(modeOf(app.dataFolder + copy.localName), 0600u);
     }
+    EXPECT_EQ(modeOf(app.dataFolder + "camera"), 0700u);
     EXPECT_EQ(QDir(app.dataFolder + "camera").entryList(QDir::Files, QDir::Name),
               QStringList({"100APPLESLASHIMG_0001.THM", "100APPLESLASHIMG_0002.JPG",
                            "101APPLESLASHIMG_0100.THM"}));
@@ -80,11 +103,12 @@ TEST_P(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     ASSERT_TRUE(app.waitForText("2"));
     EXPECT_EQ(readFile(pdbb), patternBytes(70000, 6).mid(1000, 40000));
 
-    // Command 6 on a large file: progress from the total up to it, then "2".
-    const QString big = app.work.path() + "/out/IMG_0003.MOV";
-    QDir().mkpath(app.work.path() + "/out");
+    // Command 6 on a large file: progress below the total, the total once the file is in
+    // place, then "2".
+    const QString out = app.work.path() + "/out/";
+    QDir().mkpath(out);
     app.replies.clear();
-    app.request(6, "DCIM/100APPLE/IMG_0003.MOV", big);
+    app.request(6, "DCIM/100APPLE/IMG_0003.MOV", out + "IMG_0003.MOV");
     ASSERT_TRUE(app.waitForText("2", 1, 120000));
     ASSERT_GE(app.replies.size(), 3u);
     EXPECT_EQ(app.replies.front().kind, 1u);
@@ -98,9 +122,10 @@ TEST_P(ConnectorProcess, ArrivesCopiesAndServesRequests) {
     EXPECT_EQ(last, kBig);
     EXPECT_EQ(app.replies.back().text, "2");
     for (const Reply& r : app.replies) EXPECT_TRUE(r.wellFormed);
-    EXPECT_TRUE(readFile(big) == patternBytes(kBig, 42));
+    EXPECT_TRUE(readFile(out + "IMG_0003.MOV") == patternBytes(kBig, 42));
 
-    // Missing files and paths that try to leave the device: "2" and nothing written.
+    // Missing files and paths that try to leave the device: "2" without the total; the user's
+    // file of that name stays, the previous picture goes.
     const std::pair<std::uint64_t, const char*> failing[] = {
         {6, "DCIM/100APPLE/IMG_0999.JPG"},
         {6, "../secret.txt"},
@@ -110,15 +135,18 @@ TEST_P(ConnectorProcess, ArrivesCopiesAndServesRequests) {
         {5, "Photos/Thumbs/F3008_1.ithmb<69999>2"}};
     for (const auto& [command, input] : failing) {
         SCOPED_TRACE(input);
-        writeFile(pdbb, "previous bytes");
+        const QString target = command == 5 ? pdbb : out + "IMG_0001.JPG";
+        writeFile(target, "previous bytes");
         app.replies.clear();
-        app.request(command, input, pdbb);
+        app.request(command, input, target);
         ASSERT_TRUE(app.waitForText("2"));
-        EXPECT_FALSE(QFileInfo::exists(pdbb));
+        for (const Reply& r : app.replies) EXPECT_NE(r.kind, 2u);
+        EXPECT_EQ(QFileInfo::exists(target), command == 6);
     }
+    EXPECT_EQ(readFile(out + "IMG_0001.JPG"), "previous bytes");
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
+    EXPECT_TRUE(app.endsCleanly(connector));
     EXPECT_FALSE(FindWindow("lumidropconnecter", "lumidropconnecter"));
 }
 
@@ -138,7 +166,85 @@ TEST_P(ConnectorProcess, DeviceLeavingAndComingBack) {
     EXPECT_EQ(app.lastFileList(), "filelist1#8#4#");
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
+    EXPECT_TRUE(app.endsCleanly(connector));
+}
+
+TEST(ConnectorFolderProcess, SecondDeviceShowsNoneOfTheFirstDevicesFiles) {
+    ConnectorHarness app;
+    writeSmallDevice(app.deviceFolder);
+    QProcess& connector = app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    app.request(5, "Photos/Thumbs/F3008_1.ithmb<0>500", app.dataFolder + "Pdbb.ant");
+    ASSERT_TRUE(app.waitForText("2"));
+    ASSERT_TRUE(QFileInfo::exists(app.dataFolder + "Pdbp.ant"));
+    ASSERT_TRUE(QFileInfo::exists(app.dataFolder + "Pdbb.ant"));
+
+    // The first phone leaves; a second one without a Photo Database or SQLite library arrives.
+    const QString first = app.work.path() + "/first";
+    ASSERT_TRUE(QDir().rename(app.deviceFolder, first));
+    ASSERT_TRUE(app.waitForText("3"));
+    const QString second = app.work.path() + "/second";
+    writeFile(second + "/PhotoData/Thumbnails/120x120.ithmb", patternBytes(2000, 20));
+    writeFile(second + "/DCIM/100APPLE/IMG_0900.JPG", patternBytes(800, 21));
+    app.replies.clear();
+    ASSERT_TRUE(QDir().rename(second, app.deviceFolder));
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+
+    EXPECT_EQ(app.lastFileList(), "filelist2#");
+    QStringList left = folderEntries(app.dataFolder);
+    left.removeAll("orvellpx.log");
+    EXPECT_EQ(left, QStringList({"Pdst.ant", "camera"}));
+    EXPECT_EQ(readFile(app.dataFolder + "Pdst.ant"), patternBytes(2000, 20));
+    EXPECT_EQ(folderEntries(app.dataFolder + "camera"), QStringList({"100APPLESLASHIMG_0900.JPG"}));
+
+    app.destroy(app.connectorWindow());
+    EXPECT_TRUE(app.endsCleanly(connector));
+}
+
+TEST(ConnectorFolderProcess, ShutdownDuringALongFetchEndsPromptlyAndLeavesNothingHalfDone) {
+    // The application closing (WM_DESTROY), and the session ending (SIGTERM).
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "WM_DESTROY");
+        ConnectorHarness app;
+        writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV", patternBytes(64 << 20, 4));
+        // Left by a connector that was killed: cleared when the next one starts.
+        const QString leftover = app.dataFolder + ".Pdbb.ant.999999999.0123abcd.part";
+        writeFile(leftover, "half a picture");
+        QProcess& connector = app.start();
+        ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+
+        // The connector is stopped as soon as the copy announces its size, from inside that
+        // reply, before the copy goes on.
+        const QString out = app.work.path() + "/out/";
+        QDir().mkpath(out);
+        writeFile(out + "IMG_0004.MOV", "user's own file");
+        bool stopped = false;
+        app.onReply = [&](const Reply& reply) {
+            if (reply.kind != 1 || stopped)
+                return;
+            stopped = true;
+            if (bySignal) {
+                connector.terminate();
+            } else {
+                const WindowHandle window = FindWindow("lumidropconnecter", "lumidropconnecter");
+                ASSERT_TRUE(window);
+                EXPECT_EQ(app.destroy(window), 0);
+            }
+            QThread::msleep(300);  // the connector's main thread asks its worker to stop meanwhile
+        };
+        app.replies.clear();
+        app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");
+
+        EXPECT_TRUE(app.endsCleanly(connector));
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(app.count("2"), 0);
+        for (const Reply& r : app.replies) EXPECT_NE(r.kind, 2u);  // the copy never completed
+        EXPECT_EQ(folderEntries(out), QStringList({"IMG_0004.MOV"}));
+        EXPECT_EQ(readFile(out + "IMG_0004.MOV"), "user's own file");
+        EXPECT_EQ(temporariesIn(app.dataFolder), QStringList());
+        EXPECT_EQ(temporariesIn(app.dataFolder + "camera"), QStringList());
+    }
 }
 
 TEST_P(ConnectorProcess, TwoConnectorsAreBothClosed) {
@@ -158,8 +264,8 @@ TEST_P(ConnectorProcess, TwoConnectorsAreBothClosed) {
         return false;
     }));
     EXPECT_GE(sent, 2);
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(first));
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(second));
+    EXPECT_TRUE(app.endsCleanly(first));
+    EXPECT_TRUE(app.endsCleanly(second));
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(ConnectorRequest, RefusesMalformedTexts) {
         {6, utf16WithNul("|/out"), true},
         {6, utf16WithNul("a|"), false},
         {6, utf16WithNul("a|relative/out"), false},
+        {6, utf16WithNul("a|:/resource/out"), false},
         {5, utf16WithNul("a|/out"), true},
         {5, utf16WithNul("a<1>|/out"), true},
         {5, utf16WithNul("a<x>2|/out"), true},

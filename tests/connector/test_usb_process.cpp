@@ -54,7 +54,7 @@ TEST(UsbProcess, RefusedUntilTrusted) {
                   readFile(app.deviceFolder + "/Photos/Photo Database"));
 
         app.destroy(app.connectorWindow());
-        EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
+        EXPECT_TRUE(app.endsCleanly(connector));
     }
 }
 
@@ -106,7 +106,7 @@ TEST(UsbProcess, PhoneGoneInTheMiddleOfAFile) {
     EXPECT_EQ(filesIn(out), QStringList({"IMG_0003.MOV"}));
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
+    EXPECT_TRUE(app.endsCleanly(connector));
 }
 
 // A phone plugged in after the connector started, and one that is unplugged while it is being
@@ -138,7 +138,7 @@ TEST(UsbProcess, PluggedLaterAndPulledDuringArrival) {
     }
 
     app.destroy(app.connectorWindow());
-    EXPECT_TRUE(ConnectorHarness::endsCleanly(connector));
+    EXPECT_TRUE(app.endsCleanly(connector));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "common/TestFiles.h"
 #include "demo/DemoDevice.h"
 #include "demo/Rgb565.h"
 #include "platform/LeReader.h"
@@ -17,13 +18,9 @@
 #endif
 
 using namespace lumidrop;
+using lumidrop::test::readFile;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One generated device per option set, shared by the tests (drawing takes a moment).
 const DemoDevice& device(bool assetTable = false) {
@@ -277,7 +274,7 @@ TEST(DemoDevice, ThumbnailFilesHoldThePicturesWhereTheLocatorsPoint) {
     QMap<QString, QByteArray> cache;
     const auto fileOf = [&](const DemoPicture& p) -> const QByteArray& {
         if (!cache.contains(p.relativePath()))
-            cache[p.relativePath()] = readAll(written.path(p.relativePath()));
+            cache[p.relativePath()] = readFile(written.path(p.relativePath()));
         return cache[p.relativePath()];
     };
     for (const DemoImage& image : device().layout().images) {
@@ -311,7 +308,7 @@ TEST(DemoDevice, PhotoTableAndCameraFilesByDefault) {
     const auto rows = query(db, "Select title,directory,filename,thumbnailIndex from Photo");
     const DemoLayout& layout = device().layout();
     ASSERT_EQ(rows.size(), layout.cameraPhotos.size());
-    const QByteArray slots = readAll(written.path(QString::fromLatin1(kSlots158.path)));
+    const QByteArray slots = readFile(written.path(QString::fromLatin1(kSlots158.path)));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const DemoCameraPhoto& photo = layout.cameraPhotos[i];
         EXPECT_EQ(rows[i], (QStringList{photo.title, photo.directory, photo.fileName,
@@ -321,7 +318,7 @@ TEST(DemoDevice, PhotoTableAndCameraFilesByDefault) {
             photo.thumbnail158);
         // The copy of a camera photo fetches directory + "/" + title.
         EXPECT_TRUE(QFile::exists(written.path(photo.directory + "/" + photo.title)));
-        EXPECT_TRUE(readAll(written.path(photo.thmPath())).startsWith("\xFF\xD8\xFF"));
+        EXPECT_TRUE(readFile(written.path(photo.thmPath())).startsWith("\xFF\xD8\xFF"));
     }
     EXPECT_GE(QDir(written.path("DCIM/100APPLE")).entryList({"*.JPG"}).size(), 3);
 }
@@ -334,7 +331,7 @@ TEST(DemoDevice, AssetTableWithLibraryHiddenAndCameraRows) {
         db, "Select Z_PK,ZDIRECTORY,ZFILENAME,ZSAVEDASSETTYPE,ZTHUMBNAILINDEX from ZGENERICASSET");
     ASSERT_EQ(rows.size(), device(true).layout().cameraPhotos.size());
     QSet<QString> types;
-    const QByteArray slots = readAll(written.path(QString::fromLatin1(kSlots158.path)));
+    const QByteArray slots = readFile(written.path(QString::fromLatin1(kSlots158.path)));
     for (const QStringList& row : rows) {
         types.insert(row[3]);
         EXPECT_TRUE(QFile::exists(written.path(row[1] + "/" + row[2])))
@@ -358,11 +355,12 @@ TEST(DemoDevice, RepeatableOutputAndANewFolderAppearsWhole) {
     EXPECT_EQ(QDir(other.path() + "/nested")
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"device"});
-    EXPECT_EQ(readAll(root + "/" + kDemoPhotosSqlite), readAll(first.path(kDemoPhotosSqlite)));
+    EXPECT_EQ(readFile(root + "/" + kDemoPhotosSqlite), readFile(first.path(kDemoPhotosSqlite)));
 
     // Writing over an existing device replaces its files in place.
     ASSERT_TRUE(again.write(root, &error)) << error.toStdString();
-    EXPECT_EQ(readAll(root + "/" + kDemoPhotoDatabase), device().files().value(kDemoPhotoDatabase));
+    EXPECT_EQ(readFile(root + "/" + kDemoPhotoDatabase),
+              device().files().value(kDemoPhotoDatabase));
     EXPECT_FALSE(QFile::exists(root + "/PhotoData/.Photos.sqlite.partial"));
 
     QFile plain(other.path() + "/plain");

@@ -73,11 +73,11 @@ TEST(OutputNames, TargetsCollapseDoubledSeparatorsButKeepANetworkFolder) {
 }
 
 TEST(OutputNames, NumberedNamesKeepTheExtension) {
-    EXPECT_EQ(numberedOutputName("0.jpg", 1), "0 (1).jpg");
-    EXPECT_EQ(numberedOutputName("100APPLEIMG_0001.JPG", 12), "100APPLEIMG_0001 (12).JPG");
-    EXPECT_EQ(numberedOutputName("a.b.c", 2), "a.b (2).c");
-    EXPECT_EQ(numberedOutputName("noext", 1), "noext (1)");
-    EXPECT_EQ(numberedOutputName(".hidden", 1), ".hidden (1)");
+    EXPECT_EQ(numberedFileName("0.jpg", 1), "0 (1).jpg");
+    EXPECT_EQ(numberedFileName("100APPLEIMG_0001.JPG", 12), "100APPLEIMG_0001 (12).JPG");
+    EXPECT_EQ(numberedFileName("a.b.c", 2), "a.b (2).c");
+    EXPECT_EQ(numberedFileName("noext", 1), "noext (1)");
+    EXPECT_EQ(numberedFileName(".hidden", 1), ".hidden (1)");
 }
 
 TEST(OutputNames, FoldersThatCannotTakePhotosAreNamed) {

@@ -3,6 +3,7 @@
 
 #include "LibgpodDevice.h"
 #include "Locate.h"
+#include "common/TestFiles.h"
 
 #include "iPhonecomponent/PhotoRenderer.h"
 #include "iPhonecomponent/Rgb565.h"
@@ -22,6 +23,7 @@
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
+using lumidrop::test::readFile;
 
 namespace {
 
@@ -33,11 +35,6 @@ QImage picture(int w, int h, int seed) {
                               QColor((x * 255 / w + seed * 40) % 256, (y * 255 / h) % 256,
                                      ((x + y) * 3 + seed * 90) % 256));
     return img;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class LibgpodDatabase : public ::testing::Test {

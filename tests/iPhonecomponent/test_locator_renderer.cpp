@@ -213,12 +213,15 @@ TEST(PhotoRenderer, WritesBaselineJpegAnd24BitBmpAndFullResolutionCopies) {
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), master);
 
-    // A second job into the same folder replaces the file of the same tile index.
+    // A second job into the same folder keeps the earlier file of that tile index: the other
+    // picture takes the next free name.
     const QByteArray other = rgb565Picture(160, 120, [](int, int) { return 0x001F; });
     ASSERT_TRUE(PhotoRenderer::write(picture(other), PhotoFileFormat::Bmp, dir.path(), "11", &path,
                                      &error));
+    EXPECT_EQ(path, dir.filePath("11 (1).bmp"));
     EXPECT_EQ(QImage(path).pixelColor(3, 3), QColor(0, 0, 248));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);  // no temporary files left
+    EXPECT_EQ(QImage(dir.filePath("11.bmp")).pixelColor(3, 3), QColor(248, 0, 0));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // no temporary files left
 }
 
 TEST(PhotoRenderer, RefusesNamesOutsideTheFolderAndUnwritableFolders) {

@@ -12,7 +12,8 @@ namespace lumidrop::testpeer {
 inline constexpr std::uint64_t kDigest = 1;  // answer digest(message)
 inline constexpr std::uint64_t kCallBack =
     2;  // send the bytes back to the host, answer its result + 1
-inline constexpr std::uint64_t kEchoed = 3;  // dwData of the bytes the peer sends back
+inline constexpr std::uint64_t kEchoed = 3;       // dwData of the bytes the peer sends back
+inline constexpr std::uint64_t kNeverAnswer = 4;  // the handler blocks until the peer is killed
 
 inline const char* const kHostClass = "TransportHost";
 

@@ -1,9 +1,11 @@
 #include "PeerProtocol.h"
 #include "TestSupport.h"
+#include "common/TestFiles.h"
 #include "platform/LeReader.h"
 #include "platform/MessageTransport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <atomic>
@@ -17,21 +19,13 @@
 #include <unistd.h>
 
 using namespace lumidrop;
+using lumidrop::test::patternBytes;
 using lumidrop::test::Peer;
 using lumidrop::test::pumpUntil;
 
 namespace {
 
 constexpr std::uint32_t kMagic = 0x52444D4C;
-
-QByteArray patternBytes(qsizetype size, std::uint32_t seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        bytes[i] = char(seed >> 24);
-    }
-    return bytes;
-}
 
 // A raw client socket, for frames no well-behaved sender would write.
 class RawClient {
@@ -137,6 +131,56 @@ TEST_F(Transport, ReceiverThatSendsBackWhileTheSenderWaitsIsServed) {
     EXPECT_EQ(received[0].msg, WM_COPYDATA);
     EXPECT_EQ(received[0].dwData, testpeer::kEchoed);
     EXPECT_EQ(received[0].data, data);
+}
+
+TEST_F(Transport, ReceiverThatNeverAnswersGivesTheSenderAnErrorWithinItsBound) {
+    using namespace std::chrono_literals;
+    Peer peer;
+    ASSERT_EQ(peer.start({"serve", "PeerWindow", "stuck"}), "ready");
+    const WindowHandle window = FindWindow("PeerWindow", "stuck");
+    ASSERT_FALSE(window.isNull());
+    const Message hang{WM_COPYDATA, 0, 0, testpeer::kNeverAnswer, "x"};
+
+    QElapsedTimer clock;
+    clock.start();
+    const SendOutcome outcome = trySendMessage(window, hang, 300ms);
+    EXPECT_EQ(outcome.status, SendOutcome::Status::NoAnswer);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 10'000);  // far below the default bound
+    EXPECT_EQ(peer.nextLine(), "stuck");
+
+    // A thread that owns windows gives up the same way and serves its own windows meanwhile.
+    MessageDispatcher dispatcher;
+    const WindowHandle own =
+        dispatcher.createWindow("Host", "own", [](const Message&) { return std::int64_t(8); });
+    std::optional<std::int64_t> servedMeanwhile;
+    std::thread other([&] { servedMeanwhile = SendMessage(own, {WM_COPYDATA, 0, 0, 0, "y"}); });
+    clock.restart();
+    EXPECT_EQ(dispatcher.sendMessage(window, hang, 500ms), std::nullopt);
+    EXPECT_GE(clock.elapsed(), 500);
+    other.join();
+    EXPECT_EQ(servedMeanwhile, 8);
+
+    // Nothing at an address is told apart from a message that got no answer.
+    EXPECT_EQ(trySendMessage(WindowHandle{runtimePath("Nobody.home.1.sock")}, hang).status,
+              SendOutcome::Status::NotConnected);
+    EXPECT_EQ(trySendMessage(WindowHandle{}, hang).status, SendOutcome::Status::NotConnected);
+}
+
+TEST_F(Transport, WindowStartingWhileAnotherProcessLooksForItKeepsItsSocket) {
+    Peer finder;
+    ASSERT_EQ(finder.start({"find", "Host", "starting"}), "looking");
+    for (int i = 0; i < 300; ++i) {
+        MessageDispatcher dispatcher;
+        const WindowHandle window = dispatcher.createWindow(
+            "Host", "starting", [](const Message&) { return std::int64_t(9); });
+        ASSERT_TRUE(QFileInfo::exists(window.socketPath)) << "lost at start " << i;
+        if (i % 100 == 0) {
+            EXPECT_EQ(sendFromWorker(window, {WM_COPYDATA, 0, 0, 0, "x"}), 9);
+        }
+    }
+    // Only the windows themselves were ever in the folder; none is left.
+    EXPECT_TRUE(QDir(runtime_.path()).isEmpty(QDir::System | QDir::Files | QDir::Hidden));
 }
 
 TEST_F(Transport, DestroyClosesEveryWindowOfAClassAndFindWindowThenFindsNone) {

@@ -1,5 +1,6 @@
 // The second process of the transport tests.
 //   transport_peer serve CLASS TITLE   a window; answers digests, calls back, ends on WM_DESTROY
+//   transport_peer find CLASS TITLE    looks for that window over and over until killed
 //   transport_peer lock NAME           takes the instance lock, prints the outcome, waits for stdin
 //   transport_peer cwd                 writes its working folder to cwd.txt inside it
 #include "PeerProtocol.h"
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 using namespace lumidrop;
 
@@ -31,6 +34,11 @@ int serve(QCoreApplication& app, const QString& cls, const QString& title) {
             return -1;
         if (m.dwData == testpeer::kDigest)
             return testpeer::digest(m);
+        if (m.dwData == testpeer::kNeverAnswer) {
+            std::printf("stuck\n");
+            std::fflush(stdout);
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        }
         if (m.dwData == testpeer::kCallBack) {
             // The host is blocked in its send to us; it must still take this one.
             const WindowHandle host = FindWindow(QLatin1String(testpeer::kHostClass), title);
@@ -43,6 +51,15 @@ int serve(QCoreApplication& app, const QString& cls, const QString& title) {
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();
+}
+
+// A process that looks for windows all the time, as an application does while it waits for its
+// connector; every refused socket it meets it takes for stale and removes.
+int findForever(const QString& cls, const QString& title) {
+    FindWindow(cls, title);
+    std::printf("looking\n");
+    std::fflush(stdout);
+    for (;;) FindWindow(cls, title);
 }
 
 int lock(const QString& name) {
@@ -80,10 +97,13 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("serve"))
         return serve(app, args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("find"))
+        return findForever(args[2], args[3]);
     if (args.size() == 3 && args[1] == QLatin1String("lock"))
         return lock(args[2]);
     if (args.size() == 2 && args[1] == QLatin1String("cwd"))
         return writeWorkingFolder();
-    std::fprintf(stderr, "usage: transport_peer serve CLASS TITLE | lock NAME | cwd\n");
+    std::fprintf(stderr,
+                 "usage: transport_peer serve CLASS TITLE | find CLASS TITLE | lock NAME | cwd\n");
     return 2;
 }

@@ -11,7 +11,7 @@
 namespace lumidrop {
 namespace {
 
-using test::writeAll;
+using test::writeFile;
 
 const QStringList kGermanLines = {
     QStringLiteral("Datei"),
@@ -48,7 +48,7 @@ TEST(LanguageTable, EveryEncodingAndLineEndGivesTheSameTexts) {
                          QByteArray(end).toPercentEncoding().toStdString());
             const QString text = kGermanLines.join(QLatin1String(end)) + QLatin1String(end);
             const QString path = dir.filePath(QStringLiteral("de.lng"));
-            ASSERT_TRUE(writeAll(path, c.bom + encode(text, c.encoding)));
+            writeFile(path, c.bom + encode(text, c.encoding));
 
             LanguageTable table;
             ASSERT_TRUE(table.LoadLanguageFile(path));
@@ -67,7 +67,7 @@ TEST(LanguageTable, EmptyLinesShortFilesAndMissingFilesFallBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("xx.lng"));
     // Three lines: id 3 is not there; id 2 is empty; a last line without a break still counts.
-    ASSERT_TRUE(writeAll(path, "Datei\r\n\r\nZwei"));
+    writeFile(path, "Datei\r\n\r\nZwei");
     LanguageTable table;
     ASSERT_TRUE(table.LoadLanguageFile(path));
     EXPECT_EQ(table.lineCount(), 3);

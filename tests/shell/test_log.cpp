@@ -14,24 +14,24 @@
 namespace lumidrop {
 namespace {
 
-using test::readAll;
+using test::readFile;
 using test::readIni;
-using test::writeAll;
+using test::writeFile;
 
 TEST(ProfileWriter, FirstWriteCreatesSectionAndKey) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("a.ini"));
     ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Access Log"), QStringLiteral("k 1/2"),
                                           QStringLiteral("v"), ini));
-    EXPECT_EQ(readAll(ini), QByteArray("[Access Log]\r\nk 1/2=v\r\n"));
+    EXPECT_EQ(readFile(ini), QByteArray("[Access Log]\r\nk 1/2=v\r\n"));
 }
 
 TEST(ProfileWriter, ReplacesKeyCaseInsensitivelyAndKeepsEverythingElse) {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("a.ini"));
-    ASSERT_TRUE(writeAll(ini,
-                         "; comment\n[Other]\nKey=other\n\n[ACCESS log]\nkey = old\n"
-                         "second=2\n\n[Tail]\nx=\xff\n"));
+    writeFile(ini,
+              "; comment\n[Other]\nKey=other\n\n[ACCESS log]\nkey = old\n"
+              "second=2\n\n[Tail]\nx=\xff\n");
 
     ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("Access Log"), QStringLiteral("KEY"),
                                           QStringLiteral("new"), ini));
@@ -42,9 +42,9 @@ TEST(ProfileWriter, ReplacesKeyCaseInsensitivelyAndKeepsEverythingElse) {
 
     // Untouched lines keep their bytes (even ones that are not UTF-8); the new key closes its
     // section before the blank line; the new section goes to the end.
-    EXPECT_EQ(readAll(ini), QByteArray("; comment\n[Other]\nKey=other\n\n[ACCESS log]\nKEY=new\r\n"
-                                       "second=2\nthird=3\r\n\n[Tail]\nx=\xff\n"
-                                       "[Fresh]\r\nf=line breaks here\r\n"));
+    EXPECT_EQ(readFile(ini), QByteArray("; comment\n[Other]\nKey=other\n\n[ACCESS log]\nKEY=new\r\n"
+                                        "second=2\nthird=3\r\n\n[Tail]\nx=\xff\n"
+                                        "[Fresh]\r\nf=line breaks here\r\n"));
 }
 
 TEST(ProfileWriter, MissingFolderIsNotCreated) {

@@ -14,7 +14,7 @@
 namespace lumidrop {
 namespace {
 
-using test::writeAll;
+using test::writeFile;
 
 QString errorOf(const std::function<void()>& action) {
     try {
@@ -76,8 +76,8 @@ TEST(RegistryStore, ValuesKeepTheirType) {
 TEST(RegistryStore, NumbersThatAreNotInt32AreOfTheWrongType) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("settings.json"));
-    ASSERT_TRUE(writeAll(file, R"({"A": 1.5, "B": 2147483648, "C": -2147483649, "D": true,
-                                   "E": null, "F": [1], "G": 1e300})"));
+    writeFile(file, R"({"A": 1.5, "B": 2147483648, "C": -2147483649, "D": true,
+                                   "E": null, "F": [1], "G": 1e300})");
     RegistryStore store(file);
     ASSERT_TRUE(store.open(false));
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"}) {
@@ -92,16 +92,16 @@ TEST(RegistryStore, CorruptFileCountsAsAbsentAndIsKeptAside) {
     const QString file = dir.filePath(QStringLiteral("settings.json"));
     for (const QByteArray& bad :
          {QByteArray("{\"LA\": \"de\""), QByteArray("[1,2]"), QByteArray("\x00\xff\xfe", 3)}) {
-        ASSERT_TRUE(writeAll(file, bad));
+        writeFile(file, bad);
         RegistryStore store(file);
         EXPECT_FALSE(store.open(false));
         EXPECT_FALSE(store.problem().isEmpty());
-        EXPECT_EQ(test::readAll(file), bad);  // never overwritten without create
+        EXPECT_EQ(test::readFile(file), bad);  // never overwritten without create
 
         EXPECT_TRUE(store.open(true));
         EXPECT_FALSE(store.problem().isEmpty());
         EXPECT_FALSE(store.valueExists(QStringLiteral("LA")));
-        EXPECT_EQ(test::readAll(file + QStringLiteral(".corrupt")), bad);
+        EXPECT_EQ(test::readFile(file + QStringLiteral(".corrupt")), bad);
         EXPECT_TRUE(RegistryStore(file).open(false));
     }
 }

@@ -16,7 +16,7 @@ namespace lumidrop {
 namespace {
 
 using test::readIni;
-using test::writeAll;
+using test::writeFile;
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -33,10 +33,10 @@ protected:
 
     void store(const QByteArray& json) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile()).absolutePath()));
-        ASSERT_TRUE(writeAll(storeFile(), json));
+        writeFile(storeFile(), json);
     }
     QJsonObject stored() const {
-        return QJsonDocument::fromJson(test::readAll(storeFile())).object();
+        return QJsonDocument::fromJson(test::readFile(storeFile())).object();
     }
     // The values of the log's entries, in file order.
     QStringList logged() const {

@@ -61,10 +61,4 @@ inline QString unscrambleHex(const QString& hex, const UpdateKey& key) {
     return text;
 }
 
-inline bool writeFile(const QString& fileName, const QByteArray& bytes) {
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 }  // namespace lumidrop::test

@@ -50,7 +50,7 @@ protected:
     }
     void addProgram(const QString& name, const QByteArray& content) {
         const QString file = FPrograms.filePath(name);
-        ASSERT_TRUE(test::writeFile(file, content));
+        test::writeFile(file, content);
         QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner);
     }
 
@@ -70,13 +70,13 @@ TEST_F(FetchTest, AutomaticCheckSendsOneGetWhoseValueDecodesToTheQuery) {
     addProgram(QStringLiteral("orvelllumidrop"), "window");
     addProgram(QStringLiteral("helper.exe"), "not ours");
     addProgram(QStringLiteral("unrelated"), "not ours either");
-    ASSERT_TRUE(test::writeFile(FPrograms.filePath(QStringLiteral("en.lng")), "File"));
+    test::writeFile(FPrograms.filePath(QStringLiteral("en.lng")), "File");
 
     QString list;
     for (const QString& name : QDir(FPrograms.path()).entryList(QDir::Files, QDir::Unsorted)) {
         if (!ProductPrograms().contains(name))
             continue;
-        const QByteArray content = test::readAll(FPrograms.filePath(name));
+        const QByteArray content = test::readFile(FPrograms.filePath(name));
         list += name + QLatin1Char('*') +
                 QString::fromLatin1(
                     QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()) +

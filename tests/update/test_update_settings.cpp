@@ -28,7 +28,7 @@ protected:
     }
     void store(const QJsonObject& values) {
         ASSERT_TRUE(QDir().mkpath(FRoot.filePath(QStringLiteral("config"))));
-        ASSERT_TRUE(test::writeFile(places().storeFile, QJsonDocument(values).toJson()));
+        test::writeFile(places().storeFile, QJsonDocument(values).toJson());
     }
     // The log's entry values.
     QStringList logged() const {
