@@ -5,6 +5,7 @@
 // recording UserInteraction that answers the dialogs. TFormMain runs in this process on the
 // offscreen platform and launches the real orvellpx from the programs' folder.
 
+#include "common/TestFiles.h"
 #include "update/HttpTestServer.h"
 
 #include "browser/SunScrollBox.h"
@@ -47,17 +48,6 @@ namespace lumidrop::test {
 inline QString binDir() {
     const QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
     return bin.isEmpty() ? QStringLiteral(LUMIDROP_TEST_BIN_DIR) : bin;
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Answers every dialog of the window and records what was asked and opened.
@@ -270,7 +260,7 @@ public:
     }
 
     QString cameraFolder() const { return data + "camera/"; }
-    QString logText() const { return QString::fromUtf8(readBytes(data + "Bpcesp.cnt")); }
+    QString logText() const { return QString::fromUtf8(readFile(data + "Bpcesp.cnt")); }
     QString lastStatus() const { return form ? form->statusText() : QString(); }
 
     template <typename T>

@@ -24,12 +24,12 @@ QStringList lines(const QListWidget* list) {
 void dcimOnly(const QString& device, int extra) {
     QFile::remove(device + "/PhotoData/Photos.sqlite");
     const QString dcim = device + "/DCIM/100APPLE/";
-    const QByteArray thm = readBytes(dcim + "IMG_0001.THM");
-    const QByteArray jpg = readBytes(dcim + "IMG_0001.JPG");
+    const QByteArray thm = readFile(dcim + "IMG_0001.THM");
+    const QByteArray jpg = readFile(dcim + "IMG_0001.JPG");
     for (int i = 0; i < extra; ++i) {
         const QString name = QStringLiteral("IMG_%1").arg(7 + i, 4, 10, QLatin1Char('0'));
-        ASSERT_TRUE(writeBytes(dcim + name + ".THM", thm));
-        ASSERT_TRUE(writeBytes(dcim + name + ".JPG", jpg));
+        writeFile(dcim + name + ".THM", thm);
+        writeFile(dcim + name + ".JPG", jpg);
     }
 }
 

@@ -116,14 +116,14 @@ TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
                     const QString name =
                         QString::number(k) + deviceFileExtension(picture->devicePath);
                     expected << name;
-                    EXPECT_EQ(readBytes(out.filePath(name)),
+                    EXPECT_EQ(readFile(out.filePath(name)),
                               demo.files().value(picture->relativePath()))
                         << where << " " << k;
                     continue;
                 }
                 const QString name = QString::number(k) + f.extension;
                 expected << name;
-                const QByteArray bytes = readBytes(out.filePath(name));
+                const QByteArray bytes = readFile(out.filePath(name));
                 const QImage written = QImage::fromData(bytes, f.format == 2 ? "JPEG" : "BMP");
                 ASSERT_EQ(written.size(), picture->content.size()) << where << " " << k;
                 if (f.format == 1)
@@ -156,7 +156,7 @@ TEST_F(CopyOut, CameraPhotosArriveByteForByteUnderTheirNames) {
     for (const TSunImage* tile : box().tiles()) {
         const QString name = cameraName(tile->PathIniPhone);
         expected << name;
-        EXPECT_EQ(readBytes(out.filePath(name)), readBytes(world.device + "/" + tile->PathIniPhone))
+        EXPECT_EQ(readFile(out.filePath(name)), readFile(world.device + "/" + tile->PathIniPhone))
             << name.toStdString();
     }
     expected.sort();
@@ -216,7 +216,7 @@ TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
     const QString dcim = device + "/DCIM/100APPLE/";
     QList<QByteArray> originals;
     for (const QString& name : QDir(dcim).entryList({"*.JPG"}, QDir::Files))
-        originals << readBytes(dcim + name);
+        originals << readFile(dcim + name);
     for (int i = 0; i < 100; ++i) {
         const QString name = QStringLiteral("IMG_%1").arg(7 + i, 4, 10, QLatin1Char('0'));
         ASSERT_TRUE(QFile::copy(dcim + "IMG_0001.THM", dcim + name + ".THM"));
@@ -242,7 +242,7 @@ TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
     int whole = 0;
     while (it.hasNext()) {
         const QString path = it.next();
-        EXPECT_TRUE(originals.contains(readBytes(path))) << path.toStdString();
+        EXPECT_TRUE(originals.contains(readFile(path))) << path.toStdString();
         ++whole;
     }
     EXPECT_GE(whole, 1);
@@ -272,12 +272,12 @@ TEST(CopyOutLost, ClosingTheWindowDuringAJobStopsEverything) {
     form.close();
     world.form.reset();  // the window goes with requests perhaps still on their way
     EXPECT_TRUE(world.connectorSockets().isEmpty());
-    const QByteArray photo = readBytes(dcim + "IMG_0001.JPG");
+    const QByteArray photo = readFile(dcim + "IMG_0001.JPG");
     QDirIterator it(out.path(), QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QByteArray bytes = readBytes(path);
-        EXPECT_TRUE(bytes == photo || bytes == readBytes(dcim + QFileInfo(path).fileName().mid(8)))
+        const QByteArray bytes = readFile(path);
+        EXPECT_TRUE(bytes == photo || bytes == readFile(dcim + QFileInfo(path).fileName().mid(8)))
             << path.toStdString();
     }
 }

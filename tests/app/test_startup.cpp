@@ -95,7 +95,7 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
     const QString camera = world.cameraFolder();
     ASSERT_FALSE(QDir(camera).entryList({"*.JPG", "*.THM"}, QDir::Files).isEmpty());
     for (const char* name : {"kept.jpg", "kept.thm", "kept.ant", "notes.txt"})
-        ASSERT_TRUE(writeBytes(camera + name, "x"));
+        writeFile(camera + name, "x");
     const QStringList antFiles = QDir(world.data).entryList({"*.ant"}, QDir::Files);
     ASSERT_FALSE(antFiles.isEmpty());
 
@@ -242,7 +242,7 @@ TEST(StartUp, CaptionsComeFromTheLanguageFile) {
     lines[3] = "Warte auf das iPhone";
     lines[15] = "Fotomediathek";
     lines[31] = "iPhone verbunden, lese Daten...";
-    ASSERT_TRUE(writeBytes(world.data + "de.lng", "\xEF\xBB\xBF" + lines.join("\r\n").toUtf8()));
+    writeFile(world.data + "de.lng", "\xEF\xBB\xBF" + lines.join("\r\n").toUtf8());
 
     TFormMain& form = world.open();
     EXPECT_EQ(form.statusText(), "Warte auf das iPhone");
