@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -649,9 +650,11 @@ void TFormMain::FormClose() {
         FUpdateThread->cancel();
     TimerLoadData->stop();
     FLoadDataPending = false;
-    // A report still open (the session ends, or the desktop closed us) goes with the window.
-    if (FFormReport && FFormReport->isVisible())
-        FFormReport->reject();
+    // Dialogs still open (the report, a message, the folder picker: the session ends, or the
+    // desktop closed us) go with the window, so their handlers return.
+    for (QDialog* dialog : findChildren<QDialog*>())
+        if (dialog->isVisible())
+            dialog->reject();
     FSettings.WriteRegistry();
     if (FConnector)
         FConnector->StopConnector();
