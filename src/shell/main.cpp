@@ -66,11 +66,23 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    // Taken before the window's start-up work, so that a SIGTERM arriving meanwhile waits for the
-    // event loop and closes the window the ordinary way instead of ending the process mid-way.
+    // Taken before the window's start-up work, so that SIGTERM or SIGINT never ends the process
+    // mid-way: the window closes the ordinary way (settings written, connector stopped). One that
+    // arrives during the start-up (a message of it may be open) ends the start-up there.
     TerminationSignals signals;
+    TFormMain* window = nullptr;
+    bool terminated = false;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, [&] {
+        terminated = true;
+        if (window)
+            window->close();
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     TFormMain form;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &form, &QWidget::close);
+    if (terminated)
+        return 0;  // the window's destructor closes it
+    window = &form;
     if (qEnvironmentVariableIsSet("LUMIDROP_EXIT_WHEN_SHOWN"))
         new ShownReporter(form);
     form.show();
