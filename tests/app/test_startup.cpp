@@ -216,6 +216,32 @@ TEST(StartUp, WithoutTheUsbStackTheWindowSaysWhatIsMissingAndStartsNoConnector) 
     EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
+TEST(StartUp, ATerminationSignalDuringTheStartUpMessageEndsTheProgram) {
+    AppWorld world;
+    const QString bareSystem = world.root.path() + "/bare";
+    QDir().mkpath(bareSystem);
+    world.env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
+    world.env.set("LUMIDROP_DEVICE", "usb");
+    // The program alone in a folder: no guide beside it for the desktop to open afterwards.
+    const QString program = world.root.path() + "/alone/orvelllumidrop";
+    QDir().mkpath(QFileInfo(program).absolutePath());
+    ASSERT_TRUE(QFile::copy(binDir() + "/orvelllumidrop", program));
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(env);
+    app.start(program, {});
+    ASSERT_TRUE(app.waitForStarted(30000));
+    // The window's transport exists just before the message about the USB stack comes up.
+    ASSERT_TRUE(waitFor([&] { return world.mainWindowSockets().size() == 1; }));
+    QTest::qWait(300);
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(world.mainWindowSockets().isEmpty());
+}
+
 TEST(StartUp, AFolderDeviceNeedsNoUsbStack) {
     AppWorld world;
     world.makeDevice();
@@ -280,6 +306,29 @@ TEST(StartUp, AViewLoadDueWhileADialogIsOpenWaitsForItWithoutSpinning) {
     EXPECT_FALSE(loadedMeanwhile);
     EXPECT_LT(wakeups.count, 20);
     EXPECT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));
+}
+
+TEST(StartUp, ClosingWhileAMessageIsOpenClosesTheMessageToo) {
+    AppWorld world;
+    world.makeDevice();
+    TFormMain& form = world.openConnected();
+    world.ui->folderAnswer = world.root.path();
+    // The message as the desktop shows it, with its own event loop; the session ends meanwhile.
+    bool gaveUp = false;
+    world.ui->onMessage = [&](const QString& text) {
+        QTimer::singleShot(100, &form, [&] { form.close(); });
+        QTimer::singleShot(10000, &form, [&] {
+            gaveUp = true;
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        DesktopInteraction().message(&form, text);
+    };
+    form.CopyOutPhotoClick();  // nothing selected: a message says so
+    EXPECT_EQ(world.ui->messages.size(), 1);
+    EXPECT_FALSE(gaveUp);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
 TEST(StartUp, ClosingWhileTheReportIsOpenClosesTheReportToo) {
