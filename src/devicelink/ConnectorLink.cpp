@@ -4,6 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace lumidrop {
@@ -13,6 +15,22 @@ Q_LOGGING_CATEGORY(lcLink, "lumidrop.connector")
 
 QString windowName() {
     return QString::fromLatin1(ConnectorLink::kWindowName);
+}
+
+// The process that owns a window: its socket is named CLASS.TITLE.PID.sock.
+qint64 windowOwner(const WindowHandle& window) {
+    const QString name = QFileInfo(window.socketPath).completeBaseName();
+    return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLongLong();
+}
+
+// Whether the process still runs; an ended one not yet reaped (a zombie) counts as ended.
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(") ");
+    return end < 0 || text.mid(end + 2, 1) != "Z";
 }
 }  // namespace
 
@@ -43,16 +61,27 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
     destroy.msg = WM_DESTROY;
     destroy.wParam = 1;
     destroy.lParam = 1;
+    QList<qint64> stopped;
     for (WindowHandle window = FindWindow(windowName(), windowName()); window;
          window = FindWindow(windowName(), windowName())) {
         if (deadline.hasExpired()) {
             qCWarning(lcLink) << "a connector window stays open; giving up on it";
             break;
         }
+        if (const qint64 pid = windowOwner(window); pid > 0 && !stopped.contains(pid))
+            stopped.append(pid);
         if (!dispatcher_.sendMessage(window, destroy))
             QThread::msleep(10);  // it is going away or busy; look again shortly
     }
     iPhoneinterfaceHandle_ = {};
+    // A connector closes its window at once but may still be finishing a file; the caller may
+    // clear the data folder next, so wait for the processes themselves (taking what they send).
+    for (qint64 pid : stopped) {
+        while (processRuns(pid) && !deadline.hasExpired()) {
+            dispatcher_.servePending();
+            QThread::msleep(5);
+        }
+    }
 }
 
 std::optional<Message> connectorRequest(int command, const QString& inputPath,

@@ -25,9 +25,11 @@ public:
     // it).
     WindowHandle GetConnectorWindow();
 
-    // Sends WM_DESTROY (1, 1) to every connector window until none is left, then forgets the cached
-    // one. Messages to the application's own windows are served while it waits. A connector that
-    // keeps its window is given up on after `patience`, so closing never hangs.
+    // Sends WM_DESTROY (1, 1) to every connector window until none is left, forgets the cached
+    // one, and waits until those connectors' processes have ended (so none still writes into the
+    // data folder). Messages to the application's own windows are served while it waits. A
+    // connector that keeps its window or its process is given up on after `patience`, so closing
+    // never hangs.
     void StopConnector(std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     // The cached handle (iPhoneinterfaceHandle); null until found.
