@@ -27,6 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "xvfb-check: $*" >&2; exit 1; }
+# Whether a process runs: it exists and is not a zombie (the connector is not our child, and a
+# container's first process may not reap it).
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
 
 # A display of our own: Xvfb picks a free number and tells it on the descriptor.
 exec 5> >(cat > "$work/display")
@@ -64,7 +67,7 @@ socket=$(ls "$LUMIDROP_RUNTIME_DIR"/lumidropconnecter.lumidropconnecter.*.sock 2
 [ -n "$socket" ] || fail "the connector's window never appeared"
 connector_pid=${socket%.sock}
 connector_pid=${connector_pid##*.}
-kill -0 "$connector_pid" 2>/dev/null || fail "orvellpx is not running"
+running "$connector_pid" || fail "orvellpx is not running"
 
 # The share of a square of the screenshot that is not the grid's background: near 1 where a tile
 # is drawn, 0 on the empty grid. The grid's inside starts at (5, 59) of the window.
@@ -122,8 +125,8 @@ if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not close on S
 wait "$app_pid" && status=0 || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the application ended with status $status"
-for _ in $(seq 50); do kill -0 "$connector_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$connector_pid" 2>/dev/null; then fail "the connector still runs after closing"; fi
+for _ in $(seq 50); do running "$connector_pid" || break; sleep 0.1; done
+if running "$connector_pid"; then fail "the connector still runs after closing"; fi
 if ls "$LUMIDROP_DATA_DIR"/camera/*.JPG >/dev/null 2>&1; then
     fail "the camera folder was not emptied"
 fi

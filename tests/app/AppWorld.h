@@ -146,8 +146,12 @@ inline qint64 socketPid(const QString& socketName) {
     return base.mid(base.lastIndexOf('.') + 1).toLongLong();
 }
 
+// Whether a process runs: it exists and is not a zombie (a connector is not our child, and a
+// container's first process may not reap it).
 inline bool processAlive(qint64 pid) {
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(") ");
+    return pid > 0 && end > 0 && stat.mid(end + 2, 1) != "Z";
 }
 
 // A left click on a tile of the grid, with the pointer there as a user's would be.

@@ -20,6 +20,9 @@ fail() {
     [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
     exit 1
 }
+# Whether a process runs: it exists and is not a zombie (the connector is not our child, and a
+# container's first process may not reap it).
+running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
 # Waits up to $1 tenths of a second for the command after it to succeed.
 await() {
     local tries=$1
@@ -94,7 +97,8 @@ await 100 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the application did 
 wait "$app_pid" && status=0 || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the application ended with status $status"
-await 100 bash -c "! kill -0 $connector_pid 2>/dev/null" || fail "the connector still runs"
+stopped() { ! running "$1"; }
+await 100 stopped "$connector_pid" || fail "the connector still runs"
 connector_pid=""
 [ -z "$(ls "$data/camera")" ] || fail "the camera folder was not emptied"
 [ -s "$XDG_CONFIG_HOME/orvell-lumidrop/settings.json" ] || fail "the settings were not written"

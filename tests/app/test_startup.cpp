@@ -104,8 +104,11 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
     ASSERT_TRUE(byHand.waitForFinished(10000));
     EXPECT_EQ(byHand.exitCode(), 0);
     for (qint64 pid : pids) EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }, 10000)) << pid;
-    EXPECT_EQ(QDir(camera).entryList(QDir::Files, QDir::Name),
-              (QStringList{"kept.ant", "kept.jpg", "kept.thm", "notes.txt"}));
+    // Emptied once no connector can write into it any more.
+    const QStringList kept{"kept.ant", "kept.jpg", "kept.thm", "notes.txt"};
+    EXPECT_EQ(QDir(camera).entryList(QDir::Files, QDir::Name), kept);
+    QTest::qWait(300);
+    EXPECT_EQ(QDir(camera).entryList(QDir::Files, QDir::Name), kept);
     EXPECT_EQ(QDir(world.data).entryList({"*.ant"}, QDir::Files), antFiles);
 
     RegistrySettings saved(world.places().settings);
