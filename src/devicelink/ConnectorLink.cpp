@@ -2,6 +2,7 @@
 
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,9 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
             qCWarning(lcLink) << "a connector window stays open; giving up on it";
             break;
         }
-        if (const qint64 pid = windowOwner(window); pid > 0 && !stopped.contains(pid))
+        // (A connector window of this very process, as tests make, has no process to wait for.)
+        if (const qint64 pid = windowOwner(window);
+            pid > 0 && pid != QCoreApplication::applicationPid() && !stopped.contains(pid))
             stopped.append(pid);
         if (!dispatcher_.sendMessage(window, destroy))
             QThread::msleep(10);  // it is going away or busy; look again shortly
