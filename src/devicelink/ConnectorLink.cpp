@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <csignal>
+
 namespace lumidrop {
 
 namespace {
@@ -50,7 +52,10 @@ WindowHandle ConnectorLink::GetConnectorWindow() {
         iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
     if (iPhoneinterfaceHandle_)
         return iPhoneinterfaceHandle_;
-    if (!launchHidden(programPath(), QStringLiteral("ShellExecute"), FlpDirectory_))
+    qint64 pid = 0;
+    if (launchHidden(programPath(), QStringLiteral("ShellExecute"), FlpDirectory_, &pid))
+        launched_.append(pid);
+    else
         qCWarning(lcLink) << "cannot start" << programPath();
     iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
     return iPhoneinterfaceHandle_;
@@ -63,11 +68,25 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
     destroy.wParam = 1;
     destroy.lParam = 1;
     QList<qint64> stopped;
-    for (WindowHandle window = FindWindow(windowName(), windowName()); window;
-         window = FindWindow(windowName(), windowName())) {
-        if (deadline.hasExpired()) {
-            qCWarning(lcLink) << "a connector window stays open; giving up on it";
+    const auto starting = [&] {
+        for (qint64 pid : std::as_const(launched_))
+            if (!stopped.contains(pid) && processRuns(pid))
+                return true;
+        return false;
+    };
+    for (;;) {
+        const WindowHandle window = FindWindow(windowName(), windowName());
+        // No window left: done, unless a connector launched here is still opening its own.
+        if (!window && !starting())
             break;
+        if (deadline.hasExpired()) {
+            qCWarning(lcLink) << "a connector does not close; giving up on it";
+            break;
+        }
+        if (!window) {
+            dispatcher_.servePending();
+            QThread::msleep(5);
+            continue;
         }
         // (A connector window of this very process, as tests make, has no process to wait for.)
         if (const qint64 pid = windowOwner(window);
@@ -79,12 +98,16 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
     iPhoneinterfaceHandle_ = {};
     // A connector closes its window at once but may still be finishing a file; the caller may
     // clear the data folder next, so wait for the processes themselves (taking what they send).
-    for (qint64 pid : stopped) {
+    for (qint64 pid : std::as_const(stopped)) {
         while (processRuns(pid) && !deadline.hasExpired()) {
             dispatcher_.servePending();
             QThread::msleep(5);
         }
     }
+    for (qint64 pid : std::as_const(launched_))
+        if (processRuns(pid))
+            ::kill(pid_t(pid), SIGTERM);
+    launched_.clear();
 }
 
 std::optional<Message> connectorRequest(int command, const QString& inputPath,

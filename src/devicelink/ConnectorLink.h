@@ -2,6 +2,7 @@
 
 #include "platform/MessageTransport.h"
 
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -27,9 +28,10 @@ public:
 
     // Sends WM_DESTROY (1, 1) to every connector window until none is left, forgets the cached
     // one, and waits until those connectors' processes have ended (so none still writes into the
-    // data folder). Messages to the application's own windows are served while it waits. A
-    // connector that keeps its window or its process is given up on after `patience`, so closing
-    // never hangs.
+    // data folder). A connector this link launched whose window is not there yet is waited for
+    // and stopped the same way. Messages to the application's own windows are served while it
+    // waits. After `patience` it gives up, so closing never hangs; a connector it launched that
+    // still runs then gets SIGTERM.
     void StopConnector(std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     // The cached handle (iPhoneinterfaceHandle); null until found.
@@ -41,6 +43,7 @@ private:
     QString programFolder_;
     QString FlpDirectory_;
     WindowHandle iPhoneinterfaceHandle_;
+    QList<qint64> launched_;  // connectors started here and not yet seen stopped
 };
 
 // The request of a copy job: one WM_COPYDATA with dwData 5 or 6 and the text InputPath + "|" +

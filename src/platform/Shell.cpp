@@ -27,7 +27,8 @@ bool openAddress(const QString& address) {
     return QDesktopServices::openUrl(url);
 }
 
-bool launchHidden(const QString& program, const QString& argument, const QString& workingFolder) {
+bool launchHidden(const QString& program, const QString& argument, const QString& workingFolder,
+                  qint64* pid) {
     QProcess process;
     process.setProgram(program);
     process.setArguments({argument});
@@ -35,7 +36,7 @@ bool launchHidden(const QString& program, const QString& argument, const QString
         process.setWorkingDirectory(workingFolder);
     // Nobody types to the child; its diagnostics still reach our stderr.
     process.setStandardInputFile(QProcess::nullDevice());
-    return process.startDetached();
+    return process.startDetached(pid);
 }
 
 }  // namespace lumidrop

@@ -18,6 +18,8 @@ bool openAddress(const QString& address);
 
 // Starts program with one argument, detached and without a window of its own; in
 // workingFolder when that is not empty, else in the current folder. False when it did not start.
-bool launchHidden(const QString& program, const QString& argument, const QString& workingFolder);
+// pid, when given, receives the started process's id.
+bool launchHidden(const QString& program, const QString& argument, const QString& workingFolder,
+                  qint64* pid = nullptr);
 
 }  // namespace lumidrop
