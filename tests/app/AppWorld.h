@@ -196,6 +196,10 @@ public:
                 p->waitForFinished(10000);
             }
         }
+        // So do connectors a failing test left running (they would hold the test's output open).
+        for (qint64 pid : connectorPids())
+            if (pid != QCoreApplication::applicationPid() && processAlive(pid))
+                ::kill(pid_t(pid), SIGKILL);
     }
 
     // The demo device at `device` (or elsewhere), made by the command-line tool.

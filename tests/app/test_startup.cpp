@@ -118,6 +118,26 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
     EXPECT_EQ(saved.FLanguage, "en");
 }
 
+TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
+    AppWorld world;
+    world.makeDevice();
+    // A connector that takes half a second before it opens its window.
+    world.programFolder = world.root.path() + "/slow/";
+    QDir().mkpath(world.programFolder);
+    writeFile(world.programFolder + "orvellpx",
+              "#!/bin/sh\nsleep 0.5\nexec '" + QFile::encodeName(binDir()) + "/orvellpx' \"$@\"\n");
+    QFile::setPermissions(world.programFolder + "orvellpx",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        TFormMain form(world.places());
+        EXPECT_TRUE(form.connectorStarted());
+        EXPECT_TRUE(world.connectorSockets().isEmpty());
+    }  // closed at once
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
+    QTest::qWait(1000);
+    EXPECT_TRUE(world.connectorSockets().isEmpty()) << "a connector was left running";
+}
+
 TEST(StartUp, NotAuthorizedShowsTheNoticeAndTryAgainStartsAFreshConnector) {
     AppWorld world;  // the device folder appears only later
     TFormMain& form = world.open();
