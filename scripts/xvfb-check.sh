@@ -44,8 +44,10 @@ export DISPLAY=":$(cat "$work/display")"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
 export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
 export LUMIDROP_DEVICE="$work/device"
-mkdir -p "$HOME" "$LUMIDROP_DATA_DIR"
+mkdir -p "$HOME" "$LUMIDROP_DATA_DIR" "$XDG_CONFIG_HOME/orvell-lumidrop"
 mkdir -m 700 "$LUMIDROP_RUNTIME_DIR"
+# No update check: it would ask the network for the maker's host.
+echo '{ "AutoUpdateCheck": 0 }' >"$XDG_CONFIG_HOME/orvell-lumidrop/settings.json"
 "$bin/lumidrop" make-demo-device "$LUMIDROP_DEVICE" >/dev/null
 
 QT_QPA_PLATFORM=xcb "$bin/orvelllumidrop" >"$work/app.log" 2>&1 &
