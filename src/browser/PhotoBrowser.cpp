@@ -283,14 +283,14 @@ LoadOutcome PhotoBrowser::placeSlotTiles(
     const bool walked = db.forEachRow(
         query,
         [&](const SqlRow& row) {
-            const auto spec = tileFor(row);
-            if (!spec)
+            const auto tile = tileFor(row);
+            if (!tile)
                 return true;
             if (!slots)
                 return false;  // no usable thumbnail cache
             try {
-                AddTileFromBitmap(cursor, slots->read(spec->slot),
-                                  {spec->name, spec->path, 0, TSunImage::Menu::PopupMenu});
+                AddTileFromBitmap(cursor, slots->read(tile->slot),
+                                  {tile->name, tile->path, 0, TSunImage::Menu::PopupMenu});
             } catch (const ThumbnailError& e) {
                 rowError = QString::fromStdString(e.what());
                 return false;
