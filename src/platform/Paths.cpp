@@ -49,13 +49,15 @@ QString resourceFolder() {
     const QString beside = executableFolder();
     if (QFileInfo::exists(beside + QStringLiteral("en.lng")))
         return beside;
-    return withTrailingSeparator(QDir::cleanPath(beside + QStringLiteral("../share/orvell-lumidrop")));
+    return withTrailingSeparator(
+        QDir::cleanPath(beside + QStringLiteral("../share/orvell-lumidrop")));
 }
 
 QString realDeviceGuide() {
     for (const QString& candidate :
          {resourceFolder() + QStringLiteral("docs/real-device.md"),
-          QDir::cleanPath(executableFolder() + QStringLiteral("../share/doc/orvell-lumidrop/real-device.md"))}) {
+          QDir::cleanPath(executableFolder() +
+                          QStringLiteral("../share/doc/orvell-lumidrop/real-device.md"))}) {
         if (QFileInfo::exists(candidate))
             return candidate;
     }

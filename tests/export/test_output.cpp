@@ -35,7 +35,7 @@ TEST(OutputNames, CameraNamesLoseDcimInAnyCaseAndEverySeparator) {
         {"DCIM/100APPLE/IMG_0001.JPG", "100APPLEIMG_0001.JPG"},
         {"dcim/100apple/img_0001.jpg", "100appleimg_0001.jpg"},
         {"DcIm/101APPLE/IMG_dcim_7.JPG", "101APPLEIMG__7.JPG"},  // in the file name too
-        {"/DCIM/100APPLE/IMG_0002", "100APPLEIMG_0002.JPG"},  // a camera-folder tile
+        {"/DCIM/100APPLE/IMG_0002", "100APPLEIMG_0002.JPG"},     // a camera-folder tile
         {"PhotoData/Sync/100SYNCD/IMG_0101.JPG", "PhotoDataSync100SYNCDIMG_0101.JPG"},
         // Hostile paths stay plain names inside the folder.
         {"DCIM/../../etc/passwd", "....etcpasswd.JPG"},
