@@ -1,6 +1,7 @@
 // The copy-out job end to end: the window, the real connector on the demo device, the folder
 // picker answered by the test, the files in the chosen folder and the report.
 #include "AppWorld.h"
+#include "common/TestImages.h"
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
@@ -21,19 +22,6 @@ constexpr int kRoadTrip = 2;  // five photos, one of them kept as a ".jpeg" mast
 
 QStringList files(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
-// Mean difference per channel of two pictures of one size.
-double meanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
-    }
-    return sum / (double(x.width()) * x.height() * 3);
 }
 
 // The name a camera photo gets: its device path without "DCIM" and without "/".

@@ -4,6 +4,7 @@
 // stand-in main window reading it.
 
 #include "BrowserFixture.h"
+#include "common/TestFiles.h"
 #include "connector/ConnectorProcess.h"
 #include "demo/DemoDevice.h"
 #include "demo/PhotoDatabaseWriter.h"
@@ -74,11 +75,6 @@ inline void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
-}
-
-inline QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Mean difference per colour channel between a tile's picture and what a source picture looks

@@ -8,7 +8,7 @@ namespace lumidrop {
 namespace {
 
 using test::DeviceRun;
-using test::readBytes;
+using test::readFile;
 using test::runSql;
 using test::writeBytes;
 
@@ -41,7 +41,7 @@ TEST(DamagedInput, TruncatedPhotosDatabase) {
     DeviceRun run;
     run.connect();
     const QString path = run.harness.dataFolder + "Pdsq.ant";
-    const QByteArray whole = readBytes(path);
+    const QByteArray whole = readFile(path);
     writeBytes(path, whole.left(whole.size() / 2));
     const LoadOutcome outcome = run.browser().LoadCameraRoll();
     EXPECT_LE(outcome.tiles, 6);
@@ -77,7 +77,7 @@ TEST(DamagedInput, ShortCameraRollCache) {
     run.connect();
     // The database rows use slots 5 down to 0; keep slots 0..2 and half of slot 3.
     const QString path = run.harness.dataFolder + "Pdst.ant";
-    writeBytes(path, readBytes(path).left(3 * 50588 + 20000));
+    writeBytes(path, readFile(path).left(3 * 50588 + 20000));
     run.browser().TimerLoadDataTimer();
     EXPECT_EQ(run.box().tileCount(), 0);  // the first row needs slot 5
     EXPECT_TRUE(loggedBy(run.side.logged, "LoadCameraRoll"));
@@ -98,7 +98,7 @@ TEST(DamagedInput, AlbumThumbnailsMissingOrShort) {
     DeviceRun run;
     run.connect();
     const QString path = run.harness.dataFolder + "Pdaq.ant";
-    writeBytes(path, readBytes(path).left(38400 * 2));
+    writeBytes(path, readFile(path).left(38400 * 2));
     run.browser().TimerLoadDataTimer();
     run.browser().ButtonlibraryClick("Buttonlibrary");
     // Pictures past the end show blank; every photo keeps its tile.

@@ -11,7 +11,7 @@ namespace {
 
 using test::DeviceRun;
 using test::pictureDistance;
-using test::readBytes;
+using test::readFile;
 using test::writeBytes;
 
 const QString kCameraDone = "Photos in iPhone Camera.";
@@ -24,7 +24,7 @@ std::function<void(const QString&)> dcimOnly(int extra) {
     return [extra](const QString& device) {
         QFile::remove(device + "/PhotoData/Photos.sqlite");
         const QString dcim = device + "/DCIM/100APPLE/";
-        const QByteArray thm = readBytes(dcim + "IMG_0001.THM");
+        const QByteArray thm = readFile(dcim + "IMG_0001.THM");
         for (int i = 0; i < extra; ++i)
             writeBytes(dcim + QStringLiteral("IMG_%1.THM").arg(7 + i, 4, 10, QLatin1Char('0')),
                        thm);
@@ -58,8 +58,9 @@ TEST(PhotoTableDevice, FirstTickOpensTheCameraRollFromTheDatabase) {
     const auto& photos = run.device.layout().cameraPhotos;
     for (int i = 0; i < 6; ++i) {
         EXPECT_LT(pictureDistance(run.box().tile(i)->picture(), photos[i].thumbnail158), 3.0) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(pictureDistance(run.box().tile(i)->picture(), photos[0].thumbnail158), 10.0);
+        }
     }
     EXPECT_EQ(run.side.lastStatus(), kCameraDone);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
@@ -177,7 +178,7 @@ TEST(CameraFolderDevice, TilesFromTheCameraFolder) {
     EXPECT_EQ(run.side.lastStatus(), kCameraDone);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
     const QImage thm = QImage::fromData(
-        readBytes(run.harness.deviceFolder + "/DCIM/100APPLE/IMG_0002.THM"), "JPEG");
+        readFile(run.harness.deviceFolder + "/DCIM/100APPLE/IMG_0002.THM"), "JPEG");
     EXPECT_LT(pictureDistance(run.box().tile(1)->picture(), thm), 4.0);
 
     // The next load finds the same photos under their ".JPG" names.
@@ -190,7 +191,7 @@ TEST(CameraFolderDevice, ThmBesideJpgGivesOneTileAndLowerCaseIsIgnored) {
     DeviceRun run;
     run.connect(dcimOnly(0));
     const QString camera = run.cameraFolder();
-    const QByteArray thm = readBytes(camera + "100APPLESLASHIMG_0002.THM");
+    const QByteArray thm = readFile(camera + "100APPLESLASHIMG_0002.THM");
     ASSERT_FALSE(thm.isEmpty());
     writeBytes(camera + "100APPLESLASHIMG_0002.JPG", thm);
     writeBytes(camera + "100APPLESLASHIMG_0099.jpg", thm);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/EventLoop.h"
 #include "platform/MessageTransport.h"
 
 #include <QCoreApplication>
@@ -76,11 +77,7 @@ private:
 class ConnectorHarness {
 public:
     ConnectorHarness() {
-        static int argc = 1;
-        static char name[] = "test_connector";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        ensureApplication();
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("LUMIDROP_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -150,15 +147,7 @@ public:
 
     // Serves this side's window until done() holds; false after the time-out.
     bool waitUntil(const std::function<bool()>& done, int ms = 60000) {
-        QDeadlineTimer deadline(ms);
-        QTimer tick;  // wakes the wait for conditions that post no event
-        tick.start(10);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
+        return pumpUntil(done, ms);
     }
 
     // The number of text replies equal to text received so far.

@@ -1,6 +1,8 @@
 // Library photos of the demo device copied by the job into real folders: names, sizes, pixels,
 // full-resolution copies, and earlier copies kept.
 #include "FakeHost.h"
+#include "common/TestFiles.h"
+#include "common/TestImages.h"
 
 #include "demo/DemoDevice.h"
 #include "export/CopyJob.h"
@@ -24,24 +26,6 @@ constexpr int kSummer = 1;    // photos 2, 3, 6, 7
 
 int wantedMode(int resolution) {
     return locatorModeForResolution(resolution) + 13;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Mean difference per channel of two pictures of one size.
-double meanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB888);
-    const QImage y = b.convertToFormat(QImage::Format_RGB888);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const uchar* p = x.constScanLine(row);
-        const uchar* q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 3; ++i) sum += std::abs(int(p[i]) - int(q[i]));
-    }
-    return sum / (double(x.width()) * x.height() * 3);
 }
 
 class LibraryFiles : public ::testing::Test {
@@ -138,14 +122,14 @@ TEST_F(LibraryFiles, FivePhotosAtEachResolutionInJpegAndBmp) {
                     const QString name =
                         QString::number(k) + deviceFileExtension(picture->devicePath);
                     expectedNames.append(name);
-                    EXPECT_EQ(readAll(out.filePath(name)),
+                    EXPECT_EQ(readFile(out.filePath(name)),
                               demo->files().value(picture->relativePath()))
                         << where << " " << name.toStdString();
                     continue;
                 }
                 const QString name = QString::number(k) + (format == 2 ? ".jpg" : ".bmp");
                 expectedNames.append(name);
-                const QByteArray bytes = readAll(out.filePath(name));
+                const QByteArray bytes = readFile(out.filePath(name));
                 const QImage written = QImage::fromData(bytes);
                 ASSERT_EQ(written.size(), picture->content.size()) << where << " " << k;
                 if (format == 1) {
@@ -172,13 +156,13 @@ TEST_F(LibraryFiles, ASecondCopyOfAnotherAlbumKeepsTheFirstCopysFiles) {
     copyTo(out.path(), 2, 2);
     QMap<QString, QByteArray> first;
     for (const QString& name : QDir(out.path()).entryList(QDir::Files))
-        first.insert(name, readAll(out.filePath(name)));
+        first.insert(name, readFile(out.filePath(name)));
     ASSERT_EQ(first.size(), 5);
 
     showAlbum(kSummer);
     copyTo(out.path(), 2, 2);
     for (auto it = first.cbegin(); it != first.cend(); ++it)
-        EXPECT_EQ(readAll(out.filePath(it.key())), it.value()) << it.key().toStdString();
+        EXPECT_EQ(readFile(out.filePath(it.key())), it.value()) << it.key().toStdString();
     for (int k = 0; k < 4; ++k) {
         const QString numbered = QString("%1 (1).jpg").arg(k);
         EXPECT_TRUE(QFileInfo::exists(out.filePath(numbered))) << numbered.toStdString();

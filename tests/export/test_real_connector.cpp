@@ -1,6 +1,8 @@
 // The copy job against the real orvellpx on the demo device, over the real transport.
 #include "TransportHost.h"
 
+#include "common/TestFiles.h"
+
 #include "demo/DemoDevice.h"
 #include "export/CopyJob.h"
 #include "iPhonecomponent/TiPhone.h"
@@ -14,11 +16,6 @@ using namespace lumidrop;
 using namespace lumidrop::test;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class RealConnector : public ::testing::Test {
 protected:
@@ -78,7 +75,7 @@ TEST_F(RealConnector, CameraPhotosArriveByteForByteUnderTheirNames) {
         if (!p.inDcim)
             continue;
         const QString name = QString(p.directory).remove("DCIM/") + p.fileName;
-        EXPECT_EQ(readAll(out.filePath(name)), demo.files().value(p.path())) << name.toStdString();
+        EXPECT_EQ(readFile(out.filePath(name)), demo.files().value(p.path())) << name.toStdString();
     }
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), total - 1);
     EXPECT_EQ(host.statuses[0], QString("Copying 1 of %1 files.").arg(total));
@@ -103,8 +100,8 @@ TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
         const auto picture = demo.layout().locate(ids[k], 1000);
         ASSERT_TRUE(picture);
         if (picture->fullResolution) {
-            EXPECT_EQ(readAll(out.filePath(QString::number(k) +
-                                           deviceFileExtension(picture->devicePath))),
+            EXPECT_EQ(readFile(out.filePath(QString::number(k) +
+                                            deviceFileExtension(picture->devicePath))),
                       demo.files().value(picture->relativePath()));
         } else {
             EXPECT_EQ(QImage(out.filePath(QString("%1.jpg").arg(k))).size(),
@@ -152,7 +149,7 @@ TEST_F(RealConnector, LosingTheDeviceEndsTheJobWithoutAReport) {
     while (it.hasNext()) {
         const QString path = it.next();
         ++files;
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = readFile(path);
         bool whole = false;
         for (const DemoCameraPhoto& p : demo.layout().cameraPhotos)
             whole = whole || bytes == demo.files().value(p.path());

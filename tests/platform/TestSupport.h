@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EventLoop.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -13,30 +15,6 @@
 #include <functional>
 
 namespace lumidrop::test {
-
-// gtest_main owns main(), so the application object is made here, named after the real
-// program so that applicationDirPath() is right.
-inline void ensureApplication() {
-    static QByteArray program = QFile::encodeName(QFile::symLinkTarget("/proc/self/exe"));
-    static int argc = 1;
-    static char* argv[] = {program.data(), nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
-}
-
-// Runs the event loop until done() holds; false when it did not within the timeout.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30'000) {
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;
-    tick.start(20);
-    QEventLoop loop;
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The test programs are built into the same folder as the programs they start.
 inline QString binFolder() {
