@@ -1,6 +1,7 @@
 #include "controls/SkinnedButton.h"
 
 #include "controls/Artwork.h"
+#include "controls/CaptionAccelerator.h"
 #include "controls/ControlPainter.h"
 
 #include <QAbstractButton>
@@ -25,12 +26,7 @@ void TSkinnedButton::setCaption(const QString& caption) {
     if (caption == FCaption)
         return;
     FCaption = caption;
-    if (FShortcutId != 0)
-        releaseShortcut(FShortcutId);
-    FShortcutId = 0;
-    const QKeySequence accelerator = QKeySequence::mnemonic(caption);
-    if (!accelerator.isEmpty())
-        FShortcutId = grabShortcut(accelerator);
+    FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "controls/XP_GroupBox.h"
 
+#include "controls/CaptionAccelerator.h"
 #include "controls/ControlPainter.h"
 #include "controls/SkinRules.h"
 
@@ -21,12 +22,7 @@ void TXP_GroupBox::setCaption(const QString& caption) {
     if (caption == FCaption)
         return;
     FCaption = caption;
-    if (FShortcutId != 0)
-        releaseShortcut(FShortcutId);
-    FShortcutId = 0;
-    const QKeySequence accelerator = QKeySequence::mnemonic(caption);
-    if (!accelerator.isEmpty())
-        FShortcutId = grabShortcut(accelerator);
+    FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
     update();
 }
 

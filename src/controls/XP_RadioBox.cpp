@@ -1,6 +1,7 @@
 #include "controls/XP_RadioBox.h"
 
 #include "controls/Artwork.h"
+#include "controls/CaptionAccelerator.h"
 #include "controls/ControlPainter.h"
 #include "controls/SkinRules.h"
 
@@ -51,12 +52,7 @@ void TXP_RadioBox::setCaption(const QString& caption) {
     if (caption == FCaption)
         return;
     FCaption = caption;
-    if (FShortcutId != 0)
-        releaseShortcut(FShortcutId);
-    FShortcutId = 0;
-    const QKeySequence accelerator = QKeySequence::mnemonic(caption);
-    if (!accelerator.isEmpty())
-        FShortcutId = grabShortcut(accelerator);
+    FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
     update();
 }
 

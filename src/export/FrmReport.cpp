@@ -93,13 +93,7 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
         {&IPTButtonSmall2, "IPTButtonSmall2", 305, Artwork::TitleClose, "Close"},
     };
     for (const auto& b : titleButtons) {
-        auto* button = new TIPTButtonSmall(this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(b.left, 6, 18, 18);
-        button->setPicture(Artwork::pixmap(QString::fromLatin1(b.icon)));
-        button->setPicPos(ButtonEnums::pLeft);
-        button->setPicOffSet(0);
-        button->setTabStop(false);
+        auto* button = TIPTButtonSmall::titleButton(this, b.name, b.left, 6, b.icon);
         button->setToolTip(QString::fromLatin1(b.hint));
         *b.button = button;
     }

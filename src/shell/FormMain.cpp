@@ -257,13 +257,7 @@ void TFormMain::buildLayout() {
          &TFormMain::XP_ButtonSmall3Click},
     };
     for (const auto& b : titleButtons) {
-        auto* button = new TIPTButtonSmall(this);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setGeometry(b.left, 8, 18, 18);
-        button->setPicture(Artwork::pixmap(QString::fromLatin1(b.icon)));
-        button->setPicPos(ButtonEnums::pLeft);
-        button->setPicOffSet(0);
-        button->setTabStop(false);
+        auto* button = TIPTButtonSmall::titleButton(this, b.name, b.left, 8, b.icon);
         connect(button, &TIPTButtonSmall::clicked, this, b.click);
         *b.button = button;
     }

@@ -187,6 +187,13 @@ public:
         env.set("LUMIDROP_WEB_BASE", web.base());
     }
 
+    // A system without the USB stack (usbmuxd, libimobiledevice) for the support-software check.
+    void withoutUsbStack() {
+        const QString bareSystem = root.path() + "/bare";
+        QDir().mkpath(bareSystem);
+        env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
+    }
+
     ~AppWorld() {
         form.reset();
         // Connectors started by hand end with the test, whatever it left behind.

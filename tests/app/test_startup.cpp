@@ -223,9 +223,7 @@ TEST(StartUp, RepliesThatArriveWhileTheWindowWaitsInItsOwnSendAreHandledAfterItI
 
 TEST(StartUp, WithoutTheUsbStackTheWindowSaysWhatIsMissingAndStartsNoConnector) {
     AppWorld world;
-    const QString bareSystem = world.root.path() + "/bare";
-    QDir().mkpath(bareSystem);
-    world.env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
+    world.withoutUsbStack();
     world.env.set("LUMIDROP_DEVICE", "usb");
     TFormMain& form = world.open();
     EXPECT_EQ(world.ui->messages, QStringList{kSupportSoftwareMissingText});
@@ -241,9 +239,7 @@ TEST(StartUp, WithoutTheUsbStackTheWindowSaysWhatIsMissingAndStartsNoConnector) 
 
 TEST(StartUp, ATerminationSignalDuringTheStartUpMessageEndsTheProgram) {
     AppWorld world;
-    const QString bareSystem = world.root.path() + "/bare";
-    QDir().mkpath(bareSystem);
-    world.env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
+    world.withoutUsbStack();
     world.env.set("LUMIDROP_DEVICE", "usb");
     // The program alone in a folder: no guide beside it for the desktop to open afterwards.
     const QString program = world.root.path() + "/alone/orvelllumidrop";
@@ -268,9 +264,7 @@ TEST(StartUp, ATerminationSignalDuringTheStartUpMessageEndsTheProgram) {
 TEST(StartUp, AFolderDeviceNeedsNoUsbStack) {
     AppWorld world;
     world.makeDevice();
-    const QString bareSystem = world.root.path() + "/bare";
-    QDir().mkpath(bareSystem);
-    world.env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
+    world.withoutUsbStack();
     TFormMain& form = world.openConnected();
     EXPECT_TRUE(form.connectorStarted());
     EXPECT_TRUE(world.ui->messages.isEmpty());
