@@ -1,5 +1,6 @@
 #include "connector/LocalCache.h"
 
+#include "devicelink/CameraFolder.h"
 #include "devicelink/LocalNames.h"
 #include "platform/Paths.h"
 
@@ -29,11 +30,7 @@ void LocalCache::removeDeviceFilesExcept(const QSet<QString>& kept) const {
 }
 
 void LocalCache::clearCameraFolder() const {
-    const QString camera = cameraFolder();
-    const auto names = QDir(camera).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (name.endsWith(QLatin1String(".JPG")) || name.endsWith(QLatin1String(".THM")))
-            QFile::remove(camera + name);
+    removeCameraCopies(cameraFolder());
 }
 
 void LocalCache::removeTemporaries() const {

@@ -9,6 +9,7 @@
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
+#include "devicelink/CameraFolder.h"
 #include "devicelink/LocalNames.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
@@ -831,14 +832,7 @@ void TFormMain::fileList(const QStringList& codes) {
 void TFormMain::ClearCameraFolder() {
     if (FSavePathCamera.isEmpty())
         return;
-    const QDir folder(FSavePathCamera);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        const QString extension = dot < 0 ? QString() : name.mid(dot);
-        // Exactly these two spellings: other files in the folder are not ours to remove.
-        if (extension == QLatin1String(".JPG") || extension == QLatin1String(".THM"))
-            QFile::remove(folder.filePath(name));
-    }
+    removeCameraCopies(FSavePathCamera);
 }
 
 void TFormMain::TimerLoadDataTimer() {
