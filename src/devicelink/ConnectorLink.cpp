@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <csignal>
@@ -18,12 +17,6 @@ Q_LOGGING_CATEGORY(lcLink, "lumidrop.connector")
 
 QString windowName() {
     return QString::fromLatin1(ConnectorLink::kWindowName);
-}
-
-// The process that owns a window: its socket is named CLASS.TITLE.PID.sock.
-qint64 windowOwner(const WindowHandle& window) {
-    const QString name = QFileInfo(window.socketPath).completeBaseName();
-    return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLongLong();
 }
 
 // Whether the process still runs; an ended one not yet reaped (a zombie) counts as ended.
@@ -89,7 +82,7 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
             continue;
         }
         // (A connector window of this very process, as tests make, has no process to wait for.)
-        if (const qint64 pid = windowOwner(window);
+        if (const qint64 pid = windowOwnerPid(window);
             pid > 0 && pid != QCoreApplication::applicationPid() && !stopped.contains(pid))
             stopped.append(pid);
         if (!dispatcher_.sendMessage(window, destroy))

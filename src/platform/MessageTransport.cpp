@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -663,6 +664,12 @@ WindowHandle FindWindow(const QString& cls, const QString& title) {
         }
     }
     return found;
+}
+
+qint64 windowOwnerPid(const WindowHandle& window) {
+    // Sockets are named CLASS.TITLE.PID.sock (see socketFileName).
+    const QString name = QFileInfo(window.socketPath).completeBaseName();
+    return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLongLong();
 }
 
 std::optional<std::int64_t> SendMessage(const WindowHandle& to, const Message& message,

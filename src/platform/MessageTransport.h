@@ -97,6 +97,9 @@ private:
 // A live window of that class and title, or a null handle. Stale socket files are removed.
 WindowHandle FindWindow(const QString& cls, const QString& title);
 
+// The process id of the window's owner; 0 for a null window.
+qint64 windowOwnerPid(const WindowHandle& window);
+
 // For threads that own no window (workers): blocks until the receiver's handler returns, at most
 // timeout; std::nullopt as for MessageDispatcher::sendMessage. Never call it on a thread whose
 // own windows could be the receiver: they would not be served.
