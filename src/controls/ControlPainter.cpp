@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 namespace lumidrop {
@@ -101,6 +102,12 @@ void paintGroupBox(QPainter& painter, const GroupBoxLook& look) {
     painter.setFont(look.font);
     painter.setPen(look.enabled ? look.captionColor : disabledTextColor());
     painter.drawText(layout.captionStrip, Qt::AlignCenter | kTextFlags, look.caption);
+}
+
+QRegion roundedWindowRegion(const QSize& size) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 12.5, 12.5);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 }  // namespace lumidrop

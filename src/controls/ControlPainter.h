@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -20,6 +21,9 @@ QSize captionSize(const QFont& font, const QString& caption);
 
 // The grey of disabled captions (0x808080).
 QColor disabledTextColor();
+
+// The outline of the product's borderless windows: a rectangle with 25 x 25 corner ellipses.
+QRegion roundedWindowRegion(const QSize& size);
 
 struct SkinnedButtonLook {
     QImage strip;  // the skin strip at the target's device pixel ratio

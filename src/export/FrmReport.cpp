@@ -1,6 +1,7 @@
 #include "export/FrmReport.h"
 
 #include "controls/Artwork.h"
+#include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
 #include "shell/LanguageText.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QWindow>
 
 namespace lumidrop {
@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kWidth = 334;
 constexpr int kHeight = 191;
-
-QRegion roundedRegion(const QSize& size) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), 12.5, 12.5);
-    return QRegion(path.toFillPolygon().toPolygon());
-}
 
 void styleCommandButton(TIPTButton* button) {
     QFont font = button->font();
@@ -138,7 +132,7 @@ void TFormReport::showEvent(QShowEvent* event) {
         move(main.left() + (main.width() - width()) / 2,
              main.top() + (main.height() - height()) / 2);
     }
-    setMask(roundedRegion(size()));
+    setMask(roundedWindowRegion(size()));
     QDialog::showEvent(event);
 }
 

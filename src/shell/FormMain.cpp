@@ -4,6 +4,7 @@
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
 #include "controls/Button2.h"
+#include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
 #include "controls/XP_Button_Small.h"
@@ -36,7 +37,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QShortcut>
@@ -49,15 +49,8 @@ namespace {
 
 constexpr int kWidth = 836;
 constexpr int kHeight = 570;
-constexpr qreal kCornerRadius = 12.5;  // a 25 x 25 corner ellipse
 
 // The rounded shape of the borderless window.
-QRegion roundedRegion(const QSize& size) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), kCornerRadius, kCornerRadius);
-    return QRegion(path.toFillPolygon().toPolygon());
-}
-
 QLabel* picture(QWidget* parent, const char* artwork, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -528,7 +521,7 @@ void TFormMain::FormCreate() {
     FFlags.clear();
     FiPhone->setProcessInstalledPath(InstalledPath());
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
-    setMask(roundedRegion(size()));
+    setMask(roundedWindowRegion(size()));
     PanelInfo->move(ImagesBox->x() + (ImagesBox->width() - PanelInfo->width()) / 2, PanelInfo->y());
 
     ButtonInfoOK = new TButton2(PanelInfo);
