@@ -444,12 +444,14 @@ private:
         Window w = std::move(it->second);
         windows_.erase(it);
         retire(w.notifier);
-        w.fd.reset();
-        // Remove the socket file only while it is still the one this window made.
+        // Remove the socket file only while it is still the one this window made, and before the
+        // socket closes: a finder must never meet this name refusing, or it would take it for a
+        // stale file and could remove the next window of that name.
         const QByteArray native = QFile::encodeName(w.path);
         struct stat st {};
         if (::lstat(native.constData(), &st) == 0 && st.st_dev == w.dev && st.st_ino == w.ino)
             ::unlink(native.constData());
+        w.fd.reset();
     }
 
     void acceptAll(int windowId) {
@@ -647,6 +649,10 @@ WindowHandle FindWindow(const QString& cls, const QString& title) {
             !std::all_of(pid.begin(), pid.end(), [](QChar ch) { return ch.isDigit(); }))
             continue;
         const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat probed {};
+        if (::lstat(native.constData(), &probed) != 0)
+            continue;
         Fd probe;
         switch (connectTo(path, probe)) {
             case ConnectStatus::Connected:
@@ -654,10 +660,15 @@ WindowHandle FindWindow(const QString& cls, const QString& title) {
                 if (found.isNull())
                     found.socketPath = path;
                 break;
-            case ConnectStatus::Refused:
-                // Nobody listens: its owner ended without removing it.
-                QFile::remove(path);
+            case ConnectStatus::Refused: {
+                // Nobody listens: its owner ended without removing it. Only that very file goes;
+                // a window that took the name meanwhile keeps it.
+                struct stat now {};
+                if (::lstat(native.constData(), &now) == 0 && now.st_dev == probed.st_dev &&
+                    now.st_ino == probed.st_ino)
+                    ::unlink(native.constData());
                 break;
+            }
             case ConnectStatus::Missing:
             case ConnectStatus::Failed:
                 break;

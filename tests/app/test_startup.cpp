@@ -93,7 +93,10 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
     QTest::mouseClick(world.child<QWidget>("RadioLow"), Qt::LeftButton);
     QTest::mouseClick(world.child<QWidget>("RadioBMP"), Qt::LeftButton);
     const QString camera = world.cameraFolder();
-    ASSERT_FALSE(QDir(camera).entryList({"*.JPG", "*.THM"}, QDir::Files).isEmpty());
+    // The connector started by hand empties the camera folder on its arrival, then fills it again.
+    ASSERT_TRUE(waitFor([&] {
+        return !QDir(camera).entryList({"*.JPG", "*.THM"}, QDir::Files).isEmpty();
+    }));
     for (const char* name : {"kept.jpg", "kept.thm", "kept.ant", "notes.txt"})
         writeFile(camera + name, "x");
     const QStringList antFiles = QDir(world.data).entryList({"*.ant"}, QDir::Files);
