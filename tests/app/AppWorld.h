@@ -11,8 +11,8 @@
 #include "browser/SunScrollBox.h"
 #include "export/FrmReport.h"
 #include "platform/MessageTransport.h"
-#include "shell/FormMain.h"
-#include "shell/UserInteraction.h"
+#include "app/FormMain.h"
+#include "app/UserInteraction.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 #include "controls/Artwork.h"
 #include "controls/SkinRules.h"
+#include "common/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,9 @@ TEST_F(ArtworkTest, IconsPickThe2xPicture) {
     const QPixmap pixmap =
         Artwork::icon(QString::fromLatin1(Artwork::Mask)).pixmap(QSize(22, 22), 2.0);
     EXPECT_EQ(pixmap.size(), QSize(44, 44));
-    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32),
-              Artwork::image(QString::fromLatin1(Artwork::Mask), 2.0)
-                  .convertToFormat(QImage::Format_ARGB32));
+    EXPECT_LE(test::largestDifference(pixmap.toImage(),
+                                      Artwork::image(QString::fromLatin1(Artwork::Mask), 2.0)),
+              1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageTransport.h"
 #include "platform/TerminationSignals.h"
-#include "shell/FormMain.h"
+#include "app/FormMain.h"
 
 #include <QApplication>
 #include <QTimer>

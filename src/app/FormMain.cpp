@@ -1,4 +1,4 @@
-#include "shell/FormMain.h"
+#include "app/FormMain.h"
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"

@@ -6,7 +6,7 @@
 #include "platform/MessageTransport.h"
 #include "shell/LanguageText.h"
 #include "shell/Settings.h"
-#include "shell/UserInteraction.h"
+#include "app/UserInteraction.h"
 #include "update/UpdateSettings.h"
 #include "update/WebLinks.h"
 

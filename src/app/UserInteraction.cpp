@@ -1,4 +1,4 @@
-#include "shell/UserInteraction.h"
+#include "app/UserInteraction.h"
 
 #include "platform/Shell.h"
 
