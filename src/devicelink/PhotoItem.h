@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace lumidrop {
+
+// One photo of the device as the grid shows it and the copy job takes it: the browser hands the
+// selection over as a list of these, so nothing downstream reads the grid or parses text.
+struct PhotoItem {
+    // How the photo reaches the computer: a synchronised library picture is fetched as a byte
+    // range of a thumbnail file and rendered here; a camera file is copied whole from the device.
+    enum class Kind { LibraryPhoto, CameraFile };
+
+    int gridIndex = -1;  // the tile's index in the grid (library output names use it)
+    QString devicePath;  // the device file (camera files); empty for library pictures
+    qint64 imageId = 0;  // the Photo Database image ID (library pictures)
+    Kind kind = Kind::CameraFile;
+
+    friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
+};
+
+using PhotoItems = QList<PhotoItem>;
+
+}  // namespace lumidrop
