@@ -34,7 +34,7 @@ constexpr qsizetype kCameraBytes = 5 << 20;
 
 struct Setup {
     TransportHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
     TiPhone iphone;
     QStringList cameraFiles;  // below the device folder
     int folders = 0;
@@ -99,7 +99,7 @@ struct Setup {
         host.tiles.clear();
         for (int i = 0; i < count; ++i) {
             host.tiles.insert(i, {cameraRoute ? cameraFiles[i] : QString(), 1000 + i});
-            host.start.selection.append(QString::number(i));
+            host.start.selection.append(i);
         }
         host.choice = freshFolder();
         host.reports.clear();

@@ -20,6 +20,7 @@ protected:
         ASSERT_TRUE(data.isValid());
         host.choice = out.path();
         host.start.dataFolder = data.path() + "/";
+        host.attach(job);
     }
 
     // Starts a job over grid indexes on one route.
@@ -34,7 +35,7 @@ protected:
     QTemporaryDir out;
     QTemporaryDir data;
     FakeHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
     FakeConnector connector{job, host};
 };
 
@@ -84,8 +85,9 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
     };
     for (const Case& c : cases) {
         FakeHost h;
-        CopyJob j(h);
         h.save = "/previous";
+        CopyJob j(h, h);
+        h.attach(j);
         h.connected = c.connected;
         h.select(c.selection);
         h.choice = c.cancel ? std::nullopt
@@ -103,7 +105,8 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
     }
     if (permissionsBite) {
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         h.select({1});
         h.choice = unwritable;
         j.CopyOutPhotoClick();
@@ -123,7 +126,7 @@ TEST_F(CopyJobTest, CameraRouteCopiesPhotoByPhotoAndReports) {
     ASSERT_TRUE(job.copying());
     EXPECT_EQ(host.controlChanges, (QList<CopyControls>{{"Stop", false, true}}));
     ASSERT_EQ(host.requests.size(), 1);
-    EXPECT_EQ(host.requests[0].command, 6);
+    EXPECT_EQ(int(host.requests[0].command), 6);
     EXPECT_EQ(host.requests[0].inputPath, "DCIM/100APPLE/IMG_4.JPG");
     EXPECT_EQ(host.requests[0].outputPath, outFile("100APPLEIMG_4.JPG"));
     EXPECT_EQ(host.statuses, QStringList{"Copying 1 of 3 files."});
@@ -159,7 +162,8 @@ TEST_F(CopyJobTest, LibraryRouteAsksForTheChosenResolutionAndRendersEachPhoto) {
     for (const Case& c : {Case{1, 987}, Case{2, 3}, Case{3, 2}, Case{4, 1}}) {
         QTemporaryDir folder;
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = folder.path();
         h.start.dataFolder = data.path() + "/";
@@ -176,7 +180,7 @@ TEST_F(CopyJobTest, LibraryRouteAsksForTheChosenResolutionAndRendersEachPhoto) {
         j.CopyOutPhotoClick();
         ASSERT_EQ(h.requests.size(), 1);
         EXPECT_EQ(h.locates.constFirst(), (std::pair<qint64, int>{111, c.mode}));
-        EXPECT_EQ(h.requests[0].command, 5);
+        EXPECT_EQ(int(h.requests[0].command), 5);
         EXPECT_EQ(h.requests[0].inputPath, "/Photos/Thumbs/F3004_1.ithmb<909312>6160");
         EXPECT_EQ(h.requests[0].outputPath, data.path() + "/Pdbb.ant");
         EXPECT_EQ(h.statuses, QStringList{"Copying 1 of 2 files"});
@@ -203,7 +207,8 @@ TEST_F(CopyJobTest, TheNextRequestLeavesOnlyWhenWorkerAndReplyHaveBothCome) {
     };
     for (const Case& c : {Case{true}, Case{false}}) {
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = out.path();
         h.start.cameraRoute = true;
@@ -225,7 +230,7 @@ TEST_F(CopyJobTest, TheNextRequestLeavesOnlyWhenWorkerAndReplyHaveBothCome) {
             EXPECT_EQ(h.requests.size(), photo + 2);
         }
         // A worker end counted twice, or a reply repeated, changes nothing.
-        const auto id = h.requests.constLast().id;
+        const auto id = h.requests.constLast().number;
         j.WorkerEnded(id);
         j.WorkerEnded(id);
         EXPECT_EQ(j.threadAndMessageCounter(), 1);
@@ -332,7 +337,7 @@ TEST_F(CopyJobTest, ASecondJobAfterOneThatEndedEarlyRunsPhotoByPhoto) {
     ASSERT_TRUE(job.copying());
     EXPECT_EQ(job.threadAndMessageCounter(), 0);
     const qsizetype before = host.requests.size();
-    job.WorkerEnded(stale.id);  // the stopped job's worker ends now
+    job.WorkerEnded(stale.number);  // the stopped job's worker ends now
     connector.copyFile();
     connector.reply();
     EXPECT_EQ(host.requests.size(), before) << "the reply alone must not send the next photo";
@@ -342,7 +347,7 @@ TEST_F(CopyJobTest, ASecondJobAfterOneThatEndedEarlyRunsPhotoByPhoto) {
 
 TEST_F(CopyJobTest, SelectionChangesDuringAJobChangeNothingInIt) {
     startJob({2, 4, 6}, true);
-    host.start.selection = {"4"};  // Invert / Clear / Select All during the job
+    host.start.selection = {4};  // Invert / Clear / Select All during the job
     host.tiles[4].PathIniPhone = "DCIM/999APPLE/OTHER.JPG";
     connector.serveCamera();
     connector.serveCamera();
@@ -496,7 +501,8 @@ TEST_F(CopyJobTest, CameraPhotosThatDidNotArriveAreFailures) {
     for (const Case& c : cases) {
         QTemporaryDir folder;
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = folder.path();
         h.start.cameraRoute = true;
@@ -524,26 +530,37 @@ TEST_F(CopyJobTest, CameraPhotosThatDidNotArriveAreFailures) {
     }
 }
 
-TEST_F(CopyJobTest, ARequestTheConnectorNeverTookFailsAndTheJobGoesOn) {
+TEST_F(CopyJobTest, ARequestTheConnectorNeverTookEndsTheJobAndAnUnansweringConnectorIsEnded) {
+    // A connector that took the connection but never answered might still serve the request
+    // later: nothing else may go out, and it is ended.
     startJob({0, 1}, true);
     connector.workerEnds(false);
-    ASSERT_EQ(host.requests.size(), 2);
+    EXPECT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(host.notAnswering, 1);
     EXPECT_TRUE(host.logs[0].contains("the connector did not take the request"));
-    connector.serveCamera();
-    EXPECT_EQ(host.statuses.constLast(), "Copy Finished, 1 of 2 failed; see log");
+    EXPECT_FALSE(job.copying());
+    EXPECT_EQ(host.statuses.constLast(), "Copy Terminated, 1 of 1 failed; see log");
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_TRUE(host.reports[0].summary.terminated);
+    // No connector at all: the same end, and nothing to end.
+    host.connectorAlive = false;
+    startJob({0, 1}, true);
+    connector.workerEnds(false);
+    EXPECT_EQ(host.notAnswering, 1);
+    EXPECT_FALSE(job.copying());
 }
 
 TEST_F(CopyJobTest, ASelectionWhereNothingCanBeLocatedEndsAtOnceWithItsReport) {
     host.locator = [](qint64, int) { return LocateResult{std::nullopt, "no picture"}; };
-    host.start.selection = {"0", "x", "77"};  // 77 names no tile, x no index
+    host.select({0, 5, 77});
     host.tiles[0] = {"", 100};
     job.CopyOutPhotoClick();
     EXPECT_FALSE(job.copying());
     EXPECT_TRUE(host.requests.isEmpty());
     EXPECT_EQ(host.statuses, QStringList{"Copy Finished, 3 of 3 failed; see log"});
     ASSERT_EQ(host.reports.size(), 1);
-    EXPECT_TRUE(host.logs[1].contains("(selection entry \"x\"): not a tile index"));
-    EXPECT_TRUE(host.logs[2].contains("(selection entry \"77\"): the grid has no tile 77"));
+    EXPECT_TRUE(host.logs[1].contains("(image 105, tile 5): no picture"));
+    EXPECT_TRUE(host.logs[2].contains("(image 177, tile 77): no picture"));
 }
 
 TEST_F(CopyJobTest, AHostThatAnswersInsideTheSendIsServedInOrder) {
@@ -551,7 +568,7 @@ TEST_F(CopyJobTest, AHostThatAnswersInsideTheSendIsServedInOrder) {
     host.start.cameraRoute = true;
     host.onSend = [&](const CopyRequest& r) {
         writeBytes(r.outputPath, "x");
-        job.WorkerEnded(r.id);
+        job.WorkerEnded(r.number);
         job.ProgressTotal(1);
         job.ProgressPosition(1);
         job.CopyCompletion();
@@ -573,7 +590,7 @@ TEST_F(CopyJobTest, HostileDevicePathsAreWrittenInsideTheChosenFolder) {
     host.start.cameraRoute = true;
     for (int i = 0; i < paths.size(); ++i) {
         host.tiles.insert(i, {paths[i], 0});
-        host.start.selection.append(QString::number(i));
+        host.start.selection.append(i);
     }
     job.CopyOutPhotoClick();
     while (job.copying()) connector.serveCamera();
