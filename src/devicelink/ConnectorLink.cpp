@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 
 namespace lumidrop {
@@ -165,7 +166,10 @@ WindowHandle ConnectorLink::GetConnectorWindow() {
         return iPhoneinterfaceHandle_;
     }
     // One launched here that is still opening its window is not launched again.
-    if (launched_.isEmpty())
+    const bool opening = std::any_of(launched_.cbegin(), launched_.cend(), [](QProcess* p) {
+        return ProcessWatch::isRunning(p->processId());
+    });
+    if (!opening)
         launch();
     iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
     return iPhoneinterfaceHandle_;

@@ -405,8 +405,10 @@ void CopyJob::onReplySilence() {
         return;
     endWithoutReply(QStringLiteral("the connector did not answer for %1 seconds")
                         .arg(FReplySilenceLimit.count() / 1000.0));
-    // Ended, so that it can never serve this request after a later one has gone out.
+    // Ended, so that it can never serve this request after a later one has gone out; what it
+    // had half-written goes with it.
     host_.connectorNotAnswering();
+    removeLeftovers(FSavePath);
 }
 
 void CopyJob::endWithoutReply(const QString& reason) {
@@ -453,8 +455,10 @@ void CopyJob::WorkerEnded(std::uint64_t requestId, bool delivered) {
     // fails, and such a connector is ended before anything else is asked.
     const bool runs = host_.connectorRuns();
     endWithoutReply(QStringLiteral("the connector did not take the request"));
-    if (runs)
+    if (runs) {
         host_.connectorNotAnswering();
+        removeLeftovers(FSavePath);
+    }
 }
 
 // ---- The end -------------------------------------------------------------------------------

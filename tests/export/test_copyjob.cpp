@@ -1,6 +1,7 @@
 // The copy job's rules with a stand-in window and connector: starting, both routes, the
 // rendezvous, stopping, losing the device, and photos that fail.
 #include "FakeHost.h"
+#include "common/EventLoop.h"
 
 #include "export/CopyJob.h"
 
@@ -602,4 +603,117 @@ TEST_F(CopyJobTest, HostileDevicePathsAreWrittenInsideTheChosenFolder) {
     }
     EXPECT_EQ(host.requests[0].inputPath, paths[0]) << "the device path itself is sent unchanged";
     EXPECT_EQ(host.reports.constLast().summary.copied, paths.size());
+}
+
+TEST_F(CopyJobTest, RepliesOfAnEarlierRequestAreNeverTakenForTheCurrentOne) {
+    startJob({0, 1, 2}, true);
+    const auto first = host.requests.constLast().number;
+    connector.serveCamera();
+    ASSERT_EQ(host.requests.size(), 2);
+    const auto second = host.requests.constLast().number;
+    ASSERT_NE(first, second);
+    connector.workerEnds();
+    // A late "2" and progress of the first request: photo 2 is still in flight.
+    job.ProgressTotal(999, first);
+    job.ProgressPosition(999, first);
+    job.CopyCompletion(first);
+    EXPECT_EQ(host.requests.size(), 2);
+    EXPECT_TRUE(job.copying());
+    // Its own reply, numbered, moves the job on.
+    writeBytes(host.requests.constLast().outputPath, "bytes");
+    job.ProgressTotal(5, second);
+    job.ProgressPosition(5, second);
+    job.CopyCompletion(second);
+    EXPECT_EQ(host.requests.size(), 3);
+    connector.serveCamera();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.copied, 3);
+    EXPECT_EQ(host.reports[0].summary.failed, 0);
+}
+
+TEST_F(CopyJobTest, AConnectorThatEndsOrFallsSilentEndsTheJobWithThePhotoInFlightFailed) {
+    struct Case {
+        const char* what;
+        std::function<void(CopyJob&, FakeHost&)> fault;
+        const char* reason;
+        int notAnswering;
+    };
+    const Case cases[] = {
+        {"ended", [](CopyJob& j, FakeHost&) { j.ConnectorEnded(); }, "the connector has ended", 0},
+        {"stop asked with no connector left",
+         [](CopyJob& j, FakeHost& h) {
+             h.connectorAlive = false;
+             j.StopCopyPhotoClick();
+         },
+         "the connector has ended", 0},
+        {"silent", [](CopyJob& j, FakeHost&) { pumpUntil([&j] { return !j.copying(); }, 10000); },
+         "did not answer", 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        FakeHost h;
+        CopyJob j(h, h);
+        h.attach(j);
+        FakeConnector conn{j, h};
+        j.setReplySilenceLimit(std::chrono::milliseconds(150));
+        h.choice = folder.path();
+        h.start.cameraRoute = true;
+        h.select({0, 1, 2, 3});
+        j.CopyOutPhotoClick();
+        conn.serveCamera();  // photo 1 copied, photo 2 in flight
+        conn.workerEnds();
+        c.fault(j, h);
+        EXPECT_FALSE(j.copying()) << c.what;
+        EXPECT_EQ(h.requests.size(), 2) << c.what;
+        EXPECT_EQ(h.notAnswering, c.notAnswering) << c.what;
+        ASSERT_EQ(h.reports.size(), 1) << c.what;
+        const CopySummary& s = h.reports[0].summary;
+        EXPECT_TRUE(s.terminated) << c.what;
+        EXPECT_EQ(s.copied, 1) << c.what;
+        EXPECT_EQ(s.failed, 1) << c.what;
+        EXPECT_TRUE(s.reportText.startsWith(
+            QString("Copy stopped: 1 of 4 photos copied to %1.").arg(folder.path())))
+            << c.what << ": " << s.reportText.toStdString();
+        EXPECT_TRUE(h.logs[0].contains(c.reason)) << c.what << ": " << h.logs[0].toStdString();
+        // Whatever the old connector still sends changes nothing.
+        conn.copyFile();
+        conn.reply();
+        EXPECT_EQ(h.reports.size(), 1) << c.what;
+    }
+}
+
+TEST_F(CopyJobTest, AStoppedJobsReportSaysSoWithTheCountAndTheFolder) {
+    startJob({0, 1, 2, 3}, true);
+    connector.serveCamera();
+    job.StopCopyPhotoClick();
+    connector.serveCamera();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.reportText,
+              QString("Copy stopped: 2 of 4 photos copied to %1.").arg(out.path()));
+}
+
+TEST_F(CopyJobTest, ClosingDuringAJobEndsItWithoutAReportAndLogsTheOutcome) {
+    startJob({0, 1, 2}, true);
+    connector.serveCamera();
+    job.abandon();
+    EXPECT_FALSE(job.copying());
+    EXPECT_TRUE(host.reports.isEmpty());
+    EXPECT_EQ(host.controlChanges.constLast(), (CopyControls{"Copy", true, false}));
+    ASSERT_FALSE(host.logs.isEmpty());
+    EXPECT_TRUE(
+        host.logs.constLast().contains("closed during the copy after 2 of 3 photos; 1 "
+                                       "were copied"))
+        << host.logs.constLast().toStdString();
+}
+
+TEST_F(CopyJobTest, TheJobsEndRemovesWhatAnEndedProcessLeftHalfWrittenInTheFolder) {
+    // A temporary of a process that no longer runs (pid 2^22 + 1 is beyond pid_max's default).
+    const QString stale = out.path() + "/.IMG_1.JPG.4194305.0badf00d.part";
+    const QString foreign = out.path() + "/.notes.part";
+    writeBytes(stale, "half");
+    writeBytes(foreign, "not ours");
+    startJob({0}, true);
+    connector.serveCamera();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }
