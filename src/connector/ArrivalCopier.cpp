@@ -91,9 +91,14 @@ QString ArrivalCopier::run() {
         if (*entry.code)
             codes << QLatin1String(entry.code);
     }
+    // A connector asked to end stops here: the files it did not get to are not missing from the
+    // device, so nothing is removed for them.
+    if (stopping_.load())
+        return {};
     fillCameraFolder();
     // What this device did not provide must not show the previous device's photos.
-    cache_.removeDeviceFilesExcept(copied);
+    if (!stopping_.load())
+        cache_.removeDeviceFilesExcept(copied);
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/ConnectorProtocol.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/ConnectorReply.h"
 #include "devicelink/CopiedFlags.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 #include "platform/SupportSoftware.h"
 #include "session/ReplyQueue.h"
 

@@ -10,7 +10,7 @@
 
 #include "browser/SunScrollBox.h"
 #include "export/FrmReport.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 #include "app/FormMain.h"
 #include "app/UserInteraction.h"
 
