@@ -7,7 +7,7 @@
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
 #include "demo/DemoPainter.h"
-#include "demo/Rgb565.h"
+#include "demo/Rgb565Writer.h"
 #include "export/CopyJob.h"
 #include "iPhonecomponent/TiPhone.h"
 

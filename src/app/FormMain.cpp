@@ -13,7 +13,7 @@
 #include "controls/XP_RadioBox.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
-#include "export/SunPanel.h"
+#include "controls/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"

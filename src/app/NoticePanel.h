@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/SunPanel.h"
+#include "controls/SunPanel.h"
 
 #include <QPoint>
 

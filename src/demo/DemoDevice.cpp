@@ -3,7 +3,7 @@
 #include "demo/DemoPainter.h"
 #include "demo/PhotoDatabaseWriter.h"
 #include "demo/PhotosSqliteWriter.h"
-#include "demo/Rgb565.h"
+#include "demo/Rgb565Writer.h"
 #include "iPhonecomponent/PhotoEncoders.h"
 #include "iPhonecomponent/SizeTable.h"
 #include "platform/AtomicFileWriter.h"

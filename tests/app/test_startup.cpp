@@ -4,7 +4,7 @@
 
 #include "browser/PhotoBrowser.h"
 #include "controls/Button2.h"
-#include "export/SunPanel.h"
+#include "controls/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/InstanceLock.h"
 #include "platform/SupportSoftware.h"

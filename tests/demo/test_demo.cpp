@@ -1,6 +1,6 @@
 #include "common/TestFiles.h"
 #include "demo/DemoDevice.h"
-#include "demo/Rgb565.h"
+#include "demo/Rgb565Writer.h"
 #include "platform/LeReader.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "export/CopyJob.h"
 #include "export/CopyJobHost.h"
-#include "export/SunPanel.h"
+#include "controls/SunPanel.h"
 
 #include <QDir>
 #include <QFile>

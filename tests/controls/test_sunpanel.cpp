@@ -1,5 +1,6 @@
 // The status panel's layout and bar rules, measured with the panel's own font, and what it paints.
-#include "export/SunPanel.h"
+#include "ControlsTestSupport.h"
+#include "controls/SunPanel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -40,6 +41,12 @@ void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// Widgets need the application object the other control tests share.
+class SunPanel : public ::testing::Test {
+protected:
+    void SetUp() override { test::controlsApp(); }
+};
+
 }  // namespace
 
 TEST(StatusText, LongTextsAreCutTo46CharactersAndDots) {
@@ -55,7 +62,7 @@ TEST(StatusText, LongTextsAreCutTo46CharactersAndDots) {
     EXPECT_EQ(statusLineText(emoji), QString(45, 'a') + "...");
 }
 
-TEST(SunPanel, CaptionIsCentredWithoutTheBarAndLeftWithIt) {
+TEST_F(SunPanel, CaptionIsCentredWithoutTheBarAndLeftWithIt) {
     struct Case {
         QString caption;
         int width;
@@ -90,7 +97,7 @@ TEST(SunPanel, CaptionIsCentredWithoutTheBarAndLeftWithIt) {
     }
 }
 
-TEST(SunPanel, ALongerCaptionLeavesLessRoomForTheBar) {
+TEST_F(SunPanel, ALongerCaptionLeavesLessRoomForTheBar) {
     TSunPanel panel;
     panel.setFont(panelFont());
     panel.resize(400, kHeight);
@@ -102,7 +109,7 @@ TEST(SunPanel, ALongerCaptionLeavesLessRoomForTheBar) {
                                                 textWidth("Copying 1 of 5 files."));
 }
 
-TEST(SunPanel, CentringShiftRoundsHalvesToEven) {
+TEST_F(SunPanel, CentringShiftRoundsHalvesToEven) {
     const QString caption = "Status";
     const int right = 3 + textWidth(caption);
     struct Case {
@@ -118,7 +125,7 @@ TEST(SunPanel, CentringShiftRoundsHalvesToEven) {
     }
 }
 
-TEST(SunPanel, BarLengthRoundsHalvesToEvenAndIsNotClamped) {
+TEST_F(SunPanel, BarLengthRoundsHalvesToEvenAndIsNotClamped) {
     const QString caption = "Copying";
     TSunPanel panel;
     panel.setFont(panelFont());
@@ -138,7 +145,7 @@ TEST(SunPanel, BarLengthRoundsHalvesToEvenAndIsNotClamped) {
     }
 }
 
-TEST(SunPanel, OnlyAChangedBarLengthRepaints) {
+TEST_F(SunPanel, OnlyAChangedBarLengthRepaints) {
     CountingPanel panel;
     panel.setFont(panelFont());
     panel.resize(textWidth("Copying") + 9 + 100, kHeight);
@@ -169,7 +176,7 @@ TEST(SunPanel, OnlyAChangedBarLengthRepaints) {
     EXPECT_EQ(panel.PositionValue(), 520);
 }
 
-TEST(SunPanel, PositionWhileMaxIsZeroAndClearProgressDoNothingVisible) {
+TEST_F(SunPanel, PositionWhileMaxIsZeroAndClearProgressDoNothingVisible) {
     CountingPanel panel;
     panel.setFont(panelFont());
     panel.resize(300, kHeight);
@@ -197,7 +204,7 @@ TEST(SunPanel, PositionWhileMaxIsZeroAndClearProgressDoNothingVisible) {
     EXPECT_FALSE(panel.ShowProgress());
 }
 
-TEST(SunPanel, PaintsTheGlyphStretchedTheCaptionAndTheBar) {
+TEST_F(SunPanel, PaintsTheGlyphStretchedTheCaptionAndTheBar) {
     TSunPanel panel;
     panel.setFont(panelFont());
     panel.resize(300, kHeight);

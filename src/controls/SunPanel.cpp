@@ -1,4 +1,4 @@
-#include "export/SunPanel.h"
+#include "controls/SunPanel.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "demo/Rgb565.h"
+#include "demo/Rgb565Writer.h"
 
 #include "iPhonecomponent/Rgb565.h"
 
