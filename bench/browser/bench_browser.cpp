@@ -10,20 +10,26 @@
 #include "devicelink/LocalNames.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace lumidrop {
 namespace {
@@ -79,6 +85,19 @@ private:
     }
 };
 
+// A window whose close requests the bench answers itself (it keeps the window).
+class ClosingWindow : public QWidget {
+public:
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (onClose)
+            onClose();
+        event->ignore();  // the bench keeps its window
+    }
+};
+
 // The main window's side: fields, a status label, a shown window with the box.
 struct Session {
     explicit Session(int count) : fixture(count) {
@@ -92,7 +111,11 @@ struct Session {
         box->setGeometry(4, 58, TSunScrollBox::kDesignedWidth, TSunScrollBox::kDesignedHeight);
         browser = std::make_unique<PhotoBrowser>(
             *box, BrowserHost{iPhone, flags, connected, copying, texts, fixture.dataFolder,
-                              [this](const QString& s) { status->setText(s); },
+                              [this](const QString& s) {
+                                  status->setText(s);
+                                  if (onStatus)
+                                      onStatus();
+                              },
                               [](const QStringList&, int) {}, [](const ViewLook&) {},
                               [this] { ++delivered; }, [] {}, [](const QString&) {}});
         window.show();
@@ -109,11 +132,12 @@ struct Session {
     bool connected = true;
     bool copying = false;
     LanguageTable texts;
-    QWidget window;
+    ClosingWindow window;
     QLabel* status = nullptr;
     TSunScrollBox* box = nullptr;
     std::unique_ptr<PhotoBrowser> browser;
     qint64 delivered = 0;
+    std::function<void()> onStatus;
 };
 
 Session& session(int count) {
@@ -210,6 +234,124 @@ void BM_ScrollOneLine(benchmark::State& state) {
     state.counters["tiles_painted_per_step"] = double(painted) / double(state.iterations());
 }
 BENCHMARK(BM_ScrollOneLine)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A 5,000-photo album load as the window lives it: started from a handler, the event loop's ticks
+// timed meanwhile (a 1 ms timer; its longest gap is the longest stall a user would feel), the time
+// until the first tile is painted, and a close request made from outside the loop 200 ms into the
+// load (as the desktop's close would arrive), timed until the load has ended or given up.
+
+struct LoadTimes {
+    double firstTileMs = -1;
+    double longestStallMs = 0;
+    double loadMs = 0;
+    double closeHandledMs = -1;  // from the close request to its handler
+    double closeToEndMs = -1;    // from the close request to the load's end or cancel
+};
+
+LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    s.browser->ClearGrid();
+    QApplication::processEvents();
+    s.box->resetPaintedTiles();
+
+    LoadTimes t;
+    const Clock::time_point start = Clock::now();
+    std::atomic<Clock::time_point::rep> closeRequested{0};
+    Clock::time_point lastTick = start;
+    Clock::time_point loadEnd{};
+    bool ended = false;
+    bool endedAtLastTick = false;
+
+    // The first tile on screen: the load's early repaint paints it before the status text that
+    // follows it; a load that leaves painting to the event loop shows it at a tick.
+    const auto checkPainted = [&] {
+        if (t.firstTileMs < 0 && s.box->paintedTiles() > 0)
+            t.firstTileMs = ms(Clock::now() - start);
+    };
+    s.onStatus = checkPainted;
+
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const Clock::time_point now = Clock::now();
+        // A gap that began while the load ran counts, the one that ends with the load too.
+        if (!endedAtLastTick)
+            t.longestStallMs = std::max(t.longestStallMs, ms(now - lastTick));
+        lastTick = now;
+        endedAtLastTick = ended;
+        checkPainted();
+    });
+    ticker.start();
+
+    s.window.onClose = [&] {
+        const Clock::time_point handled = Clock::now();
+        const Clock::time_point requested{Clock::duration(closeRequested.load())};
+        t.closeHandledMs = ms(handled - requested);
+        // What the window does on close with a load running: the load cannot be stopped from here,
+        // it has ended before this handler could run.
+        if (ended)
+            t.closeToEndMs = ms(std::max(loadEnd, handled) - requested);
+    };
+    std::thread closer;
+    if (closeMidway)
+        closer = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            closeRequested = Clock::now().time_since_epoch().count();
+            QCoreApplication::postEvent(&s.window, new QCloseEvent);
+        });
+
+    // The load runs inside a handler, as the album list's click runs it.
+    QTimer::singleShot(0, [&] {
+        lastTick = Clock::now();
+        s.browser->LoadAlbumPhotos();
+        loadEnd = Clock::now();
+        ended = true;
+    });
+    while (!endedAtLastTick || (closeMidway && t.closeHandledMs < 0))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    t.loadMs = ms(loadEnd - start);
+    if (closer.joinable())
+        closer.join();
+    ticker.stop();
+    s.onStatus = nullptr;
+    checkPainted();
+    return t;
+}
+
+void BM_AlbumLoadResponsiveness(benchmark::State& state) {
+    Session& s = session(int(state.range(0)));
+    const bool closeMidway = state.range(1) != 0;
+    LoadTimes worst;
+    double first = 0, load = 0, closeHandled = 0, closeToEnd = 0;
+    for (auto _ : state) {
+        const LoadTimes t = timedAlbumLoad(s, closeMidway);
+        worst.longestStallMs = std::max(worst.longestStallMs, t.longestStallMs);
+        first += t.firstTileMs;
+        load += t.loadMs;
+        closeHandled += t.closeHandledMs;
+        closeToEnd += t.closeToEndMs;
+    }
+    const double n = double(state.iterations());
+    state.counters["first_tile_ms"] = first / n;
+    state.counters["longest_stall_ms"] = worst.longestStallMs;
+    state.counters["load_ms"] = load / n;
+    state.counters["tiles"] = s.box->tileCount();
+    if (closeMidway) {
+        state.counters["close_handled_ms"] = closeHandled / n;
+        state.counters["close_to_end_ms"] = closeToEnd / n;
+    }
+}
+BENCHMARK(BM_AlbumLoadResponsiveness)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->ArgNames({"photos", "close"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace lumidrop
