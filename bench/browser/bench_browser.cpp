@@ -1,9 +1,12 @@
 // The photo browser with large albums: an album of N photos read from a Photo Database and its
-// F3009 thumbnail file into the grid (decoding, scaling, tiles), the resident memory each tile
-// costs, and how many tiles one scroll step paints. The fixture is written by code.
+// F3009 thumbnail file into the grid (decoding and scaling on the browser's worker, tiles placed by
+// the window's event loop), the resident memory each tile costs, how many tiles one scroll step
+// paints, and how the window lives through a 5,000-photo load (first tile, longest stall, close).
+// The fixture is written by code.
 //
 // Goals on the project's machine: 2,000 photos under 1.0 s, 5,000 under 2.5 s, under 40 KB of
-// resident memory per tile, and a scroll step painting no more than the tiles in view.
+// resident memory per tile, a scroll step painting no more than the tiles in view, and during a
+// 5,000-photo load no stall of the window's event loop over 100 ms.
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "demo/PhotoDatabaseWriter.h"
@@ -109,21 +112,37 @@ struct Session {
         status->setGeometry(4, 540, 635, 20);
         box = new TSunScrollBox(&window);
         box->setGeometry(4, 58, TSunScrollBox::kDesignedWidth, TSunScrollBox::kDesignedHeight);
-        browser = std::make_unique<PhotoBrowser>(
-            *box, BrowserHost{iPhone, flags, connected, copying, texts, fixture.dataFolder,
-                              [this](const QString& s) {
-                                  status->setText(s);
-                                  if (onStatus)
-                                      onStatus();
-                              },
-                              [](const QStringList&, int) {}, [](const ViewLook&) {},
-                              [this] { ++delivered; }, [] {}, [](const QString&) {}});
+        makeBrowser();
         window.show();
         QApplication::processEvents();
         // The album list as the Photo Library view shows it: album 0 selected.
         browser->ButtonlibraryClick(QStringLiteral("Buttoncamera"));
+        waitForLoad();
         browser->ButtonlibraryClick(QStringLiteral("Buttonlibrary"));
-        QApplication::processEvents();
+        waitForLoad();
+    }
+
+    // A browser as the window makes it (and makes it again after the bench has destroyed one, as
+    // a closing window does).
+    void makeBrowser() {
+        browser = std::make_unique<PhotoBrowser>(
+            *box, BrowserHost{iPhone, flags, connected, copying, texts, fixture.dataFolder});
+        QObject::connect(browser.get(), &PhotoBrowser::statusTextChanged, status,
+                         [this](const QString& text) {
+                             status->setText(text);
+                             if (onStatus)
+                                 onStatus();
+                         });
+        QObject::connect(browser.get(), &PhotoBrowser::loadFinished, status,
+                         [this](const LoadOutcome& outcome) {
+                             if (onFinished)
+                                 onFinished(outcome);
+                         });
+    }
+
+    // Serves the event loop until the running load has ended, as the window does meanwhile.
+    void waitForLoad() {
+        while (browser->loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     AlbumFixture fixture;
@@ -136,8 +155,8 @@ struct Session {
     QLabel* status = nullptr;
     TSunScrollBox* box = nullptr;
     std::unique_ptr<PhotoBrowser> browser;
-    qint64 delivered = 0;
     std::function<void()> onStatus;
+    std::function<void(const LoadOutcome&)> onFinished;
 };
 
 Session& session(int count) {
@@ -158,7 +177,8 @@ qint64 residentBytes() {
     return qint64(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// Loading the album into an empty grid, as after switching views; the clearing of the previous
+// Loading the album into an empty grid, as after switching views, until the load has ended with
+// the tiles placed and painted as the window's event loop paints them; the clearing of the previous
 // grid is timed on its own.
 void BM_LoadAlbum(benchmark::State& state) {
     Session& s = session(int(state.range(0)));
@@ -171,11 +191,9 @@ void BM_LoadAlbum(benchmark::State& state) {
         clearSeconds += clear.nsecsElapsed() / 1e9;
         QApplication::processEvents();
         state.ResumeTiming();
-        const LoadOutcome outcome = s.browser->LoadAlbumPhotos();
-        benchmark::DoNotOptimize(outcome.tiles);
-        state.PauseTiming();
-        QApplication::processEvents();  // the first screen painted as the window would
-        state.ResumeTiming();
+        s.browser->LoadAlbumPhotos();
+        s.waitForLoad();
+        QApplication::processEvents();  // the last batch's tiles painted
     }
     state.counters["tiles"] = s.box->tileCount();
     state.counters["clear_s"] = clearSeconds / double(state.iterations());
@@ -183,7 +201,12 @@ void BM_LoadAlbum(benchmark::State& state) {
         benchmark::Counter(double(s.box->tileCount()) * double(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LoadAlbum)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadAlbum)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Resident memory the grid adds per tile: measured around the first load into a trimmed heap.
 void BM_ResidentPerTile(benchmark::State& state) {
@@ -197,6 +220,7 @@ void BM_ResidentPerTile(benchmark::State& state) {
         const qint64 before = residentBytes();
         state.ResumeTiming();
         s.browser->LoadAlbumPhotos();
+        s.waitForLoad();
         state.PauseTiming();
         QApplication::processEvents();
         perTile = double(residentBytes() - before) / double(s.box->tileCount());
@@ -210,8 +234,10 @@ BENCHMARK(BM_ResidentPerTile)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterati
 // One wheel step down the full grid, painted: the tiles painted per step against the tiles in view.
 void BM_ScrollOneLine(benchmark::State& state) {
     Session& s = session(int(state.range(0)));
-    if (s.box->tileCount() != state.range(0))
+    if (s.box->tileCount() != state.range(0)) {
         s.browser->LoadAlbumPhotos();
+        s.waitForLoad();
+    }
     s.box->scrollToTop();
     QApplication::processEvents();
     s.box->resetPaintedTiles();
@@ -236,16 +262,16 @@ void BM_ScrollOneLine(benchmark::State& state) {
 BENCHMARK(BM_ScrollOneLine)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // A 5,000-photo album load as the window lives it: started from a handler, the event loop's ticks
-// timed meanwhile (a 1 ms timer; its longest gap is the longest stall a user would feel), the time
-// until the first tile is painted, and a close request made from outside the loop 200 ms into the
-// load (as the desktop's close would arrive), timed until the load has ended or given up.
-
+// timed meanwhile (a 1 ms timer; its longest gap is the longest stall a user would feel) while
+// the user scrolls a line every 25 ms, the time until the first tile is painted, and a close
+// request made from outside the loop 200 ms into the load (as the desktop's close would arrive),
+// timed until the load has stopped and its worker has ended (what the window's end waits for).
 struct LoadTimes {
     double firstTileMs = -1;
     double longestStallMs = 0;
     double loadMs = 0;
     double closeHandledMs = -1;  // from the close request to its handler
-    double closeToEndMs = -1;    // from the close request to the load's end or cancel
+    double closeToEndMs = -1;    // from the close request to the load's end and its worker's
 };
 
 LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
@@ -261,17 +287,20 @@ LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
     const Clock::time_point start = Clock::now();
     std::atomic<Clock::time_point::rep> closeRequested{0};
     Clock::time_point lastTick = start;
+    Clock::time_point lastScroll = start;
     Clock::time_point loadEnd{};
     bool ended = false;
     bool endedAtLastTick = false;
 
-    // The first tile on screen: the load's early repaint paints it before the status text that
-    // follows it; a load that leaves painting to the event loop shows it at a tick.
     const auto checkPainted = [&] {
         if (t.firstTileMs < 0 && s.box->paintedTiles() > 0)
             t.firstTileMs = ms(Clock::now() - start);
     };
     s.onStatus = checkPainted;
+    s.onFinished = [&](const LoadOutcome&) {
+        loadEnd = Clock::now();
+        ended = true;
+    };
 
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -284,6 +313,10 @@ LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
         lastTick = now;
         endedAtLastTick = ended;
         checkPainted();
+        if (!ended && now - lastScroll >= std::chrono::milliseconds(25)) {
+            s.box->wheelScroll(-120);  // the user scrolls down a line
+            lastScroll = now;
+        }
     });
     ticker.start();
 
@@ -291,10 +324,11 @@ LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
         const Clock::time_point handled = Clock::now();
         const Clock::time_point requested{Clock::duration(closeRequested.load())};
         t.closeHandledMs = ms(handled - requested);
-        // What the window does on close with a load running: the load cannot be stopped from here,
-        // it has ended before this handler could run.
-        if (ended)
-            t.closeToEndMs = ms(std::max(loadEnd, handled) - requested);
+        // What the closing window does: stop the load, then go, the browser with it (which waits
+        // for its worker to put down the photo in hand).
+        s.browser->cancelLoad();
+        s.browser.reset();
+        t.closeToEndMs = ms(Clock::now() - requested);
     };
     std::thread closer;
     if (closeMidway)
@@ -304,21 +338,28 @@ LoadTimes timedAlbumLoad(Session& s, bool closeMidway) {
             QCoreApplication::postEvent(&s.window, new QCloseEvent);
         });
 
-    // The load runs inside a handler, as the album list's click runs it.
+    // The load starts inside a handler, as the album list's click starts it.
     QTimer::singleShot(0, [&] {
         lastTick = Clock::now();
         s.browser->LoadAlbumPhotos();
-        loadEnd = Clock::now();
-        ended = true;
     });
-    while (!endedAtLastTick || (closeMidway && t.closeHandledMs < 0))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (!endedAtLastTick || (closeMidway && t.closeToEndMs < 0))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     t.loadMs = ms(loadEnd - start);
     if (closer.joinable())
         closer.join();
     ticker.stop();
-    s.onStatus = nullptr;
     checkPainted();
+    if (!s.browser) {
+        // The next run needs a browser showing album 0 again.
+        s.makeBrowser();
+        s.browser->ButtonlibraryClick(QStringLiteral("Buttoncamera"));
+        s.waitForLoad();
+        s.browser->ButtonlibraryClick(QStringLiteral("Buttonlibrary"));
+        s.waitForLoad();
+    }
+    s.onStatus = nullptr;
+    s.onFinished = nullptr;
     return t;
 }
 

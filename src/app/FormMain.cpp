@@ -110,7 +110,8 @@ public:
     bool deviceConnected() const override { return f_.iPodConnected; }
     CopyStart copyStart() const override {
         CopyStart start;
-        start.selection = f_.FiPhone->PhotoImagesSelectList;
+        for (const PhotoItem& item : f_.FBrowser->selectedItems())
+            start.selection << QString::number(item.gridIndex);
         start.cameraRoute =
             !f_.FBrowser->FIsShowlibrary() || f_.FBrowser->FisLibraryThumbWithCamera();
         start.resolution = f_.FSettings.FResolution;
@@ -148,6 +149,9 @@ public:
         f_.StopCopyPhoto->setEnabled(controls.stopEnabled);
         f_.MenuItem2->setEnabled(controls.stopEnabled);
         f_.Copying = controls.stopEnabled;
+        // The job copies the grid as it stands: a load still running stops here.
+        if (f_.Copying)
+            f_.FBrowser->cancelLoad();
     }
     bool askStopCopy() override {
         return f_.FPlaces.interaction->question(&f_, CopyJob::kStopQuestion.toString());
@@ -456,22 +460,23 @@ void TFormMain::buildBrowser() {
         .Copying = Copying,
         .texts = FLanguageStrings,
         .dataFolder = InstalledPath(),
-        .setStatusText = [this](const QString& text) { SetStatusText(text); },
-        .showAlbumList =
+    };
+    applyViewLook(viewLook(true));  // the looks the window has as designed
+    FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
+    FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
+    connect(FBrowser, &PhotoBrowser::statusTextChanged, this, &TFormMain::SetStatusText);
+    connect(FBrowser, &PhotoBrowser::albumListChanged, this,
             [this](const QStringList& lines, int selectedRow) {
                 AlbumsListBox->clear();
                 AlbumsListBox->addItems(lines);
                 if (selectedRow >= 0 && selectedRow < AlbumsListBox->count())
                     AlbumsListBox->setCurrentRow(selectedRow);
-            },
-        .applyViewLook = applyViewLook,
-        .deliverOneWaitingMessage = [this] { deliverOneWaitingMessage(); },
-        .focusCopyButton = [this] { ButtonCopy->setFocus(); },
-        .logError = [this](const QString& line) { log(line); },
-    };
-    applyViewLook(viewLook(true));  // the looks the window has as designed
-    FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
-    FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
+            });
+    connect(FBrowser, &PhotoBrowser::viewLookChanged, this, applyViewLook);
+    connect(FBrowser, &PhotoBrowser::copyFocusRequested, this, [this] { ButtonCopy->setFocus(); });
+    connect(FBrowser, &PhotoBrowser::loadFinished, this, [this](const LoadOutcome& outcome) {
+        for (const QString& line : outcome.logLines()) log(line);
+    });
     connect(ImagesBox, &TSunScrollBox::contextMenuRequested, this,
             [this](QPoint global, TSunImage* tile) {
                 QMenu* menu = tile && tile->PopupMenu == TSunImage::Menu::PopupMenu
@@ -638,6 +643,7 @@ void TFormMain::FormClose() {
         FUpdateThread->cancel();
     TimerLoadData->stop();
     FLoadDataPending = false;
+    FBrowser->cancelLoad();
     // Dialogs still open (the report, a message, the folder picker: the session ends, or the
     // desktop closed us) go with the window, so their handlers return.
     for (QDialog* dialog : findChildren<QDialog*>())
@@ -725,22 +731,6 @@ void TFormMain::handle(const WindowEvent& event) {
             break;
     }
     syncCopying();
-}
-
-void TFormMain::deliverOneWaitingMessage() {
-    // The load holds the event loop; let the transport take what the connector sends meanwhile.
-    if (FDispatcher)
-        FDispatcher->servePending();
-    if (FEvents.empty() || FEvents.front().kind != WindowEvent::Kind::Reply)
-        return;
-    using Kind = ConnectorReply::Kind;
-    const Kind kind = FEvents.front().reply.kind;
-    // A lost device or a new file list changes the grid: handled when the load has ended.
-    if (kind == Kind::ConnectionLost || kind == Kind::FileList)
-        return;
-    const WindowEvent event = std::move(FEvents.front());
-    FEvents.pop_front();
-    handle(event);
 }
 
 void TFormMain::SetStatusText(const QString& text) {

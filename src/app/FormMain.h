@@ -166,9 +166,6 @@ private:
     void scheduleEvents();
     void ProcessEvents();
     void handle(const WindowEvent& event);
-    // Hands one waiting connector reply over during a long album load; replies that would change
-    // the grid under the load wait until it has ended.
-    void deliverOneWaitingMessage();
     void WMCopyData(const ConnectorReply& reply);
     void connectionLost();
     void notAuthorized();

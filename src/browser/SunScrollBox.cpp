@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -203,6 +204,24 @@ void TSunScrollBox::repaintTile(const TSunImage* tile) {
         viewport()->repaint(area);
 }
 
+void TSunScrollBox::showDragRectangle(const std::optional<QRect>& rectangle) {
+    if (!rectangle) {
+        if (dragBand_)
+            dragBand_->hide();
+        return;
+    }
+    if (!dragBand_)
+        dragBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    dragBand_->setGeometry(*rectangle);
+    dragBand_->show();
+}
+
+std::optional<QRect> TSunScrollBox::dragRectangle() const {
+    if (!dragBand_ || dragBand_->isHidden())
+        return std::nullopt;
+    return dragBand_->geometry();
+}
+
 void TSunScrollBox::updateScrollRange() {
     int contentHeight = 0;
     if (!tiles_.isEmpty()) {
@@ -280,6 +299,11 @@ void TSunScrollBox::mousePressEvent(QMouseEvent* event) {
 
 void TSunScrollBox::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT mouseReleased(event->button(), event->modifiers());
+    event->accept();
+}
+
+void TSunScrollBox::mouseMoveEvent(QMouseEvent* event) {
+    Q_EMIT mouseMoved(event->buttons());
     event->accept();
 }
 

@@ -47,6 +47,7 @@ protected:
         auto* albums = world.child<QListWidget>("AlbumsListBox");
         QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
                           albums->visualItemRect(albums->item(row)).center());
+        ASSERT_TRUE(waitFor([&] { return !form().browser().loading(); }));
     }
 
     // Clicks Copy with the picker answering `folder`; the job has started when it returns.
@@ -167,7 +168,7 @@ TEST_F(CopyOut, StopEndsTheJobAfterThePhotoInFlight) {
             clickTile(box(), 0);
         else
             form().SelectAllClick();
-        ASSERT_EQ(form().iPhone().PhotoImagesSelectList.size(), c.selected);
+        ASSERT_EQ(form().browser().PhotoImagesSelectList().size(), c.selected);
         QTemporaryDir out;
         const qsizetype reports = world.ui->modals.size();
         startCopy(out.path());
