@@ -91,8 +91,10 @@ QString ArrivalCopier::run() {
             list += QLatin1String(entry.code) + QLatin1Char('#');
     }
     fillCameraFolder();
-    // What this device did not provide must not show the previous device's photos.
-    cache_.removeDeviceFilesExcept(copied);
+    // What this device did not provide must not show the previous device's photos. An arrival
+    // that was stopped does not know what the device lacks: it leaves the files it did not reach.
+    if (!stopping_.load())
+        cache_.removeDeviceFilesExcept(copied);
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);

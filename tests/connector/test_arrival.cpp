@@ -121,6 +121,19 @@ TEST_F(ArrivalTest, WhatTheDeviceDoesNotProvideIsRemoved) {
     EXPECT_EQ(cameraFiles(), QStringList({"105APPLESLASHIMG_0500.JPG", "keep.txt"}));
 }
 
+TEST_F(ArrivalTest, AStoppedArrivalKeepsWhatItDidNotReach) {
+    // The program closes while the device's files are copied again: the copies already there
+    // stay, as nothing says the device lacks them.
+    writeSmallDevice(root);
+    EXPECT_EQ(run(), "filelist1#8#3#4#");
+    const QStringList cached = QDir(data).entryList({"*.ant"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(cached.isEmpty());
+    stopping = true;
+    run();
+    EXPECT_EQ(QDir(data).entryList({"*.ant"}, QDir::Files, QDir::Name), cached);
+    expectLocalCopies();
+}
+
 TEST_F(ArrivalTest, CopiesArePrivateWhateverTheUmask) {
     writeSmallDevice(root);
     for (const mode_t mask : {mode_t(0), mode_t(022)}) {
