@@ -39,7 +39,7 @@ public:
     void fail(const QString& error) { batch_.error = error; }
 
 private:
-    static constexpr qsizetype kFirstBatch = 8;
+    static constexpr qsizetype kFirstBatch = 1;
     static constexpr qsizetype kBatch = 64;
     static constexpr qint64 kMaxDelayMs = 15;
 

@@ -122,11 +122,10 @@ void PhotoBrowser::ConnectionLost() {
     cancelLoad();
     FisLibraryThumbWithCamera_ = false;
     // Back to the views' start-up state: the next device's first tick then opens its Camera Roll,
-    // which a Camera Roll view left current would never reload.
-    if (!FIsShowlibrary_) {
-        FIsShowlibrary_ = true;
-        showViewLook(viewLook(true));
-    }
+    // which a Camera Roll view left current would never reload. The looks are the designed ones
+    // too (a library of device files had taken the resolution and format away).
+    FIsShowlibrary_ = true;
+    showViewLook(viewLook(true));
     showAlbums({}, -1);
     LoadAlbumPhotos();
 }

@@ -384,6 +384,7 @@ TEST(DeviceLoss, ConnectionLostEmptiesTheViews) {
     run.side.flags.clear();
     run.side.iPhone.clear();
     run.browser().ConnectionLost();
+    EXPECT_EQ(run.side.looks.last(), viewLook(true));
     EXPECT_EQ(run.box().tileCount(), 0);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
     EXPECT_FALSE(run.browser().FisLibraryThumbWithCamera());
