@@ -198,12 +198,6 @@ void TSunScrollBox::updateTile(const TSunImage* tile) {
         viewport()->update(area);
 }
 
-void TSunScrollBox::repaintTile(const TSunImage* tile) {
-    const QRect area = visibleRect(tile) & viewport()->rect();
-    if (!area.isEmpty() && viewport()->isVisible())
-        viewport()->repaint(area);
-}
-
 void TSunScrollBox::showDragRectangle(const std::optional<QRect>& rectangle) {
     if (!rectangle) {
         if (dragBand_)

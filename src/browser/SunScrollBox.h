@@ -84,10 +84,8 @@ public:
     void setToolTipProvider(std::function<QString(const TSunImage&)> provider);
     QString toolTipFor(const TSunImage& tile) const;
 
-    // Asks for the tile to be painted again (after the current event) / paints it now when it is in
-    // view.
+    // Asks for the tile to be painted again (after the current event) when it is in view.
     void updateTile(const TSunImage* tile);
-    void repaintTile(const TSunImage* tile);
 
     // The rectangle of a mouse drag in progress, in visible coordinates; nothing hides it.
     void showDragRectangle(const std::optional<QRect>& rectangle);
