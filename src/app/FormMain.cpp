@@ -391,23 +391,23 @@ void TFormMain::buildBrowser() {
         .Copying = Copying,
         .texts = FLanguageStrings,
         .dataFolder = InstalledPath(),
-        .setStatusText = [this](const QString& text) { SetStatusText(text); },
-        .showAlbumList =
+    };
+    applyViewLook(viewLook(true));  // the looks the window has as designed
+    FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
+    FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
+    connect(FBrowser, &PhotoBrowser::statusTextChanged, this, &TFormMain::SetStatusText);
+    connect(FBrowser, &PhotoBrowser::albumListChanged, this,
             [this](const QStringList& lines, int selectedRow) {
                 AlbumsListBox->clear();
                 AlbumsListBox->addItems(lines);
                 if (selectedRow >= 0 && selectedRow < AlbumsListBox->count())
                     AlbumsListBox->setCurrentRow(selectedRow);
-            },
-        .applyViewLook = applyViewLook,
-        // Replies wait in the queue until the load has ended; the connector is not kept waiting.
-        .deliverOneWaitingMessage = [this] { FSession->servePending(); },
-        .focusCopyButton = [this] { ButtonCopy->setFocus(); },
-        .logError = [this](const QString& line) { log(line); },
-    };
-    applyViewLook(viewLook(true));  // the looks the window has as designed
-    FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
-    FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
+            });
+    connect(FBrowser, &PhotoBrowser::viewLookChanged, this, applyViewLook);
+    connect(FBrowser, &PhotoBrowser::copyFocusRequested, this, [this] { ButtonCopy->setFocus(); });
+    connect(FBrowser, &PhotoBrowser::loadFinished, this, [this](const LoadOutcome& outcome) {
+        for (const QString& line : outcome.logLines()) log(line);
+    });
     connect(ImagesBox, &TSunScrollBox::contextMenuRequested, this,
             [this](QPoint global, TSunImage* tile) {
                 QMenu* menu = tile && tile->PopupMenu == TSunImage::Menu::PopupMenu
@@ -515,6 +515,9 @@ void TFormMain::connectCopyJob() {
         StopCopyPhoto->setEnabled(controls.stopEnabled);
         MenuItem2->setEnabled(controls.stopEnabled);
         Copying = controls.stopEnabled;
+        // The job copies the grid as it stands: a load still running stops here.
+        if (Copying)
+            FBrowser->cancelLoad();
     });
     // The report waits its turn like a reply, so it never opens inside another handler.
     connect(job, &CopyJob::finished, this, [this](const CopySummary& summary) {
@@ -592,6 +595,7 @@ void TFormMain::FormClose() {
     const HandlerScope scope(FSession->queue());
     if (FUpdateThread)
         FUpdateThread->cancel();
+    FBrowser->cancelLoad();
     // Dialogs still open (the report, a message, the folder picker: the session ends, or the
     // desktop closed us) go with the window, so their handlers return.
     for (QDialog* dialog : findChildren<QDialog*>())

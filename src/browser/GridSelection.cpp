@@ -8,16 +8,15 @@ void GridSelection::SelectTile(int index) {
     if (index < 0 || index >= tiles_.tileCount())
         return;
     tiles_.setTileSelected(index, true);
-    const QString entry = QString::number(index);
-    if (!list_.contains(entry))
-        list_.append(entry);
+    if (!list_.contains(index))
+        list_.append(index);
 }
 
 void GridSelection::UnselectTile(int index) {
     if (index < 0 || index >= tiles_.tileCount())
         return;
     tiles_.setTileSelected(index, false);
-    list_.removeAll(QString::number(index));
+    list_.removeAll(index);
 }
 
 void GridSelection::ToggleTileAtPoint(QPoint p) {

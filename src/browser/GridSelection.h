@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QStringList>
 
 namespace lumidrop {
 
@@ -24,12 +24,12 @@ struct SelectionGate {
     bool Copying = false;
 };
 
-// The selection rules over a grid and its selection list (one decimal tile index per selected
-// tile, in the order selected, without duplicates). A tile is selected exactly when its index is
-// in the list. Holds no state of its own.
+// The selection rules over a grid and its selection list (the grid index of each selected tile,
+// in the order selected, without duplicates). A tile is selected exactly when its index is in the
+// list. Holds no state of its own.
 class GridSelection {
 public:
-    GridSelection(TileSet& tiles, QStringList& selectList, SelectionGate gate)
+    GridSelection(TileSet& tiles, QList<int>& selectList, SelectionGate gate)
         : tiles_(tiles), list_(selectList), gate_(gate) {}
 
     void SelectTile(int index);
@@ -50,7 +50,7 @@ private:
     bool menuAllowed() const { return gate_.iPodConnected && !gate_.Copying; }
 
     TileSet& tiles_;
-    QStringList& list_;
+    QList<int>& list_;
     SelectionGate gate_;
 };
 

@@ -86,10 +86,10 @@ bool sendsPhotoLibrary(const QString& senderName) {
     return senderName == QLatin1String("Buttonlibrary");
 }
 
-ViewLook viewLook(bool libraryCurrent) {
+ViewLook viewLook(bool libraryCurrent, bool libraryRendered) {
     const ViewButtonLook current{19, 20, true, false};
     const ViewButtonLook other{20, 19, false, true};
-    return libraryCurrent ? ViewLook{true, current, other, true}
+    return libraryCurrent ? ViewLook{true, current, other, libraryRendered}
                           : ViewLook{false, other, current, false};
 }
 

@@ -1,68 +1,91 @@
 #include "browser/PhotoBrowser.h"
 
-#include "browser/CameraFolder.h"
-#include "browser/PhotosDatabase.h"
 #include "browser/SunScrollBox.h"
 #include "devicelink/LocalNames.h"
 #include "iPhonecomponent/ImageRecord.h"
 #include "shell/TextIds.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace lumidrop {
 
 namespace {
 
-// The loaders repaint the first screen of tiles themselves while they hold the event loop.
-constexpr int kEarlyRepaintTiles = 36;
-// The album loader repaints tiles 1..35 as they come, and all of them again when there are few.
-constexpr int kAlbumEarlyRepaintBelow = 36;
-constexpr int kAlbumRepaintAllUpTo = 34;
-// Photo Library thumbnails of the grid: the 160 x 120 picture (F3009, Mode 1 + 15).
-constexpr int kAlbumThumbnailMode = 16;
+constexpr char kLoadAlbumPhotos[] = "LoadAlbumPhotos";
+constexpr char kLoadCameraRoll[] = "LoadCameraRoll";
 
-LoadOutcome failed(LoadOutcome outcome, const QString& error) {
-    outcome.complete = false;
-    outcome.error = error;
-    return outcome;
-}
+// The worker's batches go into the load's future, in order; the window's thread takes them from
+// there through the future's watcher.
+class PromiseSink : public LoadSink {
+public:
+    explicit PromiseSink(QPromise<LoadBatch>& promise) : promise_(promise) {}
+    bool cancelled() const override { return promise_.isCanceled(); }
+    void deliver(LoadBatch batch) override { promise_.addResult(std::move(batch)); }
+
+private:
+    QPromise<LoadBatch>& promise_;
+};
 
 }  // namespace
 
+// The window's side of one load: where its tiles go and what it has placed so far.
+struct PhotoBrowser::RunningLoad {
+    LoadView view = LoadView::Album;
+    LoadOutcome outcome;
+    int boxWidth = 0;
+    std::optional<LoadSource> source;
+    std::optional<GridPlacement> cursor;
+    int reached = 0;  // album entries handled (the progress text's k)
+    int total = 0;    // album entries (its n)
+    QString albumName;
+    QFuture<LoadBatch> future;
+    // Deleted later, never inside one of its own signals.
+    QFutureWatcher<LoadBatch>* watcher = nullptr;
+};
+
 PhotoBrowser::PhotoBrowser(TSunScrollBox& box, BrowserHost host, QObject* parent)
     : QObject(parent), box_(box), host_(std::move(host)) {
+    pool_.setObjectName(QStringLiteral("PhotoBrowserLoads"));
     connect(&box_, &TSunScrollBox::mousePressed, this, &PhotoBrowser::ImagesBoxMouseDown);
     connect(&box_, &TSunScrollBox::mouseReleased, this, &PhotoBrowser::ImagesBoxMouseUp);
+    connect(&box_, &TSunScrollBox::mouseMoved, this, &PhotoBrowser::ImagesBoxMouseMove);
+    // The drag rectangle follows the content when the box scrolls under a held button.
+    connect(box_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (pointer_.FStartSelect)
+            ImagesBoxMouseMove();
+    });
     box_.setToolTipProvider([this](const TSunImage& tile) {
         return tile.ImageID != 0 ? albumTileToolTip(tile)
                                  : tile.PathIniPhone.section(QLatin1Char('/'), -1);
     });
 }
 
+PhotoBrowser::~PhotoBrowser() {
+    stopLoad();
+    pool_.waitForDone();
+}
+
 QString PhotoBrowser::cameraFolder() const {
     return host_.dataFolder + localnames::kCameraFolder;
 }
 
-void PhotoBrowser::status(const QString& text) const {
-    if (host_.setStatusText)
-        host_.setStatusText(text);
+void PhotoBrowser::status(const QString& text) {
+    Q_EMIT statusTextChanged(text);
 }
 
 void PhotoBrowser::showAlbums(QStringList lines, int selectedRow) {
     albums_.lines = std::move(lines);
     albums_.selectedRow = selectedRow >= 0 && selectedRow < albums_.lines.size() ? selectedRow : -1;
-    if (host_.showAlbumList)
-        host_.showAlbumList(albums_.lines, albums_.selectedRow);
+    Q_EMIT albumListChanged(albums_.lines, albums_.selectedRow);
 }
 
-void PhotoBrowser::log(const char* operation, const LoadOutcome& outcome) const {
-    if (!host_.logError)
-        return;
-    const QString prefix = QLatin1String(operation) + QLatin1String(": ");
-    for (const QString& line : outcome.skipped) host_.logError(prefix + line);
-    if (!outcome.error.isEmpty())
-        host_.logError(prefix + outcome.error);
+void PhotoBrowser::showViewLook(const ViewLook& look) {
+    Q_EMIT viewLookChanged(look);
 }
 
 // ---- views
@@ -73,15 +96,13 @@ void PhotoBrowser::ButtonlibraryClick(const QString& senderName) {
     const bool library = sendsPhotoLibrary(senderName);
     if (library && !FIsShowlibrary_) {
         FIsShowlibrary_ = true;
-        if (host_.applyViewLook)
-            host_.applyViewLook(viewLook(true));
+        showViewLook(viewLook(true));
         showAlbums(host_.iPhone.PhotoAlbums, 0);
-        log("LoadAlbumPhotos", LoadAlbumPhotos());
+        LoadAlbumPhotos();
     } else if (!library && FIsShowlibrary_) {
         FIsShowlibrary_ = false;
-        if (host_.applyViewLook)
-            host_.applyViewLook(viewLook(false));
-        log("LoadCameraRoll", LoadCameraRoll());
+        showViewLook(viewLook(false));
+        LoadCameraRoll();
     }
 }
 
@@ -93,28 +114,31 @@ void PhotoBrowser::AlbumsListBoxClick(int row) {
     albums_.selectedRow = row >= 0 && row < albums_.lines.size() ? row : -1;
     if (host_.Copying || !host_.iPodConnected || !FIsShowlibrary_)
         return;
-    log("LoadAlbumPhotos", LoadAlbumPhotos());
-    if (host_.focusCopyButton)
-        host_.focusCopyButton();
+    LoadAlbumPhotos();
+    Q_EMIT copyFocusRequested();
 }
 
 void PhotoBrowser::ConnectionLost() {
+    cancelLoad();
     FisLibraryThumbWithCamera_ = false;
     // Back to the views' start-up state: the next device's first tick then opens its Camera Roll,
-    // which a Camera Roll view left current would never reload.
-    if (!FIsShowlibrary_) {
-        FIsShowlibrary_ = true;
-        if (host_.applyViewLook)
-            host_.applyViewLook(viewLook(true));
-    }
+    // which a Camera Roll view left current would never reload. The looks are the designed ones
+    // too (a library of device files had taken the resolution and format away).
+    FIsShowlibrary_ = true;
+    showViewLook(viewLook(true));
     showAlbums({}, -1);
-    log("LoadAlbumPhotos", LoadAlbumPhotos());
+    LoadAlbumPhotos();
 }
 
 // ---- grid steps
 
 void PhotoBrowser::ClearGrid() {
-    ++generation_;
+    // The tiles of a load still running would land in the next grid.
+    cancelLoad();
+    if (!PhotoImagesSelectList_.isEmpty()) {
+        PhotoImagesSelectList_.clear();
+        Q_EMIT selectionChanged();
+    }
     const int count = box_.tileCount();
     const QString waiting = host_.texts.GetLangText(kTextWaitingFor);
     for (int i = count - 1; i >= 0; --i) {
@@ -134,240 +158,269 @@ TSunImage* PhotoBrowser::AddTileFromBitmap(GridPlacement& cursor, const QImage& 
     tile->Tag = number;
     tile->PathIniPhone = fields.path;
     tile->ImageID = fields.imageId;
+    tile->Kind = fields.kind;
     return tile;
 }
 
-TSunImage* PhotoBrowser::AddTileFromFile(GridPlacement& cursor, const QString& file,
-                                         const TileFields& fields, QString* error) {
-    QImageReader reader(file, QFileInfo(file).suffix().toLower().toLatin1());
-    reader.setAutoTransform(false);
-    // Decoding straight to tile size lets the JPEG decoder skip most of a large photo's pixels.
-    reader.setScaledSize(QSize(cursor.tileSize(), cursor.tileSize()));
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        if (error)
-            *error = QStringLiteral("cannot decode %1: %2").arg(file, reader.errorString());
-        return nullptr;
-    }
-    return AddTileFromBitmap(cursor, picture, fields);
+// ---- loads
+
+std::shared_ptr<PhotoBrowser::RunningLoad> PhotoBrowser::stopLoad() {
+    std::shared_ptr<RunningLoad> load = std::move(load_);
+    if (!load)
+        return load;
+    ++generation_;
+    load->future.cancel();
+    // Batches already on their way are not taken: the watcher is disconnected and goes.
+    load->watcher->disconnect(this);
+    load->watcher->deleteLater();
+    return load;
 }
 
-void PhotoBrowser::repaintFirstTiles(int count) const {
-    for (int i = 0; i < count && i < box_.tileCount(); ++i) box_.repaintTile(box_.tile(i));
+void PhotoBrowser::cancelLoad() {
+    const auto load = stopLoad();
+    if (!load)
+        return;
+    load->outcome.complete = false;
+    load->outcome.cancelled = true;
+    Q_EMIT loadFinished(load->outcome);
 }
 
-// ---- loaders
-
-LoadOutcome PhotoBrowser::LoadAlbumPhotos() {
+bool PhotoBrowser::beginLoad(const char* operation) {
     ClearGrid();
-    TiPhone& iPhone = host_.iPhone;
-    iPhone.PhotoImagesSelectList.clear();
-    LoadOutcome outcome;
-    if (!host_.iPodConnected)
-        return outcome;
+    if (host_.iPodConnected)
+        return true;
+    finishAtOnce(operation);
+    return false;
+}
 
-    if (host_.flags.F_PhotossqliteCopied) {
-        // A damaged camera database must not hide the Photo Library: it counts as one without
-        // the asset table (and is logged).
-        QString error;
-        const auto db = PhotosDatabase::open(host_.dataFolder + localnames::kPhotosSqlite, &error);
-        const auto hasAssets = db ? db->hasTable("ZGENERICASSET", &error) : std::nullopt;
-        if (hasAssets.value_or(false))
-            return LoadAssetPhotos(true);
-        if (!hasAssets && host_.logError)
-            host_.logError(QStringLiteral("LoadAlbumPhotos: ") + error);
+void PhotoBrowser::finishAtOnce(const char* operation, LoadOutcome outcome) {
+    outcome.operation = QLatin1String(operation);
+    Q_EMIT loadFinished(outcome);
+}
+
+void PhotoBrowser::start(LoadView view, const char* operation, LoadInput input,
+                         std::optional<LoadSource> source, int total, const QString& albumName) {
+    auto load = std::make_shared<RunningLoad>();
+    load->view = view;
+    load->outcome.operation = QLatin1String(operation);
+    load->boxWidth = box_.width();
+    load->total = total;
+    load->albumName = albumName;
+    if (source) {
+        load->source = source;
+        load->cursor.emplace(thumbnailSide(*source), load->boxWidth);
     }
+    load->watcher = new QFutureWatcher<LoadBatch>(this);
+    connect(load->watcher, &QFutureWatcherBase::resultsReadyAt, this, &PhotoBrowser::takeResults);
+    connect(load->watcher, &QFutureWatcherBase::finished, this, &PhotoBrowser::finish);
+    load->future =
+        QtConcurrent::run(&pool_, [input = std::move(input)](QPromise<LoadBatch>& promise) {
+            PromiseSink sink(promise);
+            runGridLoad(input, sink);
+        });
+    load->watcher->setFuture(load->future);
+    ++generation_;
+    load_ = std::move(load);
+}
 
+void PhotoBrowser::takeResults(int begin, int end) {
+    // Kept alive while its batches are placed, whatever a signal sent meanwhile starts or stops.
+    const std::shared_ptr<RunningLoad> load = load_;
+    if (!load)
+        return;
+    if (host_.Copying || !host_.iPodConnected) {
+        cancelLoad();  // the copy reads the grid as it stands; a device that went has no photos
+        return;
+    }
+    const quint64 generation = generation_;
+    for (int i = begin; i < end && generation_ == generation; ++i)
+        take(*load, load->watcher->resultAt(i));
+}
+
+void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
+    if (batch.source && !load.source) {
+        load.source = batch.source;
+        load.cursor.emplace(thumbnailSide(*batch.source), load.boxWidth);
+        if (*batch.source == LoadSource::AssetTable) {
+            FisLibraryThumbWithCamera_ = true;
+            // The synced photos are copied as the device's files: no resolution or format to pick.
+            if (load.view == LoadView::AssetLibrary)
+                showViewLook(viewLook(true, false));
+        }
+    }
+    const quint64 generation = generation_;
+    const QString reading = host_.texts.GetLangText(kTextReadingPhotos) + QLatin1Char(' ');
+    for (const LoadedPhoto& photo : batch.photos) {
+        if (photo.hasTile && load.cursor) {
+            AddTileFromBitmap(*load.cursor, photo.picture, photo.fields);
+            ++load.outcome.tiles;
+        }
+        if (!photo.problem.isEmpty())
+            load.outcome.skipped.append(photo.problem);
+        if (photo.unreadable)
+            ++load.outcome.unreadable;
+        if (load.view == LoadView::Album) {
+            ++load.reached;
+            status(reading + QString::number(load.reached) + QLatin1Char('/') +
+                   QString::number(load.total));
+            if (generation_ != generation)
+                return;  // the status line's handler started another load
+        }
+    }
+    if (!batch.error.isEmpty()) {
+        load.outcome.complete = false;
+        load.outcome.error = batch.error;
+    }
+}
+
+QString PhotoBrowser::withNote(const QString& text, const LoadOutcome& outcome) const {
+    QStringList notes;
+    if (outcome.unreadable > 0)
+        notes << QStringLiteral("%1 unreadable").arg(outcome.unreadable);
+    if (!outcome.error.isEmpty())
+        notes << QStringLiteral("damaged database");
+    if (notes.isEmpty())
+        return text;
+    // The count shown and what could not be read; the details are in the log.
+    return QString::number(outcome.tiles) + QLatin1Char(' ') + text + QLatin1String(" (") +
+           notes.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+void PhotoBrowser::showNoLibrary() {
+    const QString hint = host_.texts.GetLangText(kTextClickCameraRoll);
     if (albums_.selectedRow < 0) {
         status(host_.texts.GetLangText(kTextNoImageInLibrary));
-        showAlbums({host_.texts.GetLangText(kTextClickCameraRoll)}, -1);
-        return outcome;
+        showAlbums({hint}, -1);
+    }
+}
+
+void PhotoBrowser::finish() {
+    const std::shared_ptr<RunningLoad> load = stopLoad();
+    if (!load)
+        return;
+    const LoadOutcome& outcome = load->outcome;
+    const LanguageTable& texts = host_.texts;
+    switch (load->view) {
+        case LoadView::Album:
+            status(QString::number(outcome.tiles) + QLatin1Char(' ') +
+                   texts.GetLangText(kTextPhotosInAlbum) + QLatin1Char(' ') + load->albumName);
+            break;
+        case LoadView::CameraRoll:
+            if (load->source == LoadSource::FolderMissing) {
+                const QString none = texts.GetLangText(kTextNoImageInCamera);
+                status(none);
+                showAlbums({none}, -1);
+                break;
+            }
+            // The asset table's own end, then the Camera Roll's.
+            if (load->source == LoadSource::AssetTable)
+                status(texts.GetLangText(kTextPhotosInIPhone));
+            status(withNote(texts.GetLangText(kTextPhotosInCamera), outcome));
+            showAlbums({}, -1);
+            break;
+        case LoadView::AssetLibrary:
+            if (load->source == LoadSource::AssetTable) {
+                status(withNote(texts.GetLangText(kTextPhotosInIPhone), outcome));
+                showAlbums({}, -1);
+            } else {
+                showNoLibrary();  // no asset table either, or a database that cannot be read
+            }
+            break;
+    }
+    Q_EMIT loadFinished(outcome);
+}
+
+void PhotoBrowser::LoadAlbumPhotos() {
+    if (!beginLoad(kLoadAlbumPhotos))
+        return;
+    const TiPhone& iPhone = host_.iPhone;
+    // The Photo Database's albums are the library (as the command line reads it); a device that
+    // keeps its synced photos only in the camera database's asset table shows those.
+    if (iPhone.PhotoAlbums.isEmpty() && host_.flags.F_PhotossqliteCopied) {
+        LoadAssetPhotos(true);
+        return;
+    }
+    FisLibraryThumbWithCamera_ = false;
+    if (albums_.selectedRow < 0) {
+        showNoLibrary();
+        return finishAtOnce(kLoadAlbumPhotos);
     }
     if (albums_.lines.join(QLatin1Char('\n'))
             .contains(host_.texts.GetLangText(kTextClickCameraRoll)))
-        return outcome;
+        return finishAtOnce(kLoadAlbumPhotos);
 
-    // The album's items by value: a message delivered below may replace the library.
-    const QStringList items = iPhone.PhotoAlbumsItems.value(albums_.selectedRow);
-    const QString albumName = albums_.lines.value(albums_.selectedRow);
-    const int n = std::max<int>(0, int(items.size()) - 1);
-    GridPlacement cursor(kAlbumThumbnailSide, box_.width());
-    const LibraryThumbnailFile thumbnails = iPhone.openF3009Thumbnails();
-    const QString reading = host_.texts.GetLangText(kTextReadingPhotos) + QLatin1Char(' ');
-    const quint64 generation = generation_;
-    for (int k = 1; k <= n; ++k) {
-        if (host_.deliverOneWaitingMessage) {
-            host_.deliverOneWaitingMessage();
-            if (generation_ != generation || !host_.iPodConnected) {
-                outcome.complete = false;
-                return outcome;  // the message reloaded the grid or the device went away
-            }
-        }
+    AlbumInput input;
+    input.ids = iPhone.PhotoAlbumsItems.value(albums_.selectedRow).mid(1);  // entry 0: the album
+    input.records.reserve(input.ids.size());
+    for (const QString& id : std::as_const(input.ids)) {
         bool isNumber = false;
-        const qint64 id = items[k].toLongLong(&isNumber);
-        if (!isNumber || !iPhone.recordPosition(id)) {
-            // An album entry without its photo shows nothing rather than another photo.
-            outcome.skipped.append(
-                QStringLiteral("image %1 is not in the Photo Database").arg(items[k]));
-        } else {
-            const QImage picture =
-                iPhone.libraryThumbnail(thumbnails, id, kAlbumThumbnailMode).value_or(QImage());
-            TSunImage* tile = AddTileFromBitmap(cursor, picture,
-                                                {QStringLiteral("Image") + items[k], items[k], id,
-                                                 TSunImage::Menu::InnerPopupMenu});
-            ++outcome.tiles;
-            if (outcome.tiles < kAlbumEarlyRepaintBelow)
-                box_.repaintTile(tile);
-        }
-        status(reading + QString::number(k) + QLatin1Char('/') + QString::number(n));
+        const qint64 value = id.toLongLong(&isNumber);
+        input.records.append(isNumber ? iPhone.recordPosition(value) : std::nullopt);
     }
-    if (n <= kAlbumRepaintAllUpTo)
-        repaintFirstTiles(box_.tileCount());
-    status(QString::number(outcome.tiles) + QLatin1Char(' ') +
-           host_.texts.GetLangText(kTextPhotosInAlbum) + QLatin1Char(' ') + albumName);
-    return outcome;
+    input.photoDatabase = iPhone.PhotoDatabase;
+    input.thumbnailFile = iPhone.processInstalledPath() + localnames::kF3009Thumbs;
+    const int total = int(input.ids.size());
+    start(LoadView::Album, kLoadAlbumPhotos, std::move(input), LoadSource::Album, total,
+          albums_.lines.value(albums_.selectedRow));
 }
 
-LoadOutcome PhotoBrowser::LoadCameraRoll() {
-    ClearGrid();
-    host_.iPhone.PhotoImagesSelectList.clear();
-    LoadOutcome outcome;
-    if (!host_.iPodConnected)
-        return outcome;
-
+void PhotoBrowser::LoadCameraRoll() {
+    if (!beginLoad(kLoadCameraRoll))
+        return;
     if (chooseCameraRollSource(host_.flags) == CameraRollSource::CameraFolder) {
-        const QString folder = cameraFolder();
-        const auto names = CameraFolder::list(folder);
-        if (!names) {
-            const QString none = host_.texts.GetLangText(kTextNoImageInCamera);
-            status(none);
-            showAlbums({none}, -1);
-            return outcome;
-        }
-        GridPlacement cursor(kCameraThumbnailSide, box_.width());
-        for (const QString& name : *names) {
-            const auto entry = cameraFolderEntry(name);
-            if (!entry)
-                continue;
-            if (!entry->moveTo.isEmpty() && !CameraFolder::move(folder, name, entry->moveTo))
-                continue;  // X.JPG is there already: that file gets the tile
-            QString error;
-            if (!AddTileFromFile(
-                    cursor, folder + entry->file,
-                    {entry->tile.name, entry->tile.path, 0, TSunImage::Menu::PopupMenu}, &error))
-                return failed(outcome, error);
-            ++outcome.tiles;
-        }
-    } else {
-        outcome = loadDatabaseCameraRoll();
-        if (!outcome.complete)
-            return outcome;
+        start(LoadView::CameraRoll, kLoadCameraRoll, CameraFolderInput{cameraFolder()},
+              std::nullopt);
+        return;
     }
-    repaintFirstTiles(kEarlyRepaintTiles);
-    status(host_.texts.GetLangText(kTextPhotosInCamera));
-    showAlbums({}, -1);
-    return outcome;
+    CameraDatabaseInput input{host_.dataFolder + localnames::kPhotosSqlite,
+                              host_.dataFolder + localnames::kCameraRollThumbs,
+                              chooseSlotCache(host_.flags), false, true};
+    start(LoadView::CameraRoll, kLoadCameraRoll, std::move(input), std::nullopt);
 }
 
-LoadOutcome PhotoBrowser::placeSlotTiles(
-    const PhotosDatabase& db, const char* query, int side,
-    const std::function<std::optional<TileSpec>(const SqlRow&)>& tileFor) {
-    const auto slotKind = chooseSlotCache(host_.flags);
-    std::optional<CameraRollSlotFile> slots;
-    if (slotKind)
-        slots.emplace(host_.dataFolder + localnames::kCameraRollThumbs, *slotKind);
-    GridPlacement cursor(side, box_.width());
-    LoadOutcome outcome;
-    QString rowError;
-    QString error;
-    const bool walked = db.forEachRow(
-        query,
-        [&](const SqlRow& row) {
-            const auto tile = tileFor(row);
-            if (!tile)
-                return true;
-            if (!slots)
-                return false;  // no usable thumbnail cache
-            try {
-                AddTileFromBitmap(cursor, slots->read(tile->slot),
-                                  {tile->name, tile->path, 0, TSunImage::Menu::PopupMenu});
-            } catch (const ThumbnailError& e) {
-                rowError = QString::fromStdString(e.what());
-                return false;
-            }
-            ++outcome.tiles;
-            return true;
-        },
-        &error);
-    if (!walked)
-        return failed(outcome, error);
-    if (!rowError.isEmpty())
-        return failed(outcome, rowError);
-    return outcome;
-}
-
-LoadOutcome PhotoBrowser::loadDatabaseCameraRoll() {
-    LoadOutcome outcome;
-    QString error;
-    const QString path = host_.dataFolder + localnames::kPhotosSqlite;
-    std::optional<bool> hasAssets;
-    {
-        const auto db = PhotosDatabase::open(path, &error);
-        if (!db)
-            return failed(outcome, error);
-        const auto hasPhoto = db->hasTable("Photo", &error);
-        if (!hasPhoto)
-            return failed(outcome, error);
-        if (*hasPhoto) {
-            return placeSlotTiles(*db, kPhotoTableQuery, kCameraThumbnailSide,
-                                  [](const SqlRow& row) {
-                                      return photoTableTile(row.text(0), row.text(1), row.text(3));
-                                  });
-        }
-        hasAssets = db->hasTable("ZGENERICASSET", &error);
-        if (!hasAssets)
-            return failed(outcome, error);
-    }
-    if (*hasAssets)
-        return LoadAssetPhotos(false);
-    return outcome;  // neither table: nothing to show
-}
-
-LoadOutcome PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
-    ClearGrid();
-    host_.iPhone.PhotoImagesSelectList.clear();
-    if (!host_.iPodConnected)
-        return {};
-
-    QString error;
-    const auto db = PhotosDatabase::open(host_.dataFolder + localnames::kPhotosSqlite, &error);
-    if (!db)
-        return failed({}, error);
-    const auto hasAssets = db->hasTable("ZGENERICASSET", &error);
-    if (!hasAssets)
-        return failed({}, error);
-    if (!*hasAssets)
-        return {};
-    FisLibraryThumbWithCamera_ = true;
-
-    const LoadOutcome outcome = placeSlotTiles(
-        *db, kAssetTableQuery, kAlbumThumbnailSide, [libraryMode](const SqlRow& row) {
-            return assetTableTile(row.text(0), row.text(1), row.text(2), row.integer(3),
-                                  row.text(4), libraryMode);
-        });
-    if (!outcome.complete)
-        return outcome;
-    repaintFirstTiles(kEarlyRepaintTiles);
-    status(host_.texts.GetLangText(kTextPhotosInIPhone));
-    showAlbums({}, -1);
-    return outcome;
+void PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
+    const char* operation = libraryMode ? kLoadAlbumPhotos : kLoadCameraRoll;
+    if (!beginLoad(operation))
+        return;
+    CameraDatabaseInput input{host_.dataFolder + localnames::kPhotosSqlite,
+                              host_.dataFolder + localnames::kCameraRollThumbs,
+                              chooseSlotCache(host_.flags), libraryMode, false};
+    start(libraryMode ? LoadView::AssetLibrary : LoadView::CameraRoll, operation, std::move(input),
+          std::nullopt);
 }
 
 // ---- selection
 
-GridSelection PhotoBrowser::selection() const {
-    return GridSelection(box_, host_.iPhone.PhotoImagesSelectList,
-                         {host_.iPodConnected, host_.Copying});
+GridSelection PhotoBrowser::selection() {
+    return GridSelection(box_, PhotoImagesSelectList_, {host_.iPodConnected, host_.Copying});
+}
+
+template <typename Change>
+void PhotoBrowser::changeSelection(Change change) {
+    const QList<int> before = PhotoImagesSelectList_;
+    GridSelection rules = selection();
+    change(rules);
+    if (PhotoImagesSelectList_ != before)
+        Q_EMIT selectionChanged();
+}
+
+PhotoItems PhotoBrowser::selectedItems() const {
+    PhotoItems items;
+    items.reserve(PhotoImagesSelectList_.size());
+    for (const int index : PhotoImagesSelectList_) {
+        const TSunImage* tile = box_.tile(index);
+        if (!tile)
+            continue;
+        PhotoItem item;
+        item.gridIndex = index;
+        item.kind = tile->Kind;
+        if (tile->Kind == PhotoItem::Kind::LibraryPhoto)
+            item.imageId = tile->ImageID;
+        else
+            item.devicePath = tile->PathIniPhone;
+        items.append(item);
+    }
+    return items;
 }
 
 void PhotoBrowser::applyGesture(const PointerGesture& gesture) {
@@ -375,33 +428,43 @@ void PhotoBrowser::applyGesture(const PointerGesture& gesture) {
         case PointerGesture::Kind::None:
             return;
         case PointerGesture::Kind::Toggle:
-            selection().ToggleTileAtPoint(gesture.to);
+            changeSelection([&](GridSelection& s) { s.ToggleTileAtPoint(gesture.to); });
             return;
         case PointerGesture::Kind::Rectangle:
-            selection().SelectInRectangle(gesture.from, gesture.to);
+            changeSelection(
+                [&](GridSelection& s) { s.SelectInRectangle(gesture.from, gesture.to); });
             return;
     }
 }
 
 void PhotoBrowser::ImagesBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    pointer_.dragDistance = QGuiApplication::styleHints()->startDragDistance();
     applyGesture(pointer_.press(box_.pointerPosition(), button,
                                 modifiers.testFlag(Qt::ShiftModifier), box_.scrollPosition()));
 }
 
 void PhotoBrowser::ImagesBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers) {
+    box_.showDragRectangle(std::nullopt);
     applyGesture(pointer_.release(box_.pointerPosition(), box_.scrollPosition()));
 }
 
+void PhotoBrowser::ImagesBoxMouseMove() {
+    // Nothing is selected while a copy runs, so no rectangle is drawn either.
+    box_.showDragRectangle(
+        host_.Copying ? std::nullopt
+                      : pointer_.dragRectangle(box_.pointerPosition(), box_.scrollPosition()));
+}
+
 void PhotoBrowser::SelectAllClick() {
-    selection().SelectAll();
+    changeSelection([](GridSelection& s) { s.SelectAll(); });
 }
 
 void PhotoBrowser::InvertSelectClick() {
-    selection().InvertSelect();
+    changeSelection([](GridSelection& s) { s.InvertSelect(); });
 }
 
 void PhotoBrowser::ClearSelectClick() {
-    selection().ClearSelect();
+    changeSelection([](GridSelection& s) { s.ClearSelect(); });
 }
 
 void PhotoBrowser::FormMouseWheel(int deltaY) {
@@ -424,22 +487,6 @@ QString PhotoBrowser::albumTileToolTip(const TSunImage& tile) const {
             return true;
         });
     return name.section(QLatin1Char(':'), -1);
-}
-
-PhotoItems PhotoBrowser::selectedItems() const {
-    // Camera Roll tiles, and library tiles of the asset table, are device files.
-    const bool cameraFiles = !FIsShowlibrary_ || FisLibraryThumbWithCamera_;
-    PhotoItems items;
-    for (const QString& entry : host_.iPhone.PhotoImagesSelectList) {
-        bool ok = false;
-        const int index = entry.toInt(&ok);
-        const TSunImage* tile = ok ? box_.tile(index) : nullptr;
-        if (!tile)
-            continue;
-        items.append({index, tile->PathIniPhone, tile->ImageID,
-                      cameraFiles ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto});
-    }
-    return items;
 }
 
 }  // namespace lumidrop

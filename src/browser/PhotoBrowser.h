@@ -1,40 +1,24 @@
 #pragma once
 
 #include "browser/BrowserHost.h"
+#include "browser/GridLoad.h"
 #include "browser/GridPlacement.h"
 #include "browser/GridSelection.h"
 #include "browser/LoaderRules.h"
-#include "browser/PhotosDatabase.h"
 #include "browser/PointerTracker.h"
 #include "browser/SunImage.h"
 #include "devicelink/PhotoItem.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 
-#include <functional>
-#include <optional>
+#include <memory>
 
 namespace lumidrop {
 
 class TSunScrollBox;
-
-// How a grid load ended. A load that meets a damaged file stops there: the tiles placed so far
-// stay, the status line keeps its last text, and `error` says why (the handler logs it).
-struct LoadOutcome {
-    int tiles = 0;         // tiles placed by this load
-    bool complete = true;  // false: ended early by an error, or cut short by a reload
-    QString error;         // why it ended early
-    QStringList skipped;   // album photos the Photo Database does not hold (no tile)
-};
-
-// The fields a loader gives a new tile.
-struct TileFields {
-    QString name;  // wanted name; the grid makes it safe and unique
-    QString path;  // PathIniPhone
-    qint64 imageId = 0;
-    TSunImage::Menu menu = TSunImage::Menu::PopupMenu;
-};
 
 // The album list as the browser last showed it in `AlbumsListBox`.
 struct AlbumList {
@@ -43,14 +27,21 @@ struct AlbumList {
 };
 
 // The photo browser of the main window: the two views (Photo Library with its albums, Camera
-// Roll), the grid steps every loader uses, and the selection by mouse and menu over the grid of
-// `ImagesBox`. The window keeps the controls and calls the handlers below from their events; the
-// box's presses and releases are connected here already.
+// Roll), the grid loads and the grid steps they use, and the selection by mouse and menu over the
+// grid of `ImagesBox`. The window calls the handlers below from its controls' events and shows
+// what the signals tell; the box's presses, moves and releases are connected here already.
+//
+// A load runs while the window goes on serving its events: the photos are read and decoded on the
+// browser's worker thread and handed to the grid in batches, in order. A new load, the device's
+// loss, a copy that starts and cancelLoad() stop it at once; no tile of a stopped load is placed
+// after that.
 class PhotoBrowser : public QObject {
     Q_OBJECT
 
 public:
     PhotoBrowser(TSunScrollBox& box, BrowserHost host, QObject* parent = nullptr);
+    // Stops the running load and waits for the worker to put its photo down.
+    ~PhotoBrowser() override;
 
     // View switch: "Buttonlibrary" asks for the Photo Library, any other sender for the Camera
     // Roll. Nothing while copying, nothing for the view already current.
@@ -58,63 +49,98 @@ public:
     // The one-shot load timer's tick (the window stops its timer first): the Camera Roll.
     void TimerLoadDataTimer();
     // A click on line `row` of the album list (-1: no line): loads that album when the Photo
-    // Library is shown, a device is connected and no copy runs, then focuses `ButtonCopy`.
+    // Library is shown, a device is connected and no copy runs, then asks for the focus on
+    // `ButtonCopy`.
     void AlbumsListBoxClick(int row);
     // The device has gone (the window has already cleared iPodConnected, the flags and the
-    // library): the album list is emptied, FisLibraryThumbWithCamera cleared, the grid and the
-    // selection emptied, and the views are back in their start-up state (the Photo Library counts
-    // as current), so the next device's first tick opens its Camera Roll.
+    // library): the running load stops, the album list is emptied, FisLibraryThumbWithCamera
+    // cleared, the grid and the selection emptied, and the views are back in their start-up state
+    // (the Photo Library counts as current), so the next device's first tick opens its Camera Roll.
     void ConnectionLost();
 
-    // The loaders.
-    LoadOutcome LoadAlbumPhotos();
-    LoadOutcome LoadCameraRoll();
-    LoadOutcome LoadAssetPhotos(bool libraryMode);
+    // The loaders. Each stops the running load, empties the grid and the selection and starts the
+    // new load; its tiles follow as the event loop runs and loadFinished tells its end (at once
+    // when there is nothing to read).
+    //
+    // The Photo Library shows the Photo Database's albums; a device whose Photo Database holds no
+    // album shows the synced photos of the camera database's asset table instead.
+    void LoadAlbumPhotos();
+    void LoadCameraRoll();
+    void LoadAssetPhotos(bool libraryMode);
+    bool loading() const { return load_ != nullptr; }
+    // Stops the running load at once (loadFinished tells it, as cancelled); nothing when none runs.
+    void cancelLoad();
 
-    // Grid steps.
+    // Grid steps. ClearGrid empties the selection with the grid: indices never outlive their grid.
     void ClearGrid();
     TSunImage* AddTileFromBitmap(GridPlacement& cursor, const QImage& bitmap,
                                  const TileFields& fields);
-    // Decodes a picture file by its extension (".JPG" as JPEG) straight to tile size. Nothing,
-    // with the reason, when the file cannot be decoded.
-    TSunImage* AddTileFromFile(GridPlacement& cursor, const QString& file, const TileFields& fields,
-                               QString* error);
 
     // Mouse and menu selection.
     void ImagesBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void ImagesBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void ImagesBoxMouseMove();
     void SelectAllClick();
     void InvertSelectClick();
     void ClearSelectClick();
     // A wheel event that reached the main window outside the box.
     void FormMouseWheel(int deltaY);
 
-    // The selected photos in selection order, as the copy job takes them.
+    // The selection: the grid index of each selected tile, in the order selected.
+    const QList<int>& PhotoImagesSelectList() const { return PhotoImagesSelectList_; }
+    // The selected photos in that order, as the copy job takes them.
     PhotoItems selectedItems() const;
 
     // State the window reads.
     bool FIsShowlibrary() const { return FIsShowlibrary_; }
-    // The Photo Library comes from the asset table: library photos are copied as device files.
+    // The photos shown last came from the asset table: they are copied as device files.
     bool FisLibraryThumbWithCamera() const { return FisLibraryThumbWithCamera_; }
     const AlbumList& albumList() const { return albums_; }
     const PointerTracker& pointer() const { return pointer_; }
     TSunScrollBox& box() const { return box_; }
     QString cameraFolder() const;
 
+Q_SIGNALS:
+    // The status line's new text.
+    void statusTextChanged(const QString& text);
+    // The lines `AlbumsListBox` shows and its selected line (-1: none).
+    void albumListChanged(const QStringList& lines, int selectedRow);
+    // The looks of `Buttonlibrary` and `Buttoncamera` and the enabling of the six radio boxes.
+    void viewLookChanged(const lumidrop::ViewLook& look);
+    // An album was chosen: the focus goes to `ButtonCopy`.
+    void copyFocusRequested();
+    // The selection changed (by mouse, menu, or a grid that was emptied).
+    void selectionChanged();
+    // A load has ended, completely, early (a damaged file) or cancelled; outcome.logLines() are
+    // for the error log.
+    void loadFinished(const lumidrop::LoadOutcome& outcome);
+
 private:
-    void status(const QString& text) const;
+    struct RunningLoad;
+    enum class LoadView { Album, CameraRoll, AssetLibrary };
+
+    void status(const QString& text);
     void showAlbums(QStringList lines, int selectedRow);
-    void log(const char* operation, const LoadOutcome& outcome) const;
-    GridSelection selection() const;
+    void showViewLook(const ViewLook& look);
+    // Stops the running load without telling anyone (also on destruction).
+    std::shared_ptr<RunningLoad> stopLoad();
+    // Empties the grid and the selection; false when a device is no longer connected (the load
+    // ends there, and loadFinished has told it).
+    bool beginLoad(const char* operation);
+    void finishAtOnce(const char* operation, LoadOutcome outcome = {});
+    void start(LoadView view, const char* operation, LoadInput input,
+               std::optional<LoadSource> source, int total = 0, const QString& albumName = {});
+    void takeResults(int begin, int end);
+    void take(RunningLoad& load, const LoadBatch& batch);
+    void finish();
+    // The Photo Library without albums: the hint line and text 24.
+    void showNoLibrary();
+    QString withNote(const QString& text, const LoadOutcome& outcome) const;
+
+    GridSelection selection();
+    template <typename Change>
+    void changeSelection(Change change);
     void applyGesture(const PointerGesture& gesture);
-    void repaintFirstTiles(int count) const;
-    // Decodes the slot of a Camera Roll row; the error ends the load.
-    LoadOutcome loadDatabaseCameraRoll();
-    // One tile per row of a camera-database query that tileFor accepts, its thumbnail from the
-    // slot cache the flags choose; a row without a usable cache or slot ends the walk.
-    LoadOutcome placeSlotTiles(
-        const PhotosDatabase& db, const char* query, int side,
-        const std::function<std::optional<TileSpec>(const SqlRow&)>& tileFor);
     QString albumTileToolTip(const TSunImage& tile) const;
 
     TSunScrollBox& box_;
@@ -123,8 +149,13 @@ private:
     bool FisLibraryThumbWithCamera_ = false;
     AlbumList albums_;
     PointerTracker pointer_;
-    // Counts grid clears, so that a load notices a reload made by a message it delivered.
+    QList<int> PhotoImagesSelectList_;
+    // Counts loads started and stopped, so that a batch being placed notices that a signal it sent
+    // started another load or stopped this one.
     quint64 generation_ = 0;
+    // The worker of the loads (declared before the running load, so that it outlives it).
+    QThreadPool pool_;
+    std::shared_ptr<RunningLoad> load_;
 };
 
 }  // namespace lumidrop

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <Qt>
+
+#include <optional>
 
 namespace lumidrop {
 
@@ -29,8 +32,14 @@ public:
     // Shift (either button) acts at once from the anchor. A right press without Shift does nothing
     // (its menu opens).
     PointerGesture press(QPoint position, Qt::MouseButton button, bool shift, int scrollPosition);
-    // Acts only after a plain press: the same pixel is a click, any movement a rectangle.
+    // Acts only after a plain press: a release within the drag distance is a click, farther away
+    // a rectangle.
     PointerGesture release(QPoint position, int scrollPosition);
+    // The rectangle a drag in progress spans with the pointer at `position` (normalised, visible
+    // coordinates), once the pointer has left the drag distance; nothing otherwise.
+    std::optional<QRect> dragRectangle(QPoint position, int scrollPosition) const;
+
+    int dragDistance = 0;
 
     QPoint FDownPoint;
     QPoint FUpPoint;
@@ -38,7 +47,10 @@ public:
     bool FStartSelect = false;
 
 private:
-    PointerGesture act(int scrollPosition);
+    // The anchor brought to the current scroll position.
+    QPoint anchorAt(int scrollPosition) const;
+    bool isClick(QPoint from, QPoint to) const;
+    PointerGesture act(int scrollPosition, bool fromRelease);
 };
 
 }  // namespace lumidrop

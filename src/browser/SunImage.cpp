@@ -1,6 +1,7 @@
 #include "browser/SunImage.h"
 
 #include "browser/SunScrollBox.h"
+#include "browser/TilePictures.h"
 
 #include <QPainter>
 
@@ -27,18 +28,7 @@ void TSunImage::SetSelected(bool value) {
 }
 
 void TSunImage::setBitmapStretch(const QImage& source) {
-    const QSize size = FGeometry.size();
-    QImage scaled;
-    if (source.isNull() || source.width() <= 0 || source.height() <= 0) {
-        scaled = QImage(size, QImage::Format_RGB32);
-        scaled.fill(Qt::white);
-    } else if (source.size() == size) {
-        scaled = source;
-    } else {
-        scaled = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    // RGB32 is what the screen takes without conversion; a copy detaches from any larger buffer.
-    FPicture = scaled.convertToFormat(QImage::Format_RGB32);
+    FPicture = TilePictures::stretched(source, FGeometry.size());
 }
 
 void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const {

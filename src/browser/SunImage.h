@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/TileOverlays.h"
+#include "devicelink/PhotoItem.h"
 
 #include <QImage>
 #include <QObject>
@@ -37,14 +38,17 @@ public:
     qint64 ImageID = 0;
     // 1-based running number within the load.
     int Tag = 0;
+    // How the copy-out takes the photo: a library picture rendered from the thumbnail files, or the
+    // device's own file.
+    PhotoItem::Kind Kind = PhotoItem::Kind::CameraFile;
     Menu PopupMenu = Menu::PopupMenu;
 
     bool Selected() const { return FSelected; }
     // Changes the look and asks the box to repaint the tile.
     void SetSelected(bool value);
 
-    // Scales the picture once to the tile's size (aspect ratio not kept) and keeps only that.
-    // A null picture gives a blank tile.
+    // Scales the picture once to the tile's size (aspect ratio not kept) and keeps only that; a
+    // picture already at tile size is kept as it is. A null picture gives a blank tile.
     void setBitmapStretch(const QImage& source);
     // The plain tile-sized picture.
     const QImage& picture() const { return FPicture; }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -197,10 +198,22 @@ void TSunScrollBox::updateTile(const TSunImage* tile) {
         viewport()->update(area);
 }
 
-void TSunScrollBox::repaintTile(const TSunImage* tile) {
-    const QRect area = visibleRect(tile) & viewport()->rect();
-    if (!area.isEmpty() && viewport()->isVisible())
-        viewport()->repaint(area);
+void TSunScrollBox::showDragRectangle(const std::optional<QRect>& rectangle) {
+    if (!rectangle) {
+        if (dragBand_)
+            dragBand_->hide();
+        return;
+    }
+    if (!dragBand_)
+        dragBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    dragBand_->setGeometry(*rectangle);
+    dragBand_->show();
+}
+
+std::optional<QRect> TSunScrollBox::dragRectangle() const {
+    if (!dragBand_ || dragBand_->isHidden())
+        return std::nullopt;
+    return dragBand_->geometry();
 }
 
 void TSunScrollBox::updateScrollRange() {
@@ -280,6 +293,11 @@ void TSunScrollBox::mousePressEvent(QMouseEvent* event) {
 
 void TSunScrollBox::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT mouseReleased(event->button(), event->modifiers());
+    event->accept();
+}
+
+void TSunScrollBox::mouseMoveEvent(QMouseEvent* event) {
+    Q_EMIT mouseMoved(event->buttons());
     event->accept();
 }
 

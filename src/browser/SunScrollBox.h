@@ -10,6 +10,9 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+
+class QRubberBand;
 
 namespace lumidrop {
 
@@ -81,10 +84,13 @@ public:
     void setToolTipProvider(std::function<QString(const TSunImage&)> provider);
     QString toolTipFor(const TSunImage& tile) const;
 
-    // Asks for the tile to be painted again (after the current event) / paints it now when it is in
-    // view (the loaders' early repaint while they hold the event loop).
+    // Asks for the tile to be painted again (after the current event) when it is in view.
     void updateTile(const TSunImage* tile);
-    void repaintTile(const TSunImage* tile);
+
+    // The rectangle of a mouse drag in progress, in visible coordinates; nothing hides it.
+    void showDragRectangle(const std::optional<QRect>& rectangle);
+    // The drag rectangle as shown (tests); nothing when hidden.
+    std::optional<QRect> dragRectangle() const;
 
     // Tiles painted since the count was reset: scrolling should paint only what comes into view.
     qint64 paintedTiles() const { return paintedTiles_; }
@@ -95,6 +101,8 @@ public:
 Q_SIGNALS:
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The pointer moved with a button held.
+    void mouseMoved(Qt::MouseButtons buttons);
     // A context menu is asked for at a global position, over a tile (its menu) or the grid's
     // empty space (tile null: the grid's menu).
     void contextMenuRequested(QPoint globalPosition, TSunImage* tile);
@@ -106,6 +114,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -123,6 +132,7 @@ private:
     QColor FBorderColor{QColor::fromRgb(kDefaultBorder)};
     std::function<QPoint()> cursorSource_;
     std::function<QString(const TSunImage&)> toolTipProvider_;
+    QRubberBand* dragBand_ = nullptr;
     bool inRowOrder_ = true;
     qint64 paintedTiles_ = 0;
 };

@@ -57,7 +57,6 @@ void TiPhone::clearLibrary() {
 
 void TiPhone::clear() {
     clearLibrary();
-    PhotoImagesSelectList.clear();
 }
 
 void TiPhone::GetWidthHeightMode(qint64 Size, int& AHeight, int& AWidth, int& AMode) {

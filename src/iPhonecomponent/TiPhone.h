@@ -17,9 +17,9 @@
 
 namespace lumidrop {
 
-// The library component: the photo data model read from the Photo Database, the user's selection,
-// the thumbnail decoders and the full-size locator. Everything runs on the user-interface thread.
-// The readers return their results by value; the public fields are the data model the views use.
+// The library component: the photo data model read from the Photo Database, the thumbnail decoders
+// and the full-size locator. Everything runs on the user-interface thread. The readers return their
+// results by value; the public fields are the data model the views use.
 class TiPhone : public QObject {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ public:
     bool read_photodatabase(QString* error = nullptr);
     // The same for a Photo Database at any path.
     bool readPhotoDatabaseFile(const QString& path, QString* error = nullptr);
-    // Empties the data model and the selection (the device has gone).
+    // Empties the data model (the device has gone).
     void clear();
 
     // The size table: height, width and mode of a picture of `Size` bytes; 0,0,0 when unknown.
@@ -75,7 +75,6 @@ public:
     QStringList PhotoImagesPOSList;
     QList<QStringList> PhotoAlbumsItems;
     QStringList PhotoAlbums;
-    QStringList PhotoImagesSelectList;
     bool IsiPhoneFullResolution = false;
     QString iPhoneFullResFileExt;
 

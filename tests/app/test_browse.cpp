@@ -14,6 +14,18 @@ using namespace lumidrop::test;
 
 namespace {
 
+// The browser's selection as decimal grid indexes, in the order selected.
+QStringList selectionOf(const PhotoBrowser& browser) {
+    QStringList text;
+    for (int index : browser.PhotoImagesSelectList()) text << QString::number(index);
+    return text;
+}
+
+// Runs the event loop until the grid's load has ended.
+bool settled(const PhotoBrowser& browser) {
+    return waitFor([&] { return !browser.loading(); });
+}
+
 QStringList lines(const QListWidget* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
@@ -51,6 +63,7 @@ TEST(Browse, TheFirstTickOpensTheCameraRollThenTheLibraryAndItsAlbums) {
     EXPECT_EQ(albums->count(), 0);
 
     QTest::mouseClick(world.child<QWidget>("Buttonlibrary"), Qt::LeftButton);
+    ASSERT_TRUE(settled(browser));
     EXPECT_TRUE(browser.FIsShowlibrary());
     EXPECT_EQ(lines(albums), (QStringList{"Photo Library", QString::fromUtf8("Été à Zürich"),
                                           "Road Trip", QString::fromUtf8("東京の夜")}));
@@ -61,17 +74,19 @@ TEST(Browse, TheFirstTickOpensTheCameraRollThenTheLibraryAndItsAlbums) {
 
     const QRect roadTrip = albums->visualItemRect(albums->item(2));
     QTest::mouseClick(albums->viewport(), Qt::LeftButton, {}, roadTrip.center());
+    ASSERT_TRUE(settled(browser));
     EXPECT_EQ(box.tileCount(), 5);
     EXPECT_EQ(box.tile(0)->ImageID, 68);
     EXPECT_EQ(form.statusText(), "5 photos in album Road Trip");
 
     // A selection made in one view goes with it.
     clickTile(box, 1);
-    EXPECT_EQ(form.iPhone().PhotoImagesSelectList, QStringList{"1"});
+    EXPECT_EQ(selectionOf(browser), QStringList{"1"});
     QTest::mouseClick(world.child<QWidget>("Buttoncamera"), Qt::LeftButton);
+    ASSERT_TRUE(settled(browser));
     EXPECT_FALSE(browser.FIsShowlibrary());
     EXPECT_EQ(box.tileCount(), 6);
-    EXPECT_TRUE(form.iPhone().PhotoImagesSelectList.isEmpty());
+    EXPECT_TRUE(selectionOf(browser).isEmpty());
     EXPECT_EQ(form.statusText(), AppWorld::cameraDone);
 }
 
@@ -84,19 +99,19 @@ TEST(Browse, TheUsualKeysSelectAndScroll) {
     ASSERT_EQ(box.tileCount(), 136);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    QStringList& selection = form.iPhone().PhotoImagesSelectList;
+    const auto selection = [&] { return selectionOf(form.browser()); };
 
     QTest::keyClick(&form, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(selection.size(), 136);
+    EXPECT_EQ(selection().size(), 136);
     QTest::keyClick(&form, Qt::Key_Escape);
-    EXPECT_TRUE(selection.isEmpty());
+    EXPECT_TRUE(selection().isEmpty());
     clickTile(box, 0);
     clickTile(box, 2);  // a click toggles its tile
-    ASSERT_EQ(selection, (QStringList{"0", "2"}));
+    ASSERT_EQ(selection(), (QStringList{"0", "2"}));
     QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(selection.size(), 134);
-    EXPECT_FALSE(selection.contains("0"));
-    EXPECT_FALSE(selection.contains("2"));
+    EXPECT_EQ(selection().size(), 134);
+    EXPECT_FALSE(selection().contains("0"));
+    EXPECT_FALSE(selection().contains("2"));
     EXPECT_TRUE(box.tile(1)->Selected());
     EXPECT_FALSE(box.tile(2)->Selected());
 

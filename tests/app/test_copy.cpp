@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QListWidget>
+#include <QRegularExpression>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -47,6 +48,7 @@ protected:
         auto* albums = world.child<QListWidget>("AlbumsListBox");
         QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
                           albums->visualItemRect(albums->item(row)).center());
+        ASSERT_TRUE(waitFor([&] { return !form().browser().loading(); }));
     }
 
     // Clicks Copy with the picker answering `folder`; the job has started when it returns.
@@ -167,7 +169,7 @@ TEST_F(CopyOut, StopEndsTheJobAfterThePhotoInFlight) {
             clickTile(box(), 0);
         else
             form().SelectAllClick();
-        ASSERT_EQ(form().iPhone().PhotoImagesSelectList.size(), c.selected);
+        ASSERT_EQ(form().browser().PhotoImagesSelectList().size(), c.selected);
         QTemporaryDir out;
         const qsizetype reports = world.ui->modals.size();
         startCopy(out.path());
@@ -193,6 +195,51 @@ TEST_F(CopyOut, ASelectionChangedDuringTheJobChangesNothingInIt) {
 }
 
 }  // namespace
+
+// The asset-table demo device: the window's Photo Library is the one `lumidrop make-demo-device`
+// reports, and a copy at 120*160 in BMP writes 160 x 120 bitmaps, not the device's originals.
+TEST(CopyOutAssetTable, TheLibraryTheCommandLineReportsCopiedAtTheChosenSize) {
+    AppWorld world;
+    QProcess make;
+    make.start(binDir() + "/lumidrop", {"make-demo-device", world.device, "--asset-table"});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+    const QString said = QString::fromUtf8(make.readAllStandardOutput());
+    const QRegularExpressionMatch counts =
+        QRegularExpression("(\\d+) library photos in (\\d+) albums").match(said);
+    ASSERT_TRUE(counts.hasMatch()) << said.toStdString();
+
+    TFormMain& form = world.openConnected();
+    QTest::mouseClick(world.child<QWidget>("Buttonlibrary"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !form.browser().loading(); }));
+    EXPECT_EQ(world.child<QListWidget>("AlbumsListBox")->count(), counts.captured(2).toInt());
+    // Album 0 of the demo holds every library photo.
+    EXPECT_EQ(form.browser().box().tileCount(), counts.captured(1).toInt());
+    EXPECT_TRUE(world.child<QWidget>("RadioMid")->isEnabled());
+    EXPECT_TRUE(world.child<QWidget>("RadioBMP")->isEnabled());
+
+    QTest::mouseClick(world.child<QWidget>("RadioMid"), Qt::LeftButton);  // 120*160
+    QTest::mouseClick(world.child<QWidget>("RadioBMP"), Qt::LeftButton);
+    clickTile(form.browser().box(), 2);  // a photo the library keeps a full-resolution file of
+    ASSERT_EQ(form.browser().selectedItems().size(), 1);
+    QTemporaryDir out;
+    world.ui->folderAnswer = out.path();
+    QTest::mouseClick(world.child<QWidget>("ButtonCopy"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !form.isCopying(); }, 60000));
+    EXPECT_EQ(form.statusText(), "Copy Finished");
+    ASSERT_EQ(files(out.path()), QStringList{"2.bmp"});
+    DemoOptions options;
+    options.assetTable = true;
+    const DemoDevice demo(options);  // the same bytes the command-line tool wrote
+    const auto picture =
+        demo.layout().locate(demo.layout().albums[0].imageIds[2], locatorModeForResolution(2) + 13);
+    ASSERT_TRUE(picture);
+    ASSERT_FALSE(picture->fullResolution);
+    const QImage written(out.filePath("2.bmp"), "BMP");
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB888), picture->content);
+    EXPECT_LE(written.width(), 160);
+    EXPECT_LE(written.height(), 120);
+}
 
 // Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.
 TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {

@@ -193,7 +193,7 @@ TEST(RobustnessStart, ADeviceThatLeavesRightAfterItsFileListLeavesNothingForTheN
     EXPECT_TRUE(form.browser().FIsShowlibrary());
     QTest::mouseClick(world.child<QWidget>("Buttoncamera"), Qt::LeftButton);
     EXPECT_FALSE(form.browser().FIsShowlibrary());
-    EXPECT_GT(form.browser().box().tileCount(), 0);
+    EXPECT_TRUE(waitFor([&] { return form.browser().box().tileCount() > 0; }));
 }
 
 }  // namespace

@@ -181,14 +181,15 @@ TEST(StartUp, RemovingTheDeviceFolderLosesTheConnection) {
     world.makeDevice();
     TFormMain& form = world.openConnected();
     ASSERT_GT(form.browser().box().tileCount(), 0);
-    form.iPhone().PhotoImagesSelectList = QStringList{"0"};
+    clickTile(form.browser().box(), 0);
+    ASSERT_EQ(form.browser().PhotoImagesSelectList(), QList<int>{0});
 
     ASSERT_TRUE(QDir(world.device).removeRecursively());
     ASSERT_TRUE(waitFor([&] { return !form.isDeviceConnected(); }));
     EXPECT_EQ(form.statusText(), "iPhone Connection Lost.");
     EXPECT_EQ(form.copiedFlags(), CopiedFlags{});
     EXPECT_EQ(form.browser().box().tileCount(), 0);
-    EXPECT_TRUE(form.iPhone().PhotoImagesSelectList.isEmpty());
+    EXPECT_TRUE(form.browser().PhotoImagesSelectList().isEmpty());
     EXPECT_EQ(world.child<QListWidget>("AlbumsListBox")->count(), 0);
     EXPECT_TRUE(QDir(world.cameraFolder()).entryList({"*.JPG", "*.THM"}, QDir::Files).isEmpty());
 

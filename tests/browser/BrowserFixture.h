@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace lumidrop::test {
@@ -28,38 +30,44 @@ struct WindowSide {
     QStringList albumLines;
     int albumRow = -1;
     QList<ViewLook> looks;
-    int delivered = 0;
     int focusCopy = 0;
     QStringList logged;
-    std::function<void()> onDeliver;
+    QList<LoadOutcome> outcomes;
+    int selectionChanges = 0;
 
     QString lastStatus() const { return statuses.isEmpty() ? QString() : statuses.last(); }
 
     BrowserHost host(const QString& dataFolder) {
         iPhone.setProcessInstalledPath(dataFolder);
-        return BrowserHost{
-            iPhone,
-            flags,
-            iPodConnected,
-            Copying,
-            texts,
-            dataFolder,
-            [this](const QString& s) { statuses << s; },
-            [this](const QStringList& lines, int row) {
-                albumLines = lines;
-                albumRow = row;
-            },
-            [this](const ViewLook& look) { looks << look; },
-            [this] {
-                ++delivered;
-                if (onDeliver)
-                    onDeliver();
-            },
-            [this] { ++focusCopy; },
-            [this](const QString& line) { logged << line; },
-        };
+        return BrowserHost{iPhone, flags, iPodConnected, Copying, texts, dataFolder};
+    }
+
+    // Records what the browser tells the window, as the window would show and log it.
+    void attach(PhotoBrowser& browser) {
+        QObject::connect(&browser, &PhotoBrowser::statusTextChanged,
+                         [this](const QString& s) { statuses << s; });
+        QObject::connect(&browser, &PhotoBrowser::albumListChanged,
+                         [this](const QStringList& lines, int row) {
+                             albumLines = lines;
+                             albumRow = row;
+                         });
+        QObject::connect(&browser, &PhotoBrowser::viewLookChanged,
+                         [this](const ViewLook& look) { looks << look; });
+        QObject::connect(&browser, &PhotoBrowser::copyFocusRequested, [this] { ++focusCopy; });
+        QObject::connect(&browser, &PhotoBrowser::selectionChanged, [this] { ++selectionChanges; });
+        QObject::connect(&browser, &PhotoBrowser::loadFinished, [this](const LoadOutcome& o) {
+            outcomes << o;
+            logged << o.logLines();
+        });
     }
 };
+
+// The selection as decimal grid indexes, in the order selected.
+inline QStringList selectionText(const PhotoBrowser& browser) {
+    QStringList text;
+    for (int index : browser.PhotoImagesSelectList()) text << QString::number(index);
+    return text;
+}
 
 // The main window's client area with ImagesBox at (4, 58), shown on the offscreen platform.
 struct BrowserWindow {
@@ -69,8 +77,17 @@ struct BrowserWindow {
         box = new TSunScrollBox(&window);
         box->setGeometry(4, 58, TSunScrollBox::kDesignedWidth, TSunScrollBox::kDesignedHeight);
         browser = std::make_unique<PhotoBrowser>(*box, side.host(dataFolder));
+        side.attach(*browser);
+        this->side = &side;
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
+    }
+
+    // Runs the event loop until the running load has ended; the last load's outcome.
+    LoadOutcome settle() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !browser->loading(); }, 30000))
+            << "the load did not end";
+        return side->outcomes.isEmpty() ? LoadOutcome{} : side->outcomes.last();
     }
 
     // Presses and releases at a point of the box's visible coordinates, with the global cursor
@@ -105,6 +122,7 @@ struct BrowserWindow {
     }
 
     QWidget window;
+    WindowSide* side = nullptr;
     TSunScrollBox* box = nullptr;
     std::unique_ptr<PhotoBrowser> browser;
 };

@@ -43,6 +43,8 @@ struct DeviceRun {
     }
 
     QString cameraFolder() const { return harness.dataFolder + "camera/"; }
+    // Waits for the running load's end; the last load's outcome.
+    LoadOutcome settle() const { return window->settle(); }
     TSunScrollBox& box() const { return *window->box; }
     PhotoBrowser& browser() const { return *window->browser; }
     QStringList tileNames() const {

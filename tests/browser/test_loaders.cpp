@@ -4,6 +4,8 @@
 
 #include "shell/TextIds.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace lumidrop {
@@ -46,6 +48,7 @@ TEST(PhotoTableDevice, FirstTickOpensTheCameraRollFromTheDatabase) {
     EXPECT_EQ(run.codes, (QStringList{"1", "8", "3", "4"}));
 
     run.browser().TimerLoadDataTimer();
+    const LoadOutcome outcome = run.settle();
     EXPECT_FALSE(run.browser().FIsShowlibrary());
     ASSERT_FALSE(run.side.looks.isEmpty());
     EXPECT_EQ(run.side.looks.last(), viewLook(false));
@@ -64,8 +67,11 @@ TEST(PhotoTableDevice, FirstTickOpensTheCameraRollFromTheDatabase) {
     }
     EXPECT_EQ(run.side.lastStatus(), kCameraDone);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
-    EXPECT_EQ(run.side.delivered, 0);
+    EXPECT_TRUE(outcome.complete);
+    EXPECT_EQ(outcome.tiles, 6);
     EXPECT_TRUE(run.side.logged.isEmpty()) << run.side.logged.join("\n").toStdString();
+    for (const TSunImage* tile : run.box().tiles())
+        EXPECT_EQ(tile->Kind, PhotoItem::Kind::CameraFile);
 
     // A second tick, or the Camera Roll button, finds the Camera Roll current: no reload.
     const auto statuses = run.side.statuses.size();
@@ -78,9 +84,19 @@ TEST(PhotoTableDevice, LibraryListsTheAlbumsAndLoadsAlbumZero) {
     DeviceRun run;
     run.connect();
     run.browser().TimerLoadDataTimer();
+    run.settle();
     run.side.statuses.clear();
 
+    // The window serves its events while an album loads: a call queued as the load starts runs
+    // before the load's end.
+    bool servedDuringTheLoad = false;
+    QMetaObject::invokeMethod(
+        &run.browser(), [&] { servedDuringTheLoad = run.browser().loading(); },
+        Qt::QueuedConnection);
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    EXPECT_TRUE(run.browser().loading());
+    run.settle();
+    EXPECT_TRUE(servedDuringTheLoad);
     EXPECT_TRUE(run.browser().FIsShowlibrary());
     EXPECT_EQ(run.side.looks.last(), viewLook(true));
     EXPECT_EQ(run.side.albumLines, (QStringList{"Photo Library", QString::fromUtf8("Été à Zürich"),
@@ -106,22 +122,26 @@ TEST(PhotoTableDevice, LibraryListsTheAlbumsAndLoadsAlbumZero) {
     EXPECT_TRUE(run.side.statuses.contains("Reading iPhone photos 1/12"));
     EXPECT_EQ(run.side.statuses[run.side.statuses.size() - 2], "Reading iPhone photos 12/12");
     EXPECT_EQ(run.side.lastStatus(), "12 photos in album Photo Library");
-    EXPECT_EQ(run.side.delivered, 12);
-    // Tiles of the first screen were painted while the load held the event loop.
-    EXPECT_GE(run.box().paintedTiles(), 12);
+    // Tiles of the first screen are painted as they arrive.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return run.box().paintedTiles() >= 12; }, 5000));
+    // Album photos are rendered from the library's pictures: the resolution and format apply.
+    EXPECT_EQ(run.box().tile(0)->Kind, PhotoItem::Kind::LibraryPhoto);
+    EXPECT_TRUE(run.side.looks.last().radiosEnabled);
     // The tooltip names the photo's own file where the library keeps one.
     EXPECT_EQ(run.box().toolTipFor(*run.box().tile(2)), "IMG_0003.JPG");
     EXPECT_EQ(run.box().toolTipFor(*run.box().tile(0)), "");
 
     // An album click loads that album and hands the focus to the Copy button.
     run.window->click(test::tileCentre(0));
-    EXPECT_EQ(run.side.iPhone.PhotoImagesSelectList, QStringList{"0"});
+    EXPECT_EQ(test::selectionText(run.browser()), QStringList{"0"});
     run.browser().AlbumsListBoxClick(2);
+    run.settle();
     EXPECT_EQ(run.tilePaths(), (QStringList{"68", "71", "72", "73", "75"}));
-    EXPECT_TRUE(run.side.iPhone.PhotoImagesSelectList.isEmpty());
+    EXPECT_TRUE(run.browser().PhotoImagesSelectList().isEmpty());
     EXPECT_EQ(run.side.lastStatus(), "5 photos in album Road Trip");
     EXPECT_EQ(run.side.focusCopy, 1);
     run.browser().AlbumsListBoxClick(3);
+    run.settle();
     EXPECT_EQ(run.side.lastStatus(), QString::fromUtf8("3 photos in album 東京の夜"));
 
     // The library button while the library shows, and anything while copying: nothing.
@@ -136,6 +156,7 @@ TEST(PhotoTableDevice, LibraryListsTheAlbumsAndLoadsAlbumZero) {
 
     // Back to the Camera Roll: an album click there loads nothing.
     run.browser().ButtonlibraryClick("Buttoncamera");
+    run.settle();
     EXPECT_EQ(run.box().tileCount(), 6);
     run.browser().AlbumsListBoxClick(0);
     EXPECT_EQ(run.box().tileCount(), 6);
@@ -146,13 +167,16 @@ TEST(PhotoTableDevice, NoAlbumsShowsTheHintLine) {
     run.connect([](const QString& device) { QFile::remove(device + "/Photos/Photo Database"); });
     EXPECT_FALSE(run.codes.contains("3"));
     run.browser().TimerLoadDataTimer();
+    run.settle();
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
     EXPECT_EQ(run.box().tileCount(), 0);
     EXPECT_EQ(run.side.lastStatus(), "No image in your iPhone Photo Library");
     EXPECT_EQ(run.side.albumLines, QStringList{"Click 'Camera Roll' to get camera photo"});
     // Clicking the hint line loads nothing.
     const auto statuses = run.side.statuses.size();
     run.browser().AlbumsListBoxClick(0);
+    run.settle();
     EXPECT_EQ(run.box().tileCount(), 0);
     EXPECT_EQ(run.side.statuses.size(), statuses);
 }
@@ -162,6 +186,7 @@ TEST(CameraFolderDevice, TilesFromTheCameraFolder) {
     run.connect(dcimOnly(4));
     EXPECT_FALSE(run.codes.contains("1"));
     run.browser().TimerLoadDataTimer();
+    run.settle();
     EXPECT_EQ(run.tileNames(), cameraNames(1, 10));
     EXPECT_EQ(run.tilePaths()[2], "DCIM/100APPLE/IMG_0003");
     const TSunImage* ninth = run.box().tile(8);
@@ -177,13 +202,12 @@ TEST(CameraFolderDevice, TilesFromTheCameraFolder) {
     EXPECT_TRUE(files.contains("100APPLESLASHIMG_0001.JPG"));
     EXPECT_EQ(run.side.lastStatus(), kCameraDone);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
-    const QImage thm = QImage::fromData(
-        readFile(run.harness.deviceFolder + "/DCIM/100APPLE/IMG_0002.THM"), "JPEG");
-    EXPECT_LT(pictureDistance(run.box().tile(1)->picture(), thm), 4.0);
 
     // The next load finds the same photos under their ".JPG" names.
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
     run.browser().ButtonlibraryClick("Buttoncamera");
+    run.settle();
     EXPECT_EQ(run.tileNames(), cameraNames(1, 10));
 }
 
@@ -199,11 +223,43 @@ TEST(CameraFolderDevice, ThmBesideJpgGivesOneTileAndLowerCaseIsIgnored) {
     writeBytes(camera + "notes.txt", "x");
 
     run.browser().TimerLoadDataTimer();
+    run.settle();
     EXPECT_EQ(run.tileNames(), cameraNames(1, 6));
     // The ".THM" that could not be moved stays; the lower-case files are left alone.
     EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0002.THM"));
     EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0099.jpg"));
     EXPECT_TRUE(QFile::exists(camera + "100APPLESLASHIMG_0098.thm"));
+}
+
+TEST(CameraFolderDevice, TilesKeepTheirPicturesShape) {
+    DeviceRun run;
+    run.connect(dcimOnly(0));
+    run.browser().TimerLoadDataTimer();
+    run.settle();
+    ASSERT_EQ(run.box().tileCount(), 6);
+    // IMG_0001 is 160 x 120, IMG_0002 120 x 160: each shows whole in the 66 x 66 tile, at its own
+    // aspect, on black bars.
+    for (const int i : {0, 1}) {
+        const QImage thm = QImage::fromData(
+            readFile(
+                run.harness.deviceFolder +
+                QStringLiteral("/DCIM/100APPLE/IMG_%1.THM").arg(i + 1, 4, 10, QLatin1Char('0'))),
+            "JPEG");
+        ASSERT_FALSE(thm.isNull());
+        const QImage tile = run.box().tile(i)->picture();
+        ASSERT_EQ(tile.size(), QSize(66, 66));
+        const QSize shown = thm.size().scaled(66, 66, Qt::KeepAspectRatio);
+        ASSERT_NE(shown, QSize(66, 66)) << i;
+        const QRect inside((66 - shown.width()) / 2, (66 - shown.height()) / 2, shown.width(),
+                           shown.height());
+        EXPECT_LT(pictureDistance(tile.copy(inside.adjusted(1, 1, -1, -1)),
+                                  thm.copy(QRect(QPoint(0, 0), thm.size()).adjusted(2, 2, -2, -2))),
+                  6.0)
+            << i;
+        // The bars: the corners lie outside the picture.
+        EXPECT_EQ(tile.pixel(0, 0), qRgb(0, 0, 0)) << i;
+        EXPECT_EQ(tile.pixel(65, 65), qRgb(0, 0, 0)) << i;
+    }
 }
 
 TEST(CameraFolderDevice, BthFiveMakesTheCameraFolderWin) {
@@ -212,6 +268,7 @@ TEST(CameraFolderDevice, BthFiveMakesTheCameraFolderWin) {
     ASSERT_TRUE(run.side.flags.F_PhotossqliteCopied);
     run.side.flags.F_BTH_5Copied = true;
     run.browser().TimerLoadDataTimer();
+    run.settle();
     EXPECT_EQ(run.tileNames(), cameraNames(1, 6));  // the database would name them "..._JPG"
     EXPECT_EQ(run.side.lastStatus(), kCameraDone);
 }
@@ -221,6 +278,7 @@ TEST(CameraFolderDevice, MissingFolderSaysSo) {
     run.connect(dcimOnly(0));
     ASSERT_TRUE(QDir(run.cameraFolder()).removeRecursively());
     run.browser().TimerLoadDataTimer();
+    run.settle();
     EXPECT_EQ(run.box().tileCount(), 0);
     EXPECT_EQ(run.side.lastStatus(), kNoCamera);
     EXPECT_EQ(run.side.albumLines, QStringList{kNoCamera});
@@ -231,11 +289,14 @@ TEST(AssetTableDevice, SavedAssetTypeFiltersBothViews) {
     DemoOptions options;
     options.assetTable = true;
     DeviceRun run(options);
-    run.connect();
+    // A device that keeps its synced photos in the asset table only (no Photo Database).
+    run.connect([](const QString& device) { QFile::remove(device + "/Photos/Photo Database"); });
     EXPECT_TRUE(run.codes.contains("1"));
     EXPECT_FALSE(run.codes.contains("5"));
+    EXPECT_FALSE(run.codes.contains("3"));
 
     run.browser().TimerLoadDataTimer();
+    run.settle();
     // Camera Roll: every kind but 256 (synced) and 0 (hidden).
     EXPECT_EQ(run.tileNames(), (QStringList{"Image1", "Image2", "Image4", "Image5", "Image6"}));
     EXPECT_EQ(run.tilePaths().first(), "DCIM/100APPLE/IMG_0001.JPG");
@@ -248,6 +309,7 @@ TEST(AssetTableDevice, SavedAssetTypeFiltersBothViews) {
 
     // Photo Library: the synced photos only, and no album names.
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
     EXPECT_EQ(run.tileNames(), (QStringList{"Image7", "Image8"}));
     EXPECT_EQ(run.tilePaths(), (QStringList{"PhotoData/Sync/100SYNCD/IMG_0101.JPG",
                                             "PhotoData/Sync/100SYNCD/IMG_0102.JPG"}));
@@ -255,6 +317,37 @@ TEST(AssetTableDevice, SavedAssetTypeFiltersBothViews) {
     EXPECT_EQ(run.side.lastStatus(), kAssetsDone);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
     EXPECT_EQ(run.box().toolTipFor(*run.box().tile(1)), "IMG_0102.JPG");
+    // They are copied as the device's files: the resolution and format are not offered.
+    EXPECT_EQ(run.box().tile(0)->Kind, PhotoItem::Kind::CameraFile);
+    EXPECT_TRUE(run.browser().FisLibraryThumbWithCamera());
+    EXPECT_EQ(run.side.looks.last(), viewLook(true, false));
+}
+
+TEST(AssetTableDevice, TheLibraryIsThePhotoDatabasesAlbumsAsTheCommandLineReadsIt) {
+    // The demo device with the asset table also has a Photo Database: 12 library photos in 4
+    // albums, as `lumidrop make-demo-device --asset-table` reports. The window shows the same.
+    DemoOptions options;
+    options.assetTable = true;
+    DeviceRun run(options);
+    run.connect();
+    EXPECT_TRUE(run.codes.contains("3"));
+    ASSERT_EQ(run.device.layout().albums.size(), 4);
+    run.browser().TimerLoadDataTimer();
+    run.settle();
+    EXPECT_TRUE(run.browser().FisLibraryThumbWithCamera());  // the Camera Roll's asset table
+
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
+    EXPECT_EQ(run.side.albumLines.size(), 4);
+    EXPECT_EQ(run.box().tileCount(), 12);
+    EXPECT_EQ(run.side.lastStatus(), "12 photos in album Photo Library");
+    // Library pictures, rendered at the resolution and in the format chosen.
+    EXPECT_FALSE(run.browser().FisLibraryThumbWithCamera());
+    EXPECT_EQ(run.box().tile(0)->Kind, PhotoItem::Kind::LibraryPhoto);
+    EXPECT_EQ(run.side.looks.last(), viewLook(true));
+    run.window->click(test::tileCentre(3));
+    EXPECT_EQ(run.browser().selectedItems(),
+              (PhotoItems{{3, "", 67, PhotoItem::Kind::LibraryPhoto}}));
 }
 
 TEST(AssetTableDevice, CameraRollFromTheSmallerCache) {
@@ -266,6 +359,7 @@ TEST(AssetTableDevice, CameraRollFromTheSmallerCache) {
     run.connect();
     EXPECT_TRUE(run.codes.contains("2"));
     run.browser().TimerLoadDataTimer();
+    run.settle();
     ASSERT_EQ(run.box().tileCount(), 5);
     const QImage shown = run.device.layout().cameraPhotos[0].thumbnail120.copy(0, 0, 115, 115);
     EXPECT_LT(pictureDistance(run.box().tile(0)->picture(), shown), 3.0);
@@ -277,18 +371,25 @@ TEST(DeviceLoss, ConnectionLostEmptiesTheViews) {
     DeviceRun run(options);
     run.connect();
     run.browser().TimerLoadDataTimer();
+    run.settle();
     run.window->click(test::tileCentre(1));
-    ASSERT_EQ(run.side.iPhone.PhotoImagesSelectList, QStringList{"1"});
+    ASSERT_EQ(test::selectionText(run.browser()), QStringList{"1"});
+    ASSERT_EQ(run.browser().selectedItems(),
+              (PhotoItems{{1, "DCIM/100APPLE/IMG_0002.JPG", 0, PhotoItem::Kind::CameraFile}}));
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
+    run.window->click(test::tileCentre(1));
 
     run.side.iPodConnected = false;
     run.side.flags.clear();
     run.side.iPhone.clear();
     run.browser().ConnectionLost();
+    EXPECT_EQ(run.side.looks.last(), viewLook(true));
     EXPECT_EQ(run.box().tileCount(), 0);
     EXPECT_TRUE(run.side.albumLines.isEmpty());
     EXPECT_FALSE(run.browser().FisLibraryThumbWithCamera());
-    EXPECT_TRUE(run.side.iPhone.PhotoImagesSelectList.isEmpty());
+    EXPECT_TRUE(run.browser().PhotoImagesSelectList().isEmpty());
+    EXPECT_TRUE(run.browser().selectedItems().isEmpty());
     EXPECT_TRUE(run.browser().FIsShowlibrary());
 }
 
@@ -296,6 +397,7 @@ TEST(DeviceLoss, TheNextDeviceOpensItsCameraRollAgain) {
     DeviceRun run;
     run.connect();
     run.browser().TimerLoadDataTimer();
+    run.settle();
     ASSERT_FALSE(run.browser().FIsShowlibrary());
     run.side.iPodConnected = false;
     run.browser().ConnectionLost();
@@ -304,32 +406,83 @@ TEST(DeviceLoss, TheNextDeviceOpensItsCameraRollAgain) {
 
     run.side.iPodConnected = true;
     run.browser().TimerLoadDataTimer();
+    run.settle();
     EXPECT_FALSE(run.browser().FIsShowlibrary());
     EXPECT_EQ(run.box().tileCount(), 6);
 }
 
-TEST(WaitingMessages, AMessageThatReloadsStopsTheLoad) {
+// A load is a running operation: what happens while it runs stops it, and no tile of a stopped
+// load is placed afterwards.
+TEST(RunningLoad, AHandlerThatReloadsOrLosesTheDeviceStopsTheLoad) {
     DeviceRun run;
     run.connect();
     run.browser().TimerLoadDataTimer();
-    int calls = 0;
-    run.side.onDeliver = [&] {
-        if (++calls == 3)
-            run.browser().AlbumsListBoxClick(1);  // delivered inside the load: another album
-    };
+    run.settle();
+    // Another album asked for from a handler that runs while the first album's tiles are placed.
+    const auto connection = QObject::connect(&run.browser(), &PhotoBrowser::statusTextChanged,
+                                             [&](const QString& text) {
+                                                 if (text == "Reading iPhone photos 3/12")
+                                                     run.browser().AlbumsListBoxClick(1);
+                                             });
     run.browser().ButtonlibraryClick("Buttonlibrary");
+    run.settle();
     EXPECT_EQ(run.tilePaths(), (QStringList{"65", "66", "69", "70"}));
     EXPECT_EQ(run.side.lastStatus(), QString::fromUtf8("4 photos in album Été à Zürich"));
+    EXPECT_FALSE(run.side.statuses.contains("Reading iPhone photos 4/12"));
+    ASSERT_GE(run.side.outcomes.size(), 2);
+    EXPECT_TRUE(run.side.outcomes[run.side.outcomes.size() - 2].cancelled);
+    EXPECT_EQ(run.side.outcomes[run.side.outcomes.size() - 2].tiles, 3);
+    QObject::disconnect(connection);
 
-    calls = 0;
-    run.side.onDeliver = [&] {
-        if (++calls == 5) {  // the device goes away while the album loads
+    // The device goes away while the album loads.
+    QObject::connect(&run.browser(), &PhotoBrowser::statusTextChanged, [&](const QString& text) {
+        if (text == "Reading iPhone photos 5/12") {
             run.side.iPodConnected = false;
             run.browser().ConnectionLost();
         }
-    };
+    });
     run.browser().AlbumsListBoxClick(0);
+    run.settle();
     EXPECT_EQ(run.box().tileCount(), 0);
+    QTest::qWait(50);  // batches the worker had sent are not taken
+    EXPECT_EQ(run.box().tileCount(), 0);
+}
+
+TEST(RunningLoad, ANewLoadACopyOrACancelStopsItBeforeAnyTile) {
+    DeviceRun run;
+    run.connect();
+    run.browser().TimerLoadDataTimer();
+    run.settle();
+
+    // A second view asked for before the first one's tiles arrived: only the second one's show.
+    run.side.statuses.clear();
+    run.browser().ButtonlibraryClick("Buttonlibrary");
+    ASSERT_TRUE(run.browser().loading());
+    run.browser().AlbumsListBoxClick(2);
+    run.settle();
+    EXPECT_EQ(run.tilePaths(), (QStringList{"68", "71", "72", "73", "75"}));
+    EXPECT_TRUE(run.side.statuses.filter("/12").isEmpty());
+
+    const struct {
+        const char* name;
+        std::function<void()> stop;
+    } cases[] = {
+        {"cancel", [&] { run.browser().cancelLoad(); }},
+        {"a copy starts", [&] { run.side.Copying = true; }},
+    };
+    for (const auto& c : cases) {
+        run.side.Copying = false;
+        run.browser().AlbumsListBoxClick(0);
+        ASSERT_TRUE(run.browser().loading()) << c.name;
+        c.stop();
+        const LoadOutcome outcome = run.settle();
+        QTest::qWait(50);
+        EXPECT_EQ(run.box().tileCount(), 0) << c.name;
+        EXPECT_TRUE(outcome.cancelled) << c.name;
+        EXPECT_FALSE(outcome.complete) << c.name;
+        EXPECT_EQ(outcome.tiles, 0) << c.name;
+    }
+    run.side.Copying = false;
 }
 
 }  // namespace

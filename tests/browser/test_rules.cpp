@@ -119,6 +119,13 @@ QPoint centre(int index, int side = 65) {
     return {6 + (index % 8) * pitch + size / 2, 6 + (index / 8) * pitch + size / 2};
 }
 
+// The selection as decimal grid indexes, in the order selected.
+QStringList asText(const QList<int>& list) {
+    QStringList text;
+    for (int index : list) text << QString::number(index);
+    return text;
+}
+
 using SelectionStep = std::function<void(GridSelection&)>;
 
 struct SelectionCase {
@@ -199,29 +206,28 @@ TEST(GridSelection, Rules) {
     };
     for (const SelectionCase& c : cases) {
         TileTable tiles(c.tiles);
-        QStringList list;
+        QList<int> list;
         GridSelection selection(tiles, list, c.gate);
         for (const SelectionStep& step : c.steps) step(selection);
-        EXPECT_EQ(list, c.expected) << c.name;
+        EXPECT_EQ(asText(list), c.expected) << c.name;
         for (int i = 0; i < c.tiles; ++i)
-            EXPECT_EQ(tiles.selected[i], list.contains(QString::number(i)))
-                << c.name << " tile " << i;
+            EXPECT_EQ(tiles.selected[i], list.contains(i)) << c.name << " tile " << i;
     }
 }
 
 TEST(GridSelection, UsesVisibleCoordinates) {
     TileTable tiles(40);
     tiles.scroll = 77;  // row 1 now shows at the top
-    QStringList list;
+    QList<int> list;
     GridSelection selection(tiles, list, {true, false});
     selection.ToggleTileAtPoint(centre(0));
-    EXPECT_EQ(list, QStringList{"8"});
+    EXPECT_EQ(list, QList<int>{8});
 }
 
 TEST(GridSelection, ClearStopsWhenTheListIsEmpty) {
     // A selected flag without its list entry stays: the scan ends once the list is empty.
     TileTable tiles(4);
-    QStringList list{"1"};
+    QList<int> list{1};
     tiles.selected = {false, true, false, true};
     GridSelection(tiles, list, {true, false}).ClearSelect();
     EXPECT_TRUE(list.isEmpty());
@@ -251,9 +257,20 @@ TEST(PointerTracker, Gestures) {
     const std::vector<PointerCase> cases{
         {"click", {{P, {10, 10}}, {R, {10, 10}}}, {{}, {K::Toggle, {10, 10}, {10, 10}}}},
         {"drag", {{P, {10, 10}}, {R, {50, 60}}}, {{}, {K::Rectangle, {10, 10}, {50, 60}}}},
-        {"one pixel is a drag",
+        // A real mouse jitters: under the drag distance (10 here) a release is a click on the
+        // pressed point; at the distance it is a rectangle.
+        {"one pixel is a click",
          {{P, {10, 10}}, {R, {11, 10}}},
-         {{}, {K::Rectangle, {10, 10}, {11, 10}}}},
+         {{}, {K::Toggle, {10, 10}, {10, 10}}}},
+        {"just under the drag distance is a click",
+         {{P, {10, 10}}, {R, {15, 6}}},
+         {{}, {K::Toggle, {10, 10}, {10, 10}}}},
+        {"at the drag distance is a drag",
+         {{P, {10, 10}}, {R, {15, 15}}},
+         {{}, {K::Rectangle, {10, 10}, {15, 15}}}},
+        {"a shift-press one pixel from the anchor is a rectangle",
+         {{P, {10, 10}}, {R, {10, 10}}, {P, {11, 10}, 0, Qt::LeftButton, true}},
+         {{}, {K::Toggle, {10, 10}, {10, 10}}, {K::Rectangle, {10, 10}, {11, 10}}}},
         {"right press without shift",
          {{P, {10, 10}, 0, Qt::RightButton}, {R, {10, 10}, 0, Qt::RightButton}},
          {{}, {}}},
@@ -299,7 +316,7 @@ TEST(PointerTracker, Gestures) {
     };
     for (const PointerCase& c : cases) {
         ASSERT_EQ(c.events.size(), c.gestures.size()) << c.name;
-        PointerTracker tracker;
+        PointerTracker tracker(10);
         for (std::size_t i = 0; i < c.events.size(); ++i) {
             const PointerEvent& e = c.events[i];
             const PointerGesture g = e.kind == P
@@ -310,6 +327,21 @@ TEST(PointerTracker, Gestures) {
                 << g.from.y() << ")-(" << g.to.x() << "," << g.to.y() << ")";
         }
     }
+}
+
+TEST(PointerTracker, DragRectangleWhileTheButtonIsHeld) {
+    PointerTracker t(10);
+    EXPECT_FALSE(t.dragRectangle({50, 50}, 0));  // no press
+    t.press({100, 100}, Qt::LeftButton, false, 0);
+    EXPECT_FALSE(t.dragRectangle({104, 105}, 0));  // still a click
+    EXPECT_EQ(t.dragRectangle({60, 130}, 0), QRect(QPoint(60, 100), QPoint(100, 130)));
+    // Scrolled by 40 under the held button: the anchor moved up with the content.
+    EXPECT_EQ(t.dragRectangle({60, 130}, 40), QRect(QPoint(60, 60), QPoint(100, 130)));
+    t.release({60, 130}, 0);
+    EXPECT_FALSE(t.dragRectangle({60, 130}, 0));
+    // A right press draws nothing.
+    t.press({100, 100}, Qt::RightButton, false, 0);
+    EXPECT_FALSE(t.dragRectangle({10, 10}, 0));
 }
 
 TEST(PointerTracker, FieldsFollowThePresses) {
@@ -461,6 +493,10 @@ TEST(LoaderRules, ViewSwitch) {
     EXPECT_EQ(camera.Buttoncamera, (ViewButtonLook{19, 20, true, false}));
     EXPECT_EQ(camera.Buttonlibrary, (ViewButtonLook{20, 19, false, true}));
     EXPECT_FALSE(camera.radiosEnabled);
+    // A library of device files (the asset table's synced photos) offers no resolution or format.
+    const ViewLook files = viewLook(true, false);
+    EXPECT_EQ(files.Buttonlibrary, library.Buttonlibrary);
+    EXPECT_FALSE(files.radiosEnabled);
 }
 
 // ---- the camera folder and the database, on real files

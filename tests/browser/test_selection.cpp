@@ -2,7 +2,9 @@
 // cursor placed where a user's pointer would be.
 #include "BrowserFixture.h"
 
+#include <QGuiApplication>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +74,20 @@ struct Case {
 };
 
 TEST(Selection, ThroughTheWidgets) {
+    // The platform's drag distance: a real mouse moves a little between press and release.
+    const int d = QGuiApplication::styleHints()->startDragDistance();
+    ASSERT_GT(d, 1);
+    const QPoint jitter(d / 2, (d - 1) - d / 2);
     const std::vector<Case> cases{
+        {"a click that jitters unselects",
+         12,
+         {clickTile(2), drag(tileCentre(2), tileCentre(2) + jitter)},
+         {}},
+        {"a click that jitters selects", 12, {drag(tileCentre(4), tileCentre(4) - jitter)}, {"4"}},
+        {"a move of the drag distance inside one tile is a rectangle",
+         12,
+         {clickTile(2), drag(tileCentre(2), tileCentre(2) + QPoint(d, 0))},
+         {"2"}},
         {"click", 12, {clickTile(2)}, {"2"}},
         {"second click", 12, {clickTile(2), clickTile(5), clickTile(2)}, {"5"}},
         {"click in the gap", 12, {clickTile(0), clickTile(9), click({80, 40})}, {}},
@@ -118,10 +133,9 @@ TEST(Selection, ThroughTheWidgets) {
         w.fill(c.tiles);
         Env env{side, w};
         for (const Step& step : c.steps) step(env);
-        EXPECT_EQ(side.iPhone.PhotoImagesSelectList, c.expected) << c.name;
+        EXPECT_EQ(test::selectionText(*w.browser), c.expected) << c.name;
         for (int i = 0; i < w.box->tileCount(); ++i)
-            EXPECT_EQ(w.box->tile(i)->Selected(),
-                      side.iPhone.PhotoImagesSelectList.contains(QString::number(i)))
+            EXPECT_EQ(w.box->tile(i)->Selected(), w.browser->PhotoImagesSelectList().contains(i))
                 << c.name << " tile " << i;
     }
 }
@@ -135,7 +149,7 @@ TEST(Selection, PointerPositionComesFromTheCursor) {
     w.moveTo(tileCentre(5));
     QTest::mousePress(w.box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
     QTest::mouseRelease(w.box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
-    EXPECT_EQ(side.iPhone.PhotoImagesSelectList, QStringList{"5"});
+    EXPECT_EQ(test::selectionText(*w.browser), QStringList{"5"});
     EXPECT_EQ(w.browser->pointer().FDownPoint, tileCentre(5));
     EXPECT_EQ(w.browser->pointer().FUpPoint, tileCentre(5));
     EXPECT_FALSE(w.browser->pointer().FStartSelect);
@@ -143,7 +157,57 @@ TEST(Selection, PointerPositionComesFromTheCursor) {
     // An injected cursor source serves platforms that cannot place the cursor.
     w.box->setCursorSource([&] { return w.box->viewport()->mapToGlobal(tileCentre(7)); });
     QTest::mouseClick(w.box->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-    EXPECT_EQ(side.iPhone.PhotoImagesSelectList, (QStringList{"5", "7"}));
+    EXPECT_EQ(test::selectionText(*w.browser), (QStringList{"5", "7"}));
+}
+
+TEST(Selection, ADragShowsItsRectangleWhileItIsDrawn) {
+    WindowSide side;
+    BrowserWindow w(side);
+    w.fill(24);
+    const int d = QGuiApplication::styleHints()->startDragDistance();
+    const auto moveHeld = [&](QPoint visible) {
+        w.moveTo(visible);
+        QMouseEvent move(QEvent::MouseMove, QPointF(visible),
+                         QPointF(w.box->viewport()->mapToGlobal(visible)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.box->viewport(), &move);
+    };
+    const QPoint from = tileCentre(1);
+    w.press(from);
+    moveHeld(from + QPoint(1, 1));
+    EXPECT_FALSE(w.box->dragRectangle()) << "jitter draws nothing";
+    const QPoint to = tileCentre(10) + QPoint(d, 0);
+    moveHeld(to);
+    ASSERT_TRUE(w.box->dragRectangle());
+    EXPECT_EQ(*w.box->dragRectangle(), QRect(from, to));  // from lies above and left of to
+    EXPECT_TRUE(side.selectionChanges == 0) << "nothing is selected before the release";
+    w.release(to);
+    EXPECT_FALSE(w.box->dragRectangle());
+    EXPECT_EQ(test::selectionText(*w.browser), (QStringList{"1", "2", "9", "10"}));
+    EXPECT_EQ(side.selectionChanges, 1);
+}
+
+TEST(Selection, SelectedItemsAreTypedInTheOrderSelected) {
+    WindowSide side;
+    BrowserWindow w(side);
+    w.browser->ClearGrid();
+    GridPlacement cursor(kAlbumThumbnailSide, w.box->width());
+    w.browser->AddTileFromBitmap(
+        cursor, QImage(),
+        {"Image64", "64", 64, TSunImage::Menu::InnerPopupMenu, PhotoItem::Kind::LibraryPhoto});
+    w.browser->AddTileFromBitmap(cursor, QImage(),
+                                 {"ImageDCIM", "DCIM/100APPLE/IMG_0001.JPG", 0,
+                                  TSunImage::Menu::PopupMenu, PhotoItem::Kind::CameraFile});
+    w.click(tileCentre(1));
+    w.click(tileCentre(0));
+    EXPECT_EQ(w.browser->selectedItems(),
+              (PhotoItems{{1, "DCIM/100APPLE/IMG_0001.JPG", 0, PhotoItem::Kind::CameraFile},
+                          {0, "", 64, PhotoItem::Kind::LibraryPhoto}}));
+    EXPECT_EQ(side.selectionChanges, 2);
+    // A cleared grid takes its selection with it.
+    w.browser->ClearGrid();
+    EXPECT_TRUE(w.browser->selectedItems().isEmpty());
+    EXPECT_EQ(side.selectionChanges, 3);
 }
 
 TEST(Selection, SelectedTilesPaintTheirLook) {

@@ -1,5 +1,6 @@
 // The tile and the scroll box on the offscreen platform: looks, scrolling, painting, names.
 #include "BrowserFixture.h"
+#include "browser/TilePictures.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -264,10 +265,11 @@ TEST(PhotoBrowser, StatusTextsComeFromTheLanguageTable) {
     // An empty camera folder: the Camera Roll's final text, translated.
     QDir().mkpath(dir.path() + "/camera");
     w.browser->LoadCameraRoll();
+    w.settle();
     EXPECT_EQ(side.lastStatus(), "Fotos der Kamera");
 }
 
-TEST(PhotoBrowser, AddTileFromFileDecodesJpeg) {
+TEST(PhotoBrowser, TilePicturesFromFiles) {
     WindowSide side;
     BrowserWindow w(side);
     QTemporaryDir dir;
@@ -282,22 +284,24 @@ TEST(PhotoBrowser, AddTileFromFileDecodesJpeg) {
     ASSERT_TRUE(photo.save(dir.path() + "/C.JPG", "PNG"));
 
     GridPlacement cursor(kCameraThumbnailSide, w.box->width());
+    const QSize size(cursor.tileSize(), cursor.tileSize());
     QString error;
-    TSunImage* tile = w.browser->AddTileFromFile(
-        cursor, dir.path() + "/A.JPG", {"ImageA", "DCIM/A", 0, TSunImage::Menu::PopupMenu}, &error);
-    ASSERT_NE(tile, nullptr) << error.toStdString();
+    const auto a = TilePictures::fromFile(dir.path() + "/A.JPG", size, &error);
+    ASSERT_TRUE(a) << error.toStdString();
+    TSunImage* tile = w.browser->AddTileFromBitmap(
+        cursor, *a, {"ImageA", "DCIM/A", 0, TSunImage::Menu::PopupMenu});
     EXPECT_EQ(tile->picture().size(), QSize(66, 66));
     EXPECT_TRUE(near(tile->picture().pixel(33, 33), qRgb(30, 160, 60), 6));
-    EXPECT_EQ(
-        w.browser->AddTileFromFile(cursor, dir.path() + "/B.JPG",
-                                   {"ImageB", "DCIM/B", 0, TSunImage::Menu::PopupMenu}, &error),
-        nullptr);
+    // 4:3 keeps its shape: black bars above and below the 66 x 50 picture.
+    EXPECT_TRUE(near(tile->picture().pixel(33, 5), qRgb(0, 0, 0), 6));
+    EXPECT_TRUE(near(tile->picture().pixel(33, 12), qRgb(30, 160, 60), 6));
+    EXPECT_FALSE(TilePictures::fromFile(dir.path() + "/B.JPG", size, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(
-        w.browser->AddTileFromFile(cursor, dir.path() + "/C.JPG",
-                                   {"ImageC", "DCIM/C", 0, TSunImage::Menu::PopupMenu}, &error),
-        nullptr);
+    EXPECT_FALSE(TilePictures::fromFile(dir.path() + "/C.JPG", size, &error));
+    EXPECT_FALSE(TilePictures::fromFile(dir.path() + "/missing.JPG", size, &error));
     EXPECT_EQ(w.box->tileCount(), 1);
+    // The placeholder of a picture that cannot be read fills the tile.
+    EXPECT_EQ(TilePictures::placeholder(size).size(), size);
 }
 
 }  // namespace
