@@ -8,12 +8,13 @@
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
+#include "controls/SunPanel.h"
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
+#include "export/CopyAvailability.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
-#include "controls/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
@@ -496,6 +497,7 @@ void TFormMain::connectSession() {
         SetStatusText(QStringLiteral("iPhone is not authorized"));
     });
     connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
+    connect(s, &ConnectorSession::fileListRead, this, &TFormMain::applyCopyControls);
     connect(s, &ConnectorSession::showRequested, this, &TFormMain::WMShowInstance);
 }
 
@@ -509,24 +511,36 @@ void TFormMain::connectCopyJob() {
             [this](const QString& folder) { FSettings.FSavePath = folder; });
     connect(job, &CopyJob::logEntry, this, &TFormMain::log);
     connect(job, &CopyJob::controlsChanged, this, [this](const CopyControls& controls) {
-        ButtonCopy->setCaption(controls.buttonCaption);
-        CopyOutPhoto->setEnabled(controls.copyEnabled);
-        MenuItem1->setEnabled(controls.copyEnabled);
-        StopCopyPhoto->setEnabled(controls.stopEnabled);
-        MenuItem2->setEnabled(controls.stopEnabled);
         Copying = controls.stopEnabled;
         // The job copies the grid as it stands: a load still running stops here.
         if (Copying)
             FBrowser->cancelLoad();
+        applyCopyControls();
     });
     // The report waits its turn like a reply, so it never opens inside another handler.
     connect(job, &CopyJob::finished, this, [this](const CopySummary& summary) {
         FSession->queue().post([this, summary] { showReport(summary); });
     });
-    const CopyControls start = job->controls();
-    ButtonCopy->setCaption(start.buttonCaption);
-    StopCopyPhoto->setEnabled(start.stopEnabled);
-    MenuItem2->setEnabled(start.stopEnabled);
+    connect(FBrowser, &PhotoBrowser::selectionChanged, this, &TFormMain::applyCopyControls);
+    applyCopyControls();
+}
+
+void TFormMain::applyCopyControls() {
+    const CopyControls controls = FCopyJob->controls();
+    const CopyAvailability copy = copyAvailability(
+        FSession->connected(), FBrowser->PhotoImagesSelectList().size(), FLanguageStrings);
+    const bool copyEnabled = controls.copyEnabled && copy.available;
+    ButtonCopy->setCaption(controls.buttonCaption);
+    // While copying the button is Stop; otherwise it is Copy, offered only when there is a copy to
+    // make, with the reason as its hint when there is none.
+    ButtonCopy->setEnabled(controls.stopEnabled || copyEnabled);
+    ButtonCopy->setToolTip(controls.stopEnabled ? QString() : copy.reason);
+    for (QAction* action : {CopyOutPhoto, MenuItem1}) {
+        action->setEnabled(copyEnabled);
+        action->setToolTip(copy.reason);
+    }
+    StopCopyPhoto->setEnabled(controls.stopEnabled);
+    MenuItem2->setEnabled(controls.stopEnabled);
 }
 
 void TFormMain::startConnector() {
@@ -632,6 +646,7 @@ void TFormMain::connectionLost() {
     FBrowser->ConnectionLost();
     SetStatusText(GetLangText(kTextConnectionLost));
     FCopyJob->ConnectionLost();
+    applyCopyControls();
 }
 
 void TFormMain::connectorEnded(bool restarting) {

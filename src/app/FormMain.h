@@ -151,6 +151,8 @@ private:
     void LoadLanguageFile();
     void startConnector();
 
+    // The Copy and Stop controls from the job's state, the connection and the selection.
+    void applyCopyControls();
     void connectionLost();
     void connectorEnded(bool restarting);
     void TimerLoadDataTimer();

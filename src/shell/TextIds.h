@@ -58,5 +58,8 @@ inline constexpr TextId kTextNoPhotoSelected{
 // Status line when the connector process ended without being asked to.
 inline constexpr TextId kTextConnectorRestarting{60, u"iPhone link ended; reconnecting..."};
 inline constexpr TextId kTextConnectorFailed{61, u"iPhone link keeps failing; see the log"};
+// Hints of the Copy controls while they are not available.
+inline constexpr TextId kTextCopyNeedsIPhone{62, u"Connect your iPhone to copy its photos"};
+inline constexpr TextId kTextCopyNeedsSelection{63, u"Select the photos to copy first"};
 
 }  // namespace lumidrop

@@ -8,11 +8,11 @@
 #include "common/TestFiles.h"
 #include "update/HttpTestServer.h"
 
+#include "app/FormMain.h"
+#include "app/UserInteraction.h"
 #include "browser/SunScrollBox.h"
 #include "export/FrmReport.h"
 #include "platform/MessageDispatcher.h"
-#include "app/FormMain.h"
-#include "app/UserInteraction.h"
 
 #include <QApplication>
 #include <QCursor>

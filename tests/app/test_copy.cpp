@@ -9,6 +9,7 @@
 #include "iPhonecomponent/PhotoLocator.h"
 #include "iPhonecomponent/TiPhone.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QImage>
 #include <QListWidget>
@@ -315,4 +316,27 @@ TEST(CopyOutLost, ClosingTheWindowDuringAJobStopsEverything) {
         EXPECT_TRUE(bytes == photo || bytes == readFile(dcim + QFileInfo(path).fileName().mid(8)))
             << path.toStdString();
     }
+}
+
+TEST_F(CopyOut, CopyIsOfferedOnlyWhenThereIsSomethingToCopy) {
+    QWidget* button = widget("ButtonCopy");
+    auto* copyItem = form().findChild<QAction*>("CopyOutPhoto");
+    form().ClearSelectClick();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(copyItem->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Select the photos to copy first");
+    // A click or the key does nothing: no folder is asked for.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(&form(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(world.ui->folderRequests.isEmpty());
+
+    clickTile(box(), 0);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(copyItem->isEnabled());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+
+    ASSERT_TRUE(QDir(world.device).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return !form().isDeviceConnected(); }));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Connect your iPhone to copy its photos");
 }
