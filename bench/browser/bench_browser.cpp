@@ -134,11 +134,13 @@ qint64 residentBytes() {
     return qint64(resident) * sysconf(_SC_PAGESIZE);
 }
 
-// Loading the album into an empty grid, as after switching views; the clearing of the previous
-// grid is timed on its own.
+// Loading the album into an empty grid, as after switching views, until the first screen of it
+// is painted: the user waits for both, so both are timed. The clearing of the previous grid is
+// timed on its own.
 void BM_LoadAlbum(benchmark::State& state) {
     Session& s = session(int(state.range(0)));
     double clearSeconds = 0;
+    qint64 painted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer clear;
@@ -146,14 +148,16 @@ void BM_LoadAlbum(benchmark::State& state) {
         s.browser->ClearGrid();
         clearSeconds += clear.nsecsElapsed() / 1e9;
         QApplication::processEvents();
+        s.box->resetPaintedTiles();
         state.ResumeTiming();
         const LoadOutcome outcome = s.browser->LoadAlbumPhotos();
         benchmark::DoNotOptimize(outcome.tiles);
-        state.PauseTiming();
         QApplication::processEvents();  // the first screen painted as the window would
-        state.ResumeTiming();
+        painted += s.box->paintedTiles();
     }
     state.counters["tiles"] = s.box->tileCount();
+    // Non-zero: the paint happened inside the timed part.
+    state.counters["tiles_painted_per_load"] = double(painted) / double(state.iterations());
     state.counters["clear_s"] = clearSeconds / double(state.iterations());
     state.counters["per_tile_us"] =
         benchmark::Counter(double(s.box->tileCount()) * double(state.iterations()),
