@@ -116,9 +116,14 @@ struct Session {
     qint64 delivered = 0;
 };
 
+// The sessions by album size; their widgets must go before the application object does.
+std::map<int, std::unique_ptr<Session>>& sessions() {
+    static std::map<int, std::unique_ptr<Session>> all;
+    return all;
+}
+
 Session& session(int count) {
-    static std::map<int, std::unique_ptr<Session>> sessions;
-    auto& s = sessions[count];
+    auto& s = sessions()[count];
     if (!s)
         s = std::make_unique<Session>(count);
     return *s;
@@ -224,5 +229,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    lumidrop::sessions().clear();
     return 0;
 }
