@@ -15,6 +15,7 @@
 // time grows with the square of the image count. The ratio is therefore not a like-for-like
 // comparison of parsing speed: it says how much sooner our reader has what the album views need.
 
+#include "BenchFiles.h"
 #include "iPhonecomponent/LibgpodDevice.h"
 
 #include "iPhonecomponent/PhotoEncoders.h"
@@ -294,6 +295,7 @@ void BM_Render640x480JpegToFile(benchmark::State& state) {
         if (!PhotoRenderer::write(photo, PhotoFileFormat::Jpeg, out, "0", nullptr, &error))
             state.SkipWithError("write failed");
     }
+    state.SetLabel(("written to " + bench::fileSystemOf(out)).toStdString());
 }
 BENCHMARK(BM_Render640x480JpegToFile)->Unit(benchmark::kMillisecond);
 
