@@ -47,7 +47,7 @@ struct CameraSet {
 
 struct Setup {
     TransportHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
     TiPhone iphone;
     CameraSet large, small;  // 5 MB and 1 KB photos
     int folders = 0;
@@ -121,7 +121,7 @@ struct Setup {
         host.tiles.clear();
         for (int i = 0; i < count; ++i) {
             host.tiles.insert(i, {camera ? camera->files[i] : QString(), 1000 + i});
-            host.start.selection.append(QString::number(i));
+            host.start.selection.append(i);
         }
         host.choice = freshFolder();
         host.reports.clear();

@@ -1,5 +1,6 @@
 #include "app/FormMain.h"
 
+#include "app/NoticePanel.h"
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
@@ -10,14 +11,13 @@
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
-#include "devicelink/CameraFolder.h"
-#include "devicelink/LocalNames.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
 #include "export/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
+#include "session/ConnectorSession.h"
 #include "shell/LogClass.h"
 #include "shell/TextIds.h"
 #include "update/UpdateCheck.h"
@@ -82,85 +82,35 @@ MainWindowPlaces MainWindowPlaces::fromPlatform() {
     return places;
 }
 
-// Every handler that can wait (a dialog, a send, a long load) runs inside one; what arrives
-// meanwhile is handled once the outermost one has returned.
-class TFormMain::HandlerScope {
-public:
-    explicit HandlerScope(TFormMain& form) : form_(form) { ++form_.FHandlerDepth; }
-    ~HandlerScope() {
-        if (--form_.FHandlerDepth != 0)
-            return;
-        if (!form_.FEvents.empty())
-            form_.scheduleEvents();
-        if (form_.FLoadDataPending)
-            QMetaObject::invokeMethod(&form_, &TFormMain::TimerLoadDataTimer, Qt::QueuedConnection);
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    TFormMain& form_;
-};
-
-// What the copy job asks of the window.
-class TFormMain::CopyHost : public CopyJobHost {
+// What the copy job asks of the window: the selection and choices, the device, and the user.
+class TFormMain::CopyHost : public CopyJobHost, public CopyDialogs {
 public:
     explicit CopyHost(TFormMain& form) : f_(form) {}
 
-    bool deviceConnected() const override { return f_.iPodConnected; }
     CopyStart copyStart() const override {
         CopyStart start;
-        start.selection = f_.FiPhone->PhotoImagesSelectList;
-        start.cameraRoute =
-            !f_.FBrowser->FIsShowlibrary() || f_.FBrowser->FisLibraryThumbWithCamera();
-        start.resolution = f_.FSettings.FResolution;
-        start.fileFormat = f_.FSettings.FFileFormat;
-        start.dataFolder = f_.InstalledPath();
+        start.items = f_.FBrowser->selectedItems();
+        start.options.resolution = f_.FSettings.FResolution;
+        start.options.fileFormat = f_.FSettings.FFileFormat;
+        start.options.dataFolder = f_.InstalledPath();
         return start;
     }
-    std::optional<CopyTile> tile(int gridIndex) const override {
-        const TSunImage* tile = f_.ImagesBox->tile(gridIndex);
-        if (!tile)
-            return std::nullopt;
-        return CopyTile{tile->PathIniPhone, tile->ImageID};
-    }
+    bool deviceConnected() const override { return f_.FSession->connected(); }
     LocateResult locate(qint64 imageId, int mode) override {
-        return f_.FiPhone->ReadImageDetailByIDAndMode(imageId, mode);
+        return f_.iPhone().ReadImageDetailByIDAndMode(imageId, mode);
     }
-    QString savePath() const override { return f_.FSettings.FSavePath; }
-    void setSavePath(const QString& folder) override { f_.FSettings.FSavePath = folder; }
-    std::optional<QString> browseForFolder(const QString& preselected) override {
+    void sendRequest(const CopyRequest& request) override { f_.FSession->sendRequest(request); }
+    bool connectorRuns() const override { return f_.FSession->connectorRuns(); }
+    void connectorNotAnswering() override { f_.FSession->connectorNotAnswering(); }
+
+    std::optional<QString> chooseFolder(const QString& preselected) override {
         return f_.FPlaces.interaction->chooseFolder(&f_, QStringLiteral("Select Folder"),
                                                     preselected);
     }
-    void sendRequest(const CopyRequest& request) override {
-        f_.sendCopyRequest(request.id, request.command, request.inputPath, request.outputPath);
-    }
-    void setStatusText(const QString& text) override { f_.SetStatusText(text); }
-    QString statusCaption() const override { return f_.statusText(); }
-    void setProgressMax(qint64 max) override { f_.Notifier->setMax(max); }
-    void setProgressPosition(qint64 position) override { f_.Notifier->setPosition(position); }
-    void clearProgress() override { f_.Notifier->ClearProgress(); }
-    void setCopyControls(const CopyControls& controls) override {
-        f_.ButtonCopy->setCaption(controls.buttonCaption);
-        f_.CopyOutPhoto->setEnabled(controls.copyEnabled);
-        f_.MenuItem1->setEnabled(controls.copyEnabled);
-        f_.StopCopyPhoto->setEnabled(controls.stopEnabled);
-        f_.MenuItem2->setEnabled(controls.stopEnabled);
-        f_.Copying = controls.stopEnabled;
-    }
+    void message(const QString& text) override { f_.FPlaces.interaction->message(&f_, text); }
     bool askStopCopy() override {
         return f_.FPlaces.interaction->question(&f_, CopyJob::kStopQuestion.toString());
     }
-    void showMessage(const QString& text) override { f_.FPlaces.interaction->message(&f_, text); }
-    void showReport(const QString& directory, const CopySummary& summary) override {
-        f_.syncCopying();
-        f_.FFormReport->Directory = directory;
-        f_.FFormReport->setSummary(summary.reportText);
-        f_.FPlaces.interaction->runModal(*f_.FFormReport);
-    }
-    void log(const QString& entry) override { f_.log(entry); }
-    QString text(TextId id) const override { return f_.GetLangText(id); }
 
 private:
     TFormMain& f_;
@@ -177,13 +127,19 @@ public:
         f_.Label3->setToolTip(address);
     }
     void showUpdateOffer(const QString& text, const QString& address) override {
-        f_.showUpdateOffer(text, address);
+        f_.PanelInfo->showUpdateOffer(text, address);
     }
     void showRequiredUpdate(const QString& message) override {
         f_.FPlaces.interaction->message(&f_, message);
     }
     void CheckForUpdate(bool automatic) override { f_.CheckForUpdate(automatic); }
-    void closeWindow() override { f_.close(); }
+    void closeWindow() override {
+        // A required update waits for a running copy to end.
+        if (f_.isCopying())
+            f_.FCloseAfterCopy = true;
+        else
+            f_.close();
+    }
     void logProblem(const QString& line) override { f_.log(line); }
 
 private:
@@ -196,19 +152,14 @@ TFormMain::TFormMain(MainWindowPlaces places)
       FSettings(readSettings(FPlaces.settings)),
       FUpdateSettings(ReadUpdateSettings(FPlaces.settings)),
       FWebLinks(WebLinks::fromEnvironment(FSettings.FLanguage, FUpdateSettings.host)) {
-    setObjectName(QString::fromLatin1(kWindowClass));
+    setObjectName(QString(protocol::kMainWindowClass));
     // Task bars and window switchers show the application's title; the transport window keeps
     // the class and title the connector and a second start look for.
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(Artwork::applicationIcon());
     setFixedSize(kWidth, kHeight);
-    FiPhone = new TiPhone(this);
-    FiPhone->setObjectName(QStringLiteral("iPhone"));
-    TimerLoadData = new QTimer(this);
-    TimerLoadData->setObjectName(QStringLiteral("TimerLoadData"));
-    TimerLoadData->setInterval(1000);
-    TimerLoadData->setSingleShot(true);
-    connect(TimerLoadData, &QTimer::timeout, this, &TFormMain::TimerLoadDataTimer);
+    FSession = new ConnectorSession(
+        {FSettings.FInstalledPath, FPlaces.programFolder, FPlaces.connectorIni}, this);
     buildLayout();
     buildMenus();
     FormCreate();
@@ -353,28 +304,12 @@ void TFormMain::buildLayout() {
     Label3->setTextFormat(Qt::PlainText);  // a reply's words are shown, never interpreted
     Label3->setStyleSheet(QStringLiteral("color: rgb(245, 255, 91);"));
 
-    PanelInfo = new TSunPanel(this);
-    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-    PanelInfo->setGeometry(0, 180, 393, 137);
-    PanelInfo->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelInfo)));
-    PanelInfo->hide();
-    PanelInfoTitle = new QLabel(PanelInfo);
-    PanelInfoTitle->setObjectName(QStringLiteral("PanelInfoTitle"));
-    PanelInfoTitle->setGeometry(33, 22, 352, 59);
-    PanelInfoTitle->setAlignment(Qt::AlignCenter);
-    PanelInfoTitle->setWordWrap(true);
-    PanelInfoTitle->setTextFormat(Qt::PlainText);
-    PanelInfoTitle->setCursor(Qt::PointingHandCursor);
-    PanelInfoTitle->setStyleSheet(QStringLiteral("color: #E3E9F2;"));
-    sPanel1 = new TSunPanel(PanelInfo);
-    sPanel1->setObjectName(QStringLiteral("sPanel1"));
-    sPanel1->setGeometry(0, 101, 393, 36);
-    sPanel1->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelInfoStrip)));
+    PanelInfo = new TNoticePanel(FLanguageStrings, this);
+    connect(PanelInfo, &TNoticePanel::okClicked, this, &TFormMain::ButtonInfoOKClick);
 
     // Clicks and drags on these reach the window's handlers (menus, dragging).
-    for (QWidget* watched :
-         std::initializer_list<QWidget*>{FBackground, Image19, Image18, PanelSelect, RightPanel,
-                                         Label3, PanelInfo, PanelInfoTitle, Label2})
+    for (QWidget* watched : std::initializer_list<QWidget*>{
+             FBackground, Image19, Image18, PanelSelect, RightPanel, Label3, Label2})
         watched->installEventFilter(this);
 }
 
@@ -450,9 +385,9 @@ void TFormMain::buildBrowser() {
             box->setEnabled(look.radiosEnabled);
     };
     BrowserHost host{
-        .iPhone = *FiPhone,
-        .flags = FFlags,
-        .iPodConnected = iPodConnected,
+        .iPhone = FSession->iPhone(),
+        .flags = FSession->flags(),
+        .iPodConnected = FSession->connected(),
         .Copying = Copying,
         .texts = FLanguageStrings,
         .dataFolder = InstalledPath(),
@@ -465,7 +400,8 @@ void TFormMain::buildBrowser() {
                     AlbumsListBox->setCurrentRow(selectedRow);
             },
         .applyViewLook = applyViewLook,
-        .deliverOneWaitingMessage = [this] { deliverOneWaitingMessage(); },
+        // Replies wait in the queue until the load has ended; the connector is not kept waiting.
+        .deliverOneWaitingMessage = [this] { FSession->servePending(); },
         .focusCopyButton = [this] { ButtonCopy->setFocus(); },
         .logError = [this](const QString& line) { log(line); },
     };
@@ -518,27 +454,16 @@ void TFormMain::ApplyCaptions() {
 void TFormMain::FormCreate() {
     LoadLanguageFile();
     ApplyCaptions();
-    FFlags.clear();
-    FiPhone->setProcessInstalledPath(InstalledPath());
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
     setMask(roundedWindowRegion(size()));
     PanelInfo->move(ImagesBox->x() + (ImagesBox->width() - PanelInfo->width()) / 2, PanelInfo->y());
 
-    ButtonInfoOK = new TButton2(PanelInfo);
-    ButtonInfoOK->setObjectName(QStringLiteral("ButtonInfoOK"));
-    ButtonInfoOK->setCaption(GetLangText(kTextOk));
-    ButtonInfoOK->setGeometry(98, sPanel1->y() + 6, 75, 24);
-    connect(ButtonInfoOK, &TButton2::clicked, this, &TFormMain::ButtonInfoOKClick);
-    ButtonInfoCancel = new TButton2(PanelInfo);
-    ButtonInfoCancel->setObjectName(QStringLiteral("ButtonInfoCancel"));
-    ButtonInfoCancel->setCaption(GetLangText(kTextRemindMeLater));
-    ButtonInfoCancel->setGeometry(190, sPanel1->y() + 6, 118, 24);
-    connect(ButtonInfoCancel, &TButton2::clicked, this, &TFormMain::ButtonInfoCancelClick);
-
     buildBrowser();
     FCopyHost = std::make_unique<CopyHost>(*this);
-    FCopyJob = std::make_unique<CopyJob>(*FCopyHost);
-    FCopyHost->setCopyControls(FCopyJob->controls());
+    FCopyJob = std::make_unique<CopyJob>(*FCopyHost, *FCopyHost, &FLanguageStrings);
+    FCopyJob->setSavePath(FSettings.FSavePath);
+    FCopyJob->setReplySilenceLimit(FPlaces.replySilenceLimit);
+    connectCopyJob();
     FUpdateTarget = std::make_unique<UpdateTarget>(*this);
     TFormReport::Actions reportActions;
     reportActions.openFolder = [this](const QString& folder) {
@@ -547,37 +472,68 @@ void TFormMain::FormCreate() {
     reportActions.openHelp = [this] { Help1Click(); };
     reportActions.log = [this](const QString& entry) { log(entry); };
     FFormReport = new TFormReport(FLanguageStrings, std::move(reportActions), this);
+    // Copies a job of an earlier run left half-written (the program or its connector was killed).
+    CopyJob::removeLeftovers(FSettings.FSavePath);
 
+    connectSession();
     // The transport window exists from here on, so the connector and a second start find us.
-    FDispatcher = std::make_unique<MessageDispatcher>();
-    try {
-        FWindow = FDispatcher->createWindow(
-            QString::fromLatin1(kWindowClass), QString::fromLatin1(kWindowTitle),
-            [this](const Message& m) { return onWindowMessage(m); });
-    } catch (const TransportError& e) {
-        log(QStringLiteral("FormCreate:") + QString::fromUtf8(e.what()));
-    }
+    QString error;
+    if (!FSession->openWindow(&error))
+        log(QStringLiteral("FormCreate:") + error);
     startConnector();
 }
 
+void TFormMain::connectSession() {
+    ConnectorSession* s = FSession;
+    connect(s, &ConnectorSession::deviceReached, this,
+            [this] { SetStatusText(GetLangText(kTextConnectedReading)); });
+    connect(s, &ConnectorSession::requestReply, FCopyJob.get(), &CopyJob::onReply);
+    connect(s, &ConnectorSession::requestEnded, FCopyJob.get(), &CopyJob::WorkerEnded);
+    connect(s, &ConnectorSession::connectionLost, this, &TFormMain::connectionLost);
+    connect(s, &ConnectorSession::connectorEnded, this, &TFormMain::connectorEnded);
+    connect(s, &ConnectorSession::notAuthorized, PanelInfo, [this] {
+        PanelInfo->showNotAuthorized();
+        SetStatusText(QStringLiteral("iPhone is not authorized"));
+    });
+    connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
+    connect(s, &ConnectorSession::showRequested, this, &TFormMain::WMShowInstance);
+}
+
+void TFormMain::connectCopyJob() {
+    CopyJob* job = FCopyJob.get();
+    connect(job, &CopyJob::statusText, this, &TFormMain::SetStatusText);
+    connect(job, &CopyJob::progressMax, Notifier, &TSunPanel::setMax);
+    connect(job, &CopyJob::progressPosition, Notifier, &TSunPanel::setPosition);
+    connect(job, &CopyJob::progressCleared, Notifier, &TSunPanel::ClearProgress);
+    connect(job, &CopyJob::savePathChanged, this,
+            [this](const QString& folder) { FSettings.FSavePath = folder; });
+    connect(job, &CopyJob::logEntry, this, &TFormMain::log);
+    connect(job, &CopyJob::controlsChanged, this, [this](const CopyControls& controls) {
+        ButtonCopy->setCaption(controls.buttonCaption);
+        CopyOutPhoto->setEnabled(controls.copyEnabled);
+        MenuItem1->setEnabled(controls.copyEnabled);
+        StopCopyPhoto->setEnabled(controls.stopEnabled);
+        MenuItem2->setEnabled(controls.stopEnabled);
+        Copying = controls.stopEnabled;
+    });
+    // The report waits its turn like a reply, so it never opens inside another handler.
+    connect(job, &CopyJob::finished, this, [this](const CopySummary& summary) {
+        FSession->queue().post([this, summary] { showReport(summary); });
+    });
+    const CopyControls start = job->controls();
+    ButtonCopy->setCaption(start.buttonCaption);
+    StopCopyPhoto->setEnabled(start.stopEnabled);
+    MenuItem2->setEnabled(start.stopEnabled);
+}
+
 void TFormMain::startConnector() {
-    const SupportSoftwareCheck support = checkSupportSoftware(FPlaces.connectorIni);
+    const SupportSoftwareCheck support = FSession->start();
     FlpDirectory = support.connectorWorkingFolder;
     if (!support.installed) {
         // No way to reach a phone: say what is missing, show the guide, start no connector.
         FPlaces.interaction->message(this, QString::fromLatin1(kSupportSoftwareMissingText));
         FPlaces.interaction->openLocal(realDeviceGuide());
-        return;
     }
-    FSavePathCamera = InstalledPath() + localnames::kCameraFolder;
-    QDir().mkpath(FSavePathCamera);
-    QFile::setPermissions(FSavePathCamera, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::remove(InstalledPath() + localnames::kPhotoDatabase);
-    FConnector = std::make_unique<ConnectorLink>(*FDispatcher, FPlaces.programFolder, FlpDirectory);
-    HandlerScope scope(*this);
-    FConnector->StopConnector();
-    FConnector->GetConnectorWindow();
-    FiPhone->setProcessInstalledPath(InstalledPath());
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -633,114 +589,29 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::FormClose() {
     FClosing = true;
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     if (FUpdateThread)
         FUpdateThread->cancel();
-    TimerLoadData->stop();
-    FLoadDataPending = false;
     // Dialogs still open (the report, a message, the folder picker: the session ends, or the
     // desktop closed us) go with the window, so their handlers return.
     for (QDialog* dialog : findChildren<QDialog*>())
         if (dialog->isVisible())
             dialog->reject();
+    // A copy still running ends as a stop does; the photo in flight is placed whole by the
+    // connector or not at all, and the outcome goes to the log.
+    FCopyJob->abandon();
     FSettings.WriteRegistry();
-    if (FConnector)
-        FConnector->StopConnector();
-    ClearCameraFolder();
-    if (FDispatcher && FWindow)
-        FDispatcher->destroyWindow(FWindow);
-    FWindow = {};
-    FEvents.clear();
-    waitForRequestWorkers();
-}
-
-void TFormMain::waitForRequestWorkers() {
-    // A request's worker may still be in its send; the connector is gone, so it ends soon. One that
-    // does not is let go rather than destroyed while it runs.
-    const QDeadlineTimer deadline(std::chrono::seconds(5));
-    for (TMessageThread* worker : findChildren<TMessageThread*>(Qt::FindDirectChildrenOnly)) {
-        if (worker->wait(deadline))
-            continue;
-        worker->setParent(nullptr);
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    }
+    FSession->stop();
+    // What the stopped connector left half-written in the output folder.
+    CopyJob::removeLeftovers(FCopyJob->savePath());
 }
 
 void TFormMain::log(const QString& entry) const {
     TLogClass::CreateErrorLog(InstalledPath(), entry);
 }
 
-// --- the connector's replies -------------------------------------------------------------
-
-std::int64_t TFormMain::onWindowMessage(const Message& message) {
-    switch (message.msg) {
-        case WM_COPYDATA:
-            // Taken at once, so the connector never waits on a busy window; handled in order.
-            post({.kind = WindowEvent::Kind::Reply,
-                  .reply = decodeConnectorReply(message.dwData, message.data)});
-            return 0;
-        case WM_SHOW_INSTANCE:
-            QMetaObject::invokeMethod(this, &TFormMain::WMShowInstance, Qt::QueuedConnection);
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-void TFormMain::post(WindowEvent event) {
-    if (FClosing)
-        return;
-    FEvents.push_back(std::move(event));
-    scheduleEvents();
-}
-
-void TFormMain::scheduleEvents() {
-    if (FEventsScheduled)
-        return;
-    FEventsScheduled = true;
-    QMetaObject::invokeMethod(this, &TFormMain::ProcessEvents, Qt::QueuedConnection);
-}
-
-void TFormMain::ProcessEvents() {
-    FEventsScheduled = false;
-    // Inside another handler (a dialog's own event loop, a send): its scope reschedules us.
-    while (FHandlerDepth == 0 && !FEvents.empty() && !FClosing) {
-        const WindowEvent event = std::move(FEvents.front());
-        FEvents.pop_front();
-        HandlerScope scope(*this);
-        handle(event);
-    }
-}
-
-void TFormMain::handle(const WindowEvent& event) {
-    switch (event.kind) {
-        case WindowEvent::Kind::Reply:
-            WMCopyData(event.reply);
-            break;
-        case WindowEvent::Kind::WorkerEnded:
-            FCopyJob->WorkerEnded(event.requestId, event.delivered);
-            break;
-        case WindowEvent::Kind::UpdateReply:
-            WMUpdateReply(event.text);
-            break;
-    }
-    syncCopying();
-}
-
-void TFormMain::deliverOneWaitingMessage() {
-    // The load holds the event loop; let the transport take what the connector sends meanwhile.
-    if (FDispatcher)
-        FDispatcher->servePending();
-    if (FEvents.empty() || FEvents.front().kind != WindowEvent::Kind::Reply)
-        return;
-    using Kind = ConnectorReply::Kind;
-    const Kind kind = FEvents.front().reply.kind;
-    // A lost device or a new file list changes the grid: handled when the load has ended.
-    if (kind == Kind::ConnectionLost || kind == Kind::FileList)
-        return;
-    const WindowEvent event = std::move(FEvents.front());
-    FEvents.pop_front();
-    handle(event);
+bool TFormMain::isCopying() const {
+    return FCopyJob && FCopyJob->copying();
 }
 
 void TFormMain::SetStatusText(const QString& text) {
@@ -752,122 +623,47 @@ QString TFormMain::statusText() const {
     return Notifier->Caption();
 }
 
-void TFormMain::WMCopyData(const ConnectorReply& reply) {
-    using Kind = ConnectorReply::Kind;
-    switch (reply.kind) {
-        case Kind::ProgressTotal:
-            FCopyJob->ProgressTotal(reply.value);
-            break;
-        case Kind::ProgressPosition:
-            FCopyJob->ProgressPosition(reply.value);
-            break;
-        case Kind::Connected:
-            SetStatusText(GetLangText(kTextConnectedReading));
-            break;
-        case Kind::PhotoDone:
-            if (iPodConnected)
-                FCopyJob->CopyCompletion();
-            break;
-        case Kind::ConnectionLost:
-            connectionLost();
-            break;
-        case Kind::NotAuthorized:
-            notAuthorized();
-            break;
-        case Kind::FileList:
-            fileList(reply.codes);
-            break;
-        case Kind::Ignored:
-            break;
-    }
-}
-
 void TFormMain::connectionLost() {
-    iPodConnected = false;
-    FFlags.clear();
     FCopyJob->setShowCopySizeProgress(false);
-    ClearCameraFolder();
-    FiPhone->clear();
     FBrowser->ConnectionLost();
     SetStatusText(GetLangText(kTextConnectionLost));
     FCopyJob->ConnectionLost();
 }
 
-void TFormMain::notAuthorized() {
-    PanelInfoType = 3;
-    ButtonInfoOK->setCaption(QStringLiteral("Try Again"));
-    ButtonInfoCancel->setCaption(QStringLiteral("Close"));
-    ButtonInfoOK->setGeometry(88, ButtonInfoOK->y(), 118, ButtonInfoOK->height());
-    ButtonInfoCancel->setGeometry(220, ButtonInfoCancel->y(), 75, ButtonInfoCancel->height());
-    PanelInfoTitle->setText(
-        QStringLiteral("Your iPhone is not authorized by iTunes,") + QString(12, QLatin1Char(' ')) +
-        QStringLiteral("\r\n") + QStringLiteral("Please open iTunes and authorize iPhone,") +
-        QString(8, QLatin1Char(' ')) + QStringLiteral("\r\n") +
-        QStringLiteral("then click 'Try Again'") + QString(42, QLatin1Char(' ')));
-    PanelInfoTitle->setToolTip(QString());
-    PanelInfo->show();
-    PanelInfo->raise();
-    SetStatusText(QStringLiteral("iPhone is not authorized"));
-}
-
-void TFormMain::fileList(const QStringList& codes) {
-    iPodConnected = true;
-    for (const QString& code : codes) {
-        if (HandleFileListCode(FFlags, code) != FileListAction::ReadPhotoDatabase)
-            continue;
-        QString error;
-        if (!FiPhone->read_photodatabase(&error))
-            log(QStringLiteral("read_photodatabase:") + error);
-    }
-    TimerLoadData->start();
-}
-
-void TFormMain::ClearCameraFolder() {
-    if (FSavePathCamera.isEmpty())
-        return;
-    removeCameraCopies(FSavePathCamera);
+void TFormMain::connectorEnded(bool restarting) {
+    FCopyJob->ConnectorEnded();
+    SetStatusText(restarting ? GetLangText(kTextConnectorRestarting)
+                             : GetLangText(kTextConnectorFailed));
 }
 
 void TFormMain::TimerLoadDataTimer() {
-    TimerLoadData->stop();
     if (FClosing)
         return;
-    // A reply is being handled (or a dialog waits): the view loads when that handler has returned.
-    FLoadDataPending = FHandlerDepth > 0;
-    if (FLoadDataPending)
-        return;
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FBrowser->TimerLoadDataTimer();
+}
+
+void TFormMain::showReport(const CopySummary& summary) {
+    if (FClosing)
+        return;
+    FFormReport->Directory = summary.folder;
+    FFormReport->setSummary(summary.reportText);
+    FPlaces.interaction->runModal(*FFormReport);
+    if (FCloseAfterCopy)
+        close();
 }
 
 // --- notice panel, update check and web links ---------------------------------------------
 
 void TFormMain::ButtonInfoOKClick() {
-    HandlerScope scope(*this);
-    if (PanelInfoType == 3 && FConnector) {
-        FConnector->StopConnector();
-        FConnector->GetConnectorWindow();
-    } else if (PanelInfoType == UpdateReplyDecision::kPanelInfoType) {
-        FPlaces.interaction->openAddress(PanelInfoTitle->toolTip());
+    const HandlerScope scope(FSession->queue());
+    if (PanelInfo->kind() == NoticeKind::NotAuthorized)
+        FSession->tryAgain();
+    else if (PanelInfo->kind() == NoticeKind::UpdateOffer) {
+        FPlaces.interaction->openAddress(PanelInfo->address());
         close();
     }
     PanelInfo->hide();
-}
-
-void TFormMain::ButtonInfoCancelClick() {
-    PanelInfo->hide();
-}
-
-void TFormMain::showUpdateOffer(const QString& text, const QString& address) {
-    PanelInfoType = UpdateReplyDecision::kPanelInfoType;
-    ButtonInfoOK->setCaption(QString::fromLatin1(UpdateReplyDecision::kOkText));
-    ButtonInfoOK->resize(UpdateReplyDecision::kOkWidth, ButtonInfoOK->height());
-    ButtonInfoCancel->setCaption(QString::fromLatin1(UpdateReplyDecision::kCancelText));
-    ButtonInfoCancel->resize(UpdateReplyDecision::kCancelWidth, ButtonInfoCancel->height());
-    PanelInfoTitle->setText(text);
-    PanelInfoTitle->setToolTip(address);
-    PanelInfo->show();
-    PanelInfo->raise();
 }
 
 void TFormMain::CheckForUpdate(bool automatic) {
@@ -884,7 +680,7 @@ void TFormMain::CheckForUpdate(bool automatic) {
         auto* thread = new TUpdateThread(this);
         thread->setFreeOnTerminate(true);
         connect(thread, &TUpdateThread::replyReceived, this, [this](const QString& text) {
-            post({.kind = WindowEvent::Kind::UpdateReply, .text = text});
+            FSession->queue().post([this, text] { WMUpdateReply(text); });
         });
         FUpdateThread = thread;
         thread->Execute(check);
@@ -898,7 +694,7 @@ void TFormMain::WMUpdateReply(const QString& text) {
 }
 
 void TFormMain::CheckUpdate1Click() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     CheckForUpdate(false);
 }
 
@@ -923,8 +719,8 @@ void TFormMain::XP_ButtonSmall2Click() {
 }
 
 void TFormMain::XP_ButtonSmall3Click() {
-    HandlerScope scope(*this);
-    if (Copying) {
+    const HandlerScope scope(FSession->queue());
+    if (isCopying()) {
         FPlaces.interaction->message(this, QStringLiteral("Please Stop the copy process at first"));
         return;
     }
@@ -972,30 +768,11 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
                 Label3Click();
                 return true;
             }
-            if (watched == PanelInfoTitle) {
-                ButtonInfoOKClick();
-                return true;
-            }
-            if (watched == PanelInfo) {
-                FPanelDrag = mouse->position().toPoint();
-                return true;
-            }
             if (watched == FBackground || watched == Image19 || watched == Image18 ||
                 watched == Label2) {
                 startDrag(static_cast<QWidget*>(watched));
                 return true;
             }
-            break;
-        case QEvent::MouseMove:
-            // The notice panel moves with the pointer inside the window while it is held.
-            if (watched == PanelInfo && FPanelDrag && (mouse->buttons() & Qt::LeftButton)) {
-                PanelInfo->move(PanelInfo->mapToParent(mouse->position().toPoint()) - *FPanelDrag);
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (watched == PanelInfo)
-                FPanelDrag.reset();
             break;
         default:
             break;
@@ -1006,17 +783,17 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // --- views, selection and the copy job ---------------------------------------------------
 
 void TFormMain::ButtonlibraryClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FBrowser->ButtonlibraryClick(QStringLiteral("Buttonlibrary"));
 }
 
 void TFormMain::ButtoncameraClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FBrowser->ButtonlibraryClick(QStringLiteral("Buttoncamera"));
 }
 
 void TFormMain::AlbumsListBoxClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FBrowser->AlbumsListBoxClick(AlbumsListBox->currentRow());
 }
 
@@ -1052,41 +829,18 @@ void TFormMain::RadioFileFormatClick() {
 }
 
 void TFormMain::ButtonCopyClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FCopyJob->ButtonCopyClick();
-    syncCopying();
 }
 
 void TFormMain::CopyOutPhotoClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FCopyJob->CopyOutPhotoClick();
-    syncCopying();
 }
 
 void TFormMain::StopCopyPhotoClick() {
-    HandlerScope scope(*this);
+    const HandlerScope scope(FSession->queue());
     FCopyJob->StopCopyPhotoClick();
-    syncCopying();
-}
-
-void TFormMain::syncCopying() {
-    Copying = FCopyJob->copying();
-}
-
-void TFormMain::sendCopyRequest(std::uint64_t id, int command, const QString& input,
-                                const QString& output) {
-    auto* thread = new TMessageThread(this);
-    thread->AMessage = command;
-    thread->InputPath = input;
-    thread->OutputPath = output;
-    thread->iPhoneinterfaceHandle = FConnector ? FConnector->GetConnectorWindow() : WindowHandle{};
-    connect(thread, &QThread::finished, this, [this, thread, id] {
-        post({.kind = WindowEvent::Kind::WorkerEnded,
-              .requestId = id,
-              .delivered = thread->delivered()});
-        thread->deleteLater();
-    });
-    thread->start();
 }
 
 }  // namespace lumidrop

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "devicelink/ConnectorLink.h"
-#include "devicelink/ConnectorReply.h"
+#include "app/NoticePanel.h"
+#include "app/UserInteraction.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "devicelink/CopiedFlags.h"
-#include "platform/MessageTransport.h"
+#include "session/ConnectorSession.h"
 #include "shell/LanguageText.h"
 #include "shell/Settings.h"
-#include "app/UserInteraction.h"
 #include "update/UpdateSettings.h"
 #include "update/WebLinks.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <deque>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -30,6 +30,7 @@ class PhotoBrowser;
 class TButton2;
 class TFormReport;
 class TIPTButton;
+struct CopySummary;
 class TIPTButtonSmall;
 class TSunPanel;
 class TSunScrollBox;
@@ -49,19 +50,19 @@ struct MainWindowPlaces {
     // The connector's ini file, for the support check (a folder device needs no USB stack).
     QString connectorIni;
     std::shared_ptr<UserInteraction> interaction = std::make_shared<DesktopInteraction>();
+    // How long the connector may stay silent while a photo is in flight.
+    std::chrono::milliseconds replySilenceLimit{15000};
 
     static MainWindowPlaces fromPlatform();
 };
 
-// The main window: start-up and shutdown, the connector's replies, the notice panel, and the
-// handlers of its controls. The handlers stay thin: the rules live in the subsystems' classes
-// (PhotoBrowser, CopyJob, the update check, the device link).
+// The main window: start-up and shutdown, and the handlers of its controls, over the services that
+// signal it (ConnectorSession for the device, PhotoBrowser for the grid, CopyJob for the copy, the
+// update check). The handlers stay thin: the rules live in those classes.
 class TFormMain : public QWidget {
     Q_OBJECT
 public:
     // The transport window's class and title, by which the connector and a second start find it.
-    static constexpr const char* kWindowClass = "TFormMain";
-    static constexpr const char* kWindowTitle = "orvelllumidrop";
     static constexpr const char* kApplicationTitle = "Orvell Lumidrop";
 
     explicit TFormMain(MainWindowPlaces places = MainWindowPlaces::fromPlatform());
@@ -76,19 +77,20 @@ public:
     QString statusText() const;
 
     // State the tests and the subsystems read.
-    bool isDeviceConnected() const { return iPodConnected; }
-    bool isCopying() const { return Copying; }
-    const CopiedFlags& copiedFlags() const { return FFlags; }
-    TiPhone& iPhone() const { return *FiPhone; }
+    bool isDeviceConnected() const { return FSession->connected(); }
+    bool isCopying() const;
+    const CopiedFlags& copiedFlags() const { return FSession->flags(); }
+    TiPhone& iPhone() const { return FSession->iPhone(); }
+    ConnectorSession& session() const { return *FSession; }
     PhotoBrowser& browser() const { return *FBrowser; }
     CopyJob& copyJob() const { return *FCopyJob; }
     const RegistrySettings& settings() const { return FSettings; }
-    int panelInfoType() const { return PanelInfoType; }
+    int panelInfoType() const { return int(PanelInfo->kind()); }
     const WebLinks& webLinks() const { return FWebLinks; }
     // Whether the connector was started (false when the device stack is missing).
-    bool connectorStarted() const { return FConnector != nullptr; }
+    bool connectorStarted() const { return FSession->connectorStarted(); }
     // Connector replies, worker ends and update replies waiting for the window to be free.
-    qsizetype pendingEvents() const { return qsizetype(FEvents.size()); }
+    qsizetype pendingEvents() const { return FSession->queue().pending(); }
 
     // The update check: automatic (in the background, its reply handled by the window) or manual
     // (the address opens in the browser).
@@ -101,7 +103,6 @@ public Q_SLOTS:
     void XP_ButtonSmall2Click();
     void XP_ButtonSmall3Click();
     void ButtonInfoOKClick();
-    void ButtonInfoCancelClick();
     void ButtonlibraryClick();
     void ButtoncameraClick();
     void AlbumsListBoxClick();
@@ -136,24 +137,13 @@ protected:
 private:
     class CopyHost;
     class UpdateTarget;
-    class HandlerScope;
-    friend class CopyHost;
-    friend class UpdateTarget;
-    friend class HandlerScope;
-
-    // What waits for the window: a connector reply, the end of a request's worker, an update
-    // reply. Handled in the order they came, one at a time, never inside another handler.
-    struct WindowEvent {
-        enum class Kind { Reply, WorkerEnded, UpdateReply } kind = Kind::Reply;
-        ConnectorReply reply{};
-        std::uint64_t requestId = 0;
-        bool delivered = false;
-        QString text{};
-    };
+    using HandlerScope = ReplyQueue::Busy;
 
     void buildLayout();
     void buildMenus();
     void buildBrowser();
+    void connectSession();
+    void connectCopyJob();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -161,25 +151,10 @@ private:
     void LoadLanguageFile();
     void startConnector();
 
-    std::int64_t onWindowMessage(const Message& message);
-    void post(WindowEvent event);
-    void scheduleEvents();
-    void ProcessEvents();
-    void handle(const WindowEvent& event);
-    // Hands one waiting connector reply over during a long album load; replies that would change
-    // the grid under the load wait until it has ended.
-    void deliverOneWaitingMessage();
-    void WMCopyData(const ConnectorReply& reply);
     void connectionLost();
-    void notAuthorized();
-    void fileList(const QStringList& codes);
-    void ClearCameraFolder();
+    void connectorEnded(bool restarting);
     void TimerLoadDataTimer();
-    void showUpdateOffer(const QString& text, const QString& address);
-    void sendCopyRequest(std::uint64_t id, int command, const QString& input,
-                         const QString& output);
-    void syncCopying();
-    void waitForRequestWorkers();
+    void showReport(const CopySummary& summary);
     void startDrag(QWidget* dragged);
     void log(const QString& entry) const;
 
@@ -188,31 +163,19 @@ private:
     LanguageTable FLanguageStrings;
     UpdateSettings FUpdateSettings;
     WebLinks FWebLinks;
-    QString FSavePathCamera;
     QString FlpDirectory;
-    CopiedFlags FFlags;
-    bool iPodConnected = false;
-    bool Copying = false;
     bool FClosing = false;
-    int PanelInfoType = 0;
-    int FHandlerDepth = 0;
-    bool FEventsScheduled = false;
-    bool FLoadDataPending = false;  // the load timer fired inside a handler
-    std::deque<WindowEvent> FEvents;
-    std::optional<QPoint> FPanelDrag;
+    bool Copying = false;          // mirrors the job's controls for the browser
+    bool FCloseAfterCopy = false;  // a required update closes the window once the copy has ended
 
-    std::unique_ptr<MessageDispatcher> FDispatcher;
-    WindowHandle FWindow;
-    std::unique_ptr<ConnectorLink> FConnector;
+    ConnectorSession* FSession = nullptr;
     std::unique_ptr<CopyHost> FCopyHost;
     std::unique_ptr<CopyJob> FCopyJob;
     std::unique_ptr<UpdateTarget> FUpdateTarget;
     QPointer<TUpdateThread> FUpdateThread;
 
-    TiPhone* FiPhone = nullptr;
     PhotoBrowser* FBrowser = nullptr;
     TFormReport* FFormReport = nullptr;
-    QTimer* TimerLoadData = nullptr;
 
     // Controls, named as the layout names them.
     QLabel* FBackground = nullptr;
@@ -240,11 +203,7 @@ private:
     QLabel* Image19 = nullptr;
     QLabel* Image18 = nullptr;
     QLabel* Label3 = nullptr;
-    TSunPanel* PanelInfo = nullptr;
-    QLabel* PanelInfoTitle = nullptr;
-    TSunPanel* sPanel1 = nullptr;
-    TButton2* ButtonInfoOK = nullptr;
-    TButton2* ButtonInfoCancel = nullptr;
+    TNoticePanel* PanelInfo = nullptr;
 
     QMenu* PopupMenu = nullptr;
     QMenu* InnerPopupMenu = nullptr;

@@ -1,7 +1,7 @@
+#include "app/FormMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageTransport.h"
 #include "platform/TerminationSignals.h"
-#include "app/FormMain.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         case InstanceLock::State::First:
             break;
         case InstanceLock::State::Second: {
-            const WindowHandle running = FindWindow(QString::fromLatin1(TFormMain::kWindowClass),
-                                                    QString::fromLatin1(TFormMain::kWindowTitle));
+            const WindowHandle running = FindWindow(QString(protocol::kMainWindowClass),
+                                                    QString(protocol::kMainWindowTitle));
             Message show;
             show.msg = WM_SHOW_INSTANCE;
             SendMessage(running, show);

@@ -426,4 +426,20 @@ QString PhotoBrowser::albumTileToolTip(const TSunImage& tile) const {
     return name.section(QLatin1Char(':'), -1);
 }
 
+PhotoItems PhotoBrowser::selectedItems() const {
+    // Camera Roll tiles, and library tiles of the asset table, are device files.
+    const bool cameraFiles = !FIsShowlibrary_ || FisLibraryThumbWithCamera_;
+    PhotoItems items;
+    for (const QString& entry : host_.iPhone.PhotoImagesSelectList) {
+        bool ok = false;
+        const int index = entry.toInt(&ok);
+        const TSunImage* tile = ok ? box_.tile(index) : nullptr;
+        if (!tile)
+            continue;
+        items.append({index, tile->PathIniPhone, tile->ImageID,
+                      cameraFiles ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto});
+    }
+    return items;
+}
+
 }  // namespace lumidrop

@@ -7,6 +7,7 @@
 #include "browser/PhotosDatabase.h"
 #include "browser/PointerTracker.h"
 #include "browser/SunImage.h"
+#include "devicelink/PhotoItem.h"
 
 #include <QObject>
 #include <QStringList>
@@ -87,6 +88,9 @@ public:
     void ClearSelectClick();
     // A wheel event that reached the main window outside the box.
     void FormMouseWheel(int deltaY);
+
+    // The selected photos in selection order, as the copy job takes them.
+    PhotoItems selectedItems() const;
 
     // State the window reads.
     bool FIsShowlibrary() const { return FIsShowlibrary_; }

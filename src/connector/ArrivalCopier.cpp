@@ -1,5 +1,6 @@
 #include "connector/ArrivalCopier.h"
 
+#include "devicelink/ConnectorProtocol.h"
 #include "devicelink/LocalNames.h"
 
 #include "connector/CopyEngine.h"
@@ -78,7 +79,7 @@ QString ArrivalCopier::run() {
     if (!cache_.prepare())
         log_.write(
             QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
-    QString list = QStringLiteral("filelist");
+    QStringList codes;
     QSet<QString> copied;
     for (const localnames::DeviceFileCopy& entry : localnames::kDeviceFileCopies) {
         if (stopping_.load())
@@ -88,17 +89,22 @@ QString ArrivalCopier::run() {
             continue;
         copied.insert(entry.localName);
         if (*entry.code)
-            list += QLatin1String(entry.code) + QLatin1Char('#');
+            codes << QLatin1String(entry.code);
     }
+    // A connector asked to end stops here: the files it did not get to are not missing from the
+    // device, so nothing is removed for them.
+    if (stopping_.load())
+        return {};
     fillCameraFolder();
     // What this device did not provide must not show the previous device's photos.
-    cache_.removeDeviceFilesExcept(copied);
+    if (!stopping_.load())
+        cache_.removeDeviceFilesExcept(copied);
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
     if (copied.contains(localnames::kPhotosSqlite) && lacksPhotoTables(sqlite))
-        list += QLatin1String(localnames::kCodeBth5) + QLatin1Char('#');
-    return list;
+        codes << QLatin1String(localnames::kCodeBth5);
+    return protocol::fileListText(codes);
 }
 
 void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& below, int depth,

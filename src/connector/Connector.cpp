@@ -18,7 +18,7 @@ Connector::~Connector() {
 
 void Connector::start() {
     cache_.removeTemporaries();
-    const QString name = QStringLiteral("lumidropconnecter");
+    const QString name = protocol::kConnectorWindow;
     window_ =
         dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
     worker_.start();
@@ -57,7 +57,7 @@ std::int64_t Connector::handleMessage(const Message& message) {
     }
     if (message.msg != WM_COPYDATA || closing_)
         return 0;
-    auto request = ConnectorRequest::fromCopyData(message.dwData, message.data);
+    auto request = ConnectorRequest::fromMessage(message);
     if (!request) {
         log_->write(
             QStringLiteral("ignored a request with the unknown command %1").arg(message.dwData));

@@ -5,7 +5,7 @@
 #include "connector/JobQueue.h"
 #include "connector/LocalCache.h"
 #include "connector/ReplySink.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 
 #include <QObject>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/ConnectorProtocol.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,9 +12,11 @@ namespace lumidrop {
 
 // One request of the application: "InputPath|OutputPath" in UTF-16LE with one NUL.
 struct ConnectorRequest {
-    enum class Command : std::uint64_t { CopyRange = 5, CopyFile = 6 };
+    using Command = protocol::Command;
 
     Command command = Command::CopyFile;
+    // The application's number for the request, carried back on its replies (0: unnumbered).
+    std::uint64_t number = 0;
     QString devicePath;
     std::int64_t offset = 0;
     std::int64_t count = -1;  // -1: the whole file
@@ -24,6 +28,7 @@ struct ConnectorRequest {
     bool isValid() const { return error.isEmpty(); }
 
     // Nothing for commands other than 5 and 6; a request with error set for a malformed text.
+    static std::optional<ConnectorRequest> fromMessage(const Message& message);
     static std::optional<ConnectorRequest> fromCopyData(std::uint64_t dwData,
                                                         const QByteArray& data);
 };

@@ -1,5 +1,7 @@
 #include "connector/DeviceSession.h"
 
+#include "devicelink/ConnectorProtocol.h"
+
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 
@@ -8,11 +10,11 @@ namespace lumidrop {
 QString deviceReplyText(DeviceReply reply) {
     switch (reply) {
         case DeviceReply::Reached:
-            return QStringLiteral("4");
+            return protocol::kReplyDeviceReached;
         case DeviceReply::Gone:
-            return QStringLiteral("3");
+            return protocol::kReplyDeviceGone;
         case DeviceReply::NotAuthorized:
-            return QStringLiteral("9");
+            return protocol::kReplyNotAuthorized;
         case DeviceReply::None:
             break;
     }

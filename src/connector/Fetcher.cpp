@@ -20,7 +20,7 @@ void Fetcher::serve(const ConnectorRequest& request) {
                        .arg(request.devicePath, request.outputPath, error));
     // A connector asked to end says nothing more: its window is gone already.
     if (!stopping_.load())
-        replies_.text(QStringLiteral("2"));
+        replies_.requestDone(request.number);
 }
 
 std::unique_ptr<DeviceFile> Fetcher::openDeviceFile(const ConnectorRequest& request) {
@@ -63,7 +63,7 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
         *error = out.errorText();
         return false;
     }
-    replies_.progressTotal(count);
+    replies_.progressTotal(count, request.number);
     ProgressThrottle throttle(count);
     const bool copied = copyDeviceBytes(
         *file, offset, count, out,
@@ -71,7 +71,7 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
             if (stopping_.load())
                 return false;
             if (throttle.shouldReport(done))
-                replies_.progressPosition(done);
+                replies_.progressPosition(done, request.number);
             return true;
         },
         error);
@@ -82,7 +82,7 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
         *error = placed.error;
         return false;
     }
-    replies_.progressPosition(count);
+    replies_.progressPosition(count, request.number);
     return true;
 }
 

@@ -1,18 +1,29 @@
 #pragma once
 
+#include "devicelink/ConnectorProtocol.h"
+
 #include <QString>
 
 #include <cstdint>
 
 namespace lumidrop {
 
-// What the connector tells the application.
+// What the connector tells the application. Replies that belong to a request carry its number.
 class ReplySink {
 public:
     virtual ~ReplySink() = default;
-    virtual void text(const QString& text) = 0;
-    virtual void progressTotal(std::int64_t bytes) = 0;
-    virtual void progressPosition(std::int64_t bytes) = 0;
+    virtual void send(protocol::ReplyKind kind, const QString& text, std::uint64_t request) = 0;
+
+    void text(const QString& text) { send(protocol::ReplyKind::Text, text, 0); }
+    void progressTotal(std::int64_t bytes, std::uint64_t request) {
+        send(protocol::ReplyKind::ProgressTotal, QString::number(bytes), request);
+    }
+    void progressPosition(std::int64_t bytes, std::uint64_t request) {
+        send(protocol::ReplyKind::ProgressPosition, QString::number(bytes), request);
+    }
+    void requestDone(std::uint64_t request) {
+        send(protocol::ReplyKind::Text, protocol::kReplyPhotoDone, request);
+    }
 };
 
 }  // namespace lumidrop

@@ -1,23 +1,12 @@
 #include "connector/TransportReplySink.h"
 
-#include <QStringEncoder>
-
 namespace lumidrop {
 
-Message replyMessage(std::uint64_t kind, const QString& text) {
-    QStringEncoder encoder(QStringConverter::System);
-    QByteArray bytes = encoder.encode(text);
-    bytes.append('\0');
-    Message message;
-    message.msg = WM_COPYDATA;
-    message.dwData = kind;
-    message.data = bytes;
-    return message;
-}
-
-void TransportReplySink::send(const Message& message) {
-    const QString cls = QStringLiteral("TFormMain");
-    const QString title = QStringLiteral("orvelllumidrop");
+void TransportReplySink::send(protocol::ReplyKind kind, const QString& text,
+                              std::uint64_t request) {
+    const Message message = protocol::replyMessage(kind, text, request);
+    const QString cls = protocol::kMainWindowClass;
+    const QString title = protocol::kMainWindowTitle;
     if (!window_)
         window_ = FindWindow(cls, title);
     if (!window_)

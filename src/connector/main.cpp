@@ -1,11 +1,15 @@
 #include "connector/Connector.h"
 #include "connector/ConnectorConfig.h"
 #include "connector/TransportReplySink.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "platform/Paths.h"
+#include "platform/ProcessWatch.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 
+#include <sys/prctl.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +25,9 @@ constexpr int kWorkerStuck = 3;
 
 int main(int argc, char** argv) {
     using namespace lumidrop;
+    // Ends with the application that started it: a connector left behind would go on copying
+    // the phone's library with no window to show it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     if (app.arguments().mid(1) != QStringList{QStringLiteral("ShellExecute")}) {
         std::fprintf(stderr,
@@ -38,6 +45,16 @@ int main(int argc, char** argv) {
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
                      &QCoreApplication::quit);
+    // The parent-death signal is set after the parent may already have gone, and covers only a
+    // parent: the application named as owner is watched itself (one already gone ends us at once).
+    const qint64 owner = qEnvironmentVariable(protocol::kOwnerEnvironment).toLongLong();
+    if (owner > 0) {
+        auto* watch = new ProcessWatch(owner, &app);
+        QObject::connect(watch, &ProcessWatch::ended, &app, [&] {
+            log->write(QStringLiteral("the application %1 has ended; ending too").arg(owner));
+            QCoreApplication::quit();
+        });
+    }
     try {
         connector.start();
     } catch (const TransportError& error) {

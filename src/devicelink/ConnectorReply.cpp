@@ -20,13 +20,6 @@ std::optional<qint64> decimal(const QString& text) {
 
 }  // namespace
 
-QStringList fileListCodes(QString text) {
-    text.remove(QStringLiteral("filelist"), Qt::CaseInsensitive);
-    QStringList codes = text.split(QLatin1Char('#'));
-    codes.removeLast();  // the part after the last "#" (or the whole text without one)
-    return codes;
-}
-
 ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data) {
     ConnectorReply reply;
     const qsizetype nul = data.indexOf('\0');
@@ -34,27 +27,36 @@ ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data
     reply.text = decoder.decode(nul < 0 ? QByteArrayView(data) : QByteArrayView(data).first(nul));
     reply.text.truncate(std::max<qsizetype>(data.size() - 1, 0));
 
-    if (dwData == 1 || dwData == 2) {
+    using protocol::ReplyKind;
+    if (dwData == std::uint64_t(ReplyKind::ProgressTotal) ||
+        dwData == std::uint64_t(ReplyKind::ProgressPosition)) {
         const auto value = decimal(reply.text);
         if (!value)
             return reply;  // Ignored
-        reply.kind = dwData == 1 ? ConnectorReply::Kind::ProgressTotal
-                                 : ConnectorReply::Kind::ProgressPosition;
+        reply.kind = dwData == std::uint64_t(ReplyKind::ProgressTotal)
+                         ? ConnectorReply::Kind::ProgressTotal
+                         : ConnectorReply::Kind::ProgressPosition;
         reply.value = *value;
         return reply;
     }
-    if (reply.text == QLatin1String("4"))
+    if (reply.text == protocol::kReplyDeviceReached)
         reply.kind = ConnectorReply::Kind::Connected;
-    else if (reply.text == QLatin1String("2"))
+    else if (reply.text == protocol::kReplyPhotoDone)
         reply.kind = ConnectorReply::Kind::PhotoDone;
-    else if (reply.text == QLatin1String("3"))
+    else if (reply.text == protocol::kReplyDeviceGone)
         reply.kind = ConnectorReply::Kind::ConnectionLost;
-    else if (reply.text == QLatin1String("9"))
+    else if (reply.text == protocol::kReplyNotAuthorized)
         reply.kind = ConnectorReply::Kind::NotAuthorized;
-    else if (reply.text.startsWith(QLatin1String("filelist"))) {
+    else if (reply.text.startsWith(protocol::kFileListPrefix)) {
         reply.kind = ConnectorReply::Kind::FileList;
         reply.codes = fileListCodes(reply.text);
     }
+    return reply;
+}
+
+ConnectorReply decodeConnectorReply(const Message& message) {
+    ConnectorReply reply = decodeConnectorReply(message.dwData, message.data);
+    reply.request = message.wParam;
     return reply;
 }
 

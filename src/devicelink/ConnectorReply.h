@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/ConnectorProtocol.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,14 +27,17 @@ struct ConnectorReply {
     qint64 value = 0;   // progress total or position
     QStringList codes;  // file-list codes, in list order
     QString text;       // the decoded text
+    // The number of the request a progress or "2" reply belongs to; 0 from connectors that do not
+    // number them (the reply then belongs to the request being served).
+    std::uint64_t request = 0;
 };
 
 // Decodes the WM_COPYDATA of a reply: the text is the locale-encoded bytes up to the first NUL,
 // at most cbData - 1 of them.
 ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data);
+// The same for a whole message, with the request number it carries.
+ConnectorReply decodeConnectorReply(const Message& message);
 
-// The codes of a file-list text: every "filelist" removed whatever its case, then each part ended
-// by "#" is a code; text after the last "#" is dropped.
-QStringList fileListCodes(QString text);
+using protocol::fileListCodes;
 
 }  // namespace lumidrop

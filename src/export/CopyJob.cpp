@@ -5,8 +5,10 @@
 #include "iPhonecomponent/LibraryPhotoWriter.h"
 #include "iPhonecomponent/OutputFile.h"
 #include "iPhonecomponent/TiPhone.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -14,9 +16,6 @@
 namespace lumidrop {
 
 namespace {
-
-constexpr int kCommandCopyRange = 5;  // mcCopyRange
-constexpr int kCommandCopyFile = 6;   // mcCopyFile
 
 // Why the bytes of a request did not all arrive, judged from its progress replies; empty when
 // the connector reported the whole of `expected` (or of its own total when expected < 0).
@@ -36,61 +35,84 @@ QString fetchProblem(qint64 total, qint64 position, qint64 expected) {
 
 }  // namespace
 
-CopyJob::CopyJob(CopyJobHost& host) : host_(host) {
+CopyJob::CopyJob(CopyJobHost& host, CopyDialogs& dialogs, const LanguageTable* texts,
+                 QObject* parent)
+    : QObject(parent), host_(host), dialogs_(dialogs), texts_(texts) {
     FWriters.setMaxThreadCount(kWriterThreads);
+    FSilence = new QTimer(this);
+    FSilence->setSingleShot(true);
+    connect(FSilence, &QTimer::timeout, this, &CopyJob::onReplySilence);
 }
 
 CopyJob::~CopyJob() {
     FWriters.waitForDone();
 }
 
+QString CopyJob::text(TextId id) const {
+    return texts_ ? texts_->GetLangText(id) : id.def.toString();
+}
+
+void CopyJob::setStatus(const QString& status) {
+    FLastStatus = status;
+    Q_EMIT statusText(status);
+}
+
 CopyControls CopyJob::controls() const {
-    return {host_.text(Copying ? kTextStop : kTextCopy), !Copying, Copying};
+    return {text(Copying ? kTextStop : kTextCopy), !Copying, Copying};
 }
 
 void CopyJob::applyControls() {
-    host_.setCopyControls(controls());
+    Q_EMIT controlsChanged(controls());
 }
 
 void CopyJob::setShowCopySizeProgress(bool show) {
     FShowCopySizeProgress = show;
     if (!show)
-        host_.clearProgress();
+        Q_EMIT progressCleared();
+}
+
+int CopyJob::removeLeftovers(const QString& folder) {
+    return folder.isEmpty() ? 0 : removeStaleTemporaries(folder);
 }
 
 // ---- The user's commands -------------------------------------------------------------------
 
 void CopyJob::CopyOutPhotoClick() {
-    const std::optional<QString> chosen = host_.browseForFolder(host_.savePath());
+    const std::optional<QString> chosen = dialogs_.chooseFolder(FSavePath);
     if (!chosen)
         return;
     // A folder that cannot take the photos is refused before anything else, and is not kept.
     const QString problem = outputFolderProblem(*chosen);
     if (!problem.isEmpty()) {
-        host_.showMessage(problem);
+        dialogs_.message(problem);
         return;
     }
-    host_.setSavePath(*chosen);
+    FSavePath = *chosen;
+    Q_EMIT savePathChanged(FSavePath);
     if (!host_.deviceConnected()) {
-        host_.showMessage(host_.text(kTextConnectionLostBox));
+        dialogs_.message(text(kTextConnectionLostBox));
         return;
     }
     if (Copying)
         return;
     const CopyStart start = host_.copyStart();
-    if (start.selection.isEmpty()) {
-        host_.showMessage(host_.text(kTextNoPhotoSelected));
+    if (start.items.isEmpty()) {
+        dialogs_.message(text(kTextNoPhotoSelected));
         return;
     }
-    startJob(start);
+    this->start(start);
 }
 
 void CopyJob::StopCopyPhotoClick() {
     if (!Copying || !host_.deviceConnected())
         return;
     // The question is modal; the job may have ended while it was open.
-    if (host_.askStopCopy() && Copying)
-        FForceterminate = true;
+    if (!dialogs_.askStopCopy() || !Copying)
+        return;
+    FForceterminate = true;
+    // With no connector left to answer, the photo in flight can never end: stop at once.
+    if (FInFlight && !FInFlight->replied && !host_.connectorRuns())
+        endWithoutReply(QStringLiteral("the connector has ended"));
 }
 
 void CopyJob::ButtonCopyClick() {
@@ -105,28 +127,16 @@ void CopyJob::ButtonCopyClick() {
 
 // ---- The job -------------------------------------------------------------------------------
 
-void CopyJob::startJob(const CopyStart& start) {
-    // The job works on its own copy of the selection and of the tiles it names, so selection
-    // commands during the job change nothing in it.
+bool CopyJob::start(const CopyStart& start) {
+    if (Copying || start.items.isEmpty())
+        return false;
+    // The job works on its own copy of the selection, so selection commands during the job change
+    // nothing in it.
     FItems.clear();
-    for (qsizetype i = 0; i < start.selection.size(); ++i) {
-        Item item;
-        item.position = int(i + 1);
-        item.entry = start.selection[i];
-        bool ok = false;
-        const int index = item.entry.trimmed().toInt(&ok);
-        if (ok && index >= 0) {
-            item.gridIndex = index;
-            item.tile = host_.tile(index);
-        }
-        FItems.append(item);
-    }
-    FCameraRoute = start.cameraRoute;
-    FResolution = start.resolution;
-    FFileFormat = start.fileFormat;
-    FDataFolder = start.dataFolder;
-    if (!FDataFolder.endsWith(QLatin1Char('/')))
-        FDataFolder += QLatin1Char('/');
+    for (qsizetype i = 0; i < start.items.size(); ++i) FItems.append({int(i + 1), start.items[i]});
+    FOptions = start.options;
+    if (!FOptions.dataFolder.endsWith(QLatin1Char('/')))
+        FOptions.dataFolder += QLatin1Char('/');
 
     Copying = true;
     FForceterminate = false;
@@ -139,61 +149,56 @@ void CopyJob::startJob(const CopyStart& start) {
     applyControls();
     setShowCopySizeProgress(true);
     CopyOnePhoto();
+    return true;
 }
 
 QString CopyJob::copyingText(int position) const {
-    return host_.text(kTextCopying) + QLatin1Char(' ') + QString::number(position) +
-           QLatin1Char(' ') + host_.text(kTextOf) + QLatin1Char(' ') +
-           QString::number(FItems.size()) + QLatin1Char(' ') +
-           host_.text(FCameraRoute ? kTextFilesDot : kTextFiles);
+    const bool cameraFiles =
+        !FItems.isEmpty() && FItems.front().photo.kind == PhotoItem::Kind::CameraFile;
+    return text(kTextCopying) + QLatin1Char(' ') + QString::number(position) + QLatin1Char(' ') +
+           text(kTextOf) + QLatin1Char(' ') + QString::number(FItems.size()) + QLatin1Char(' ') +
+           text(cameraFiles ? kTextFilesDot : kTextFiles);
 }
 
 QString CopyJob::describe(const Item& item) const {
-    if (!item.tile)
-        return QStringLiteral("selection entry \"%1\"").arg(item.entry);
-    if (FCameraRoute)
-        return item.tile->PathIniPhone;
-    return QStringLiteral("image %1, tile %2").arg(item.tile->ImageID).arg(*item.gridIndex);
+    if (item.photo.kind == PhotoItem::Kind::CameraFile)
+        return item.photo.devicePath;
+    return QStringLiteral("image %1, tile %2").arg(item.photo.imageId).arg(item.photo.gridIndex);
 }
 
 void CopyJob::recordFailure(const QString& operation, const Item& item, const QString& reason) {
     FFailures.append({item.position, describe(item), reason});
-    host_.log(operation + QStringLiteral("photo %1 of %2 (%3): %4")
-                              .arg(item.position)
-                              .arg(FItems.size())
-                              .arg(describe(item), reason));
+    Q_EMIT logEntry(operation + QStringLiteral("photo %1 of %2 (%3): %4")
+                                    .arg(item.position)
+                                    .arg(FItems.size())
+                                    .arg(describe(item), reason));
 }
 
 std::optional<CopyRequest> CopyJob::prepare(const Item& item, InFlight& flight, QString* error) {
-    if (!item.tile) {
-        *error = item.gridIndex ? QStringLiteral("the grid has no tile %1").arg(*item.gridIndex)
-                                : QStringLiteral("not a tile index");
-        return std::nullopt;
-    }
-    flight.id = ++FLastRequestId;
     flight.item = item;
-    if (FCameraRoute) {
-        const QString devicePath = item.tile->PathIniPhone;
+    if (item.photo.kind == PhotoItem::Kind::CameraFile) {
+        const QString devicePath = item.photo.devicePath;
         if (devicePath.isEmpty()) {
             *error = QStringLiteral("the tile names no device file");
             return std::nullopt;
         }
-        flight.target = joinOutputPath(host_.savePath(), cameraOutputName(devicePath));
-        return CopyRequest{flight.id, kCommandCopyFile, devicePath, flight.target};
+        flight.id = ++FLastRequestId;
+        flight.target = joinOutputPath(FSavePath, cameraOutputName(devicePath));
+        return CopyRequest{protocol::Command::CopyFile, devicePath, flight.target, flight.id};
     }
     // A picture the locator cannot find is not requested at all.
     const LocateResult found =
-        host_.locate(item.tile->ImageID, locatorModeForResolution(FResolution));
+        host_.locate(item.photo.imageId, locatorModeForResolution(FOptions.resolution));
     if (!found.location) {
         *error = found.error;
         return std::nullopt;
     }
+    flight.id = ++FLastRequestId;
     flight.location = *found.location;
-    const QString input = flight.location.path + QLatin1Char('<') +
-                          QString::number(flight.location.offset) + QLatin1Char('>') +
-                          QString::number(flight.location.size);
-    return CopyRequest{flight.id, kCommandCopyRange, input,
-                       FDataFolder + QString(localnames::kFetchedPicture)};
+    return CopyRequest{
+        protocol::Command::CopyRange,
+        protocol::rangeInput(flight.location.path, flight.location.offset, flight.location.size),
+        FOptions.dataFolder + QString(localnames::kFetchedPicture), flight.id};
 }
 
 void CopyJob::CopyOnePhoto() {
@@ -208,8 +213,9 @@ void CopyJob::CopyOnePhoto() {
             recordFailure(QStringLiteral("CopyOnePhoto:"), item, error);
             continue;
         }
-        host_.setStatusText(copyingText(item.position));
+        setStatus(copyingText(item.position));
         FInFlight = flight;
+        FSilence->start(FReplySilenceLimit);
         // Last: a host may hand back the worker's end or the reply before this returns.
         host_.sendRequest(*request);
         return;
@@ -245,13 +251,35 @@ void CopyJob::endOfPhoto() {
 
 // ---- The connector's replies ---------------------------------------------------------------
 
-void CopyJob::CopyCompletion() {
+bool CopyJob::isCurrent(std::uint64_t request) const {
+    return Copying && FInFlight && !FInFlight->replied &&
+           (request == 0 || request == FInFlight->id);
+}
+
+void CopyJob::onReply(const ConnectorReply& reply) {
+    switch (reply.kind) {
+        case ConnectorReply::Kind::ProgressTotal:
+            ProgressTotal(reply.value, reply.request);
+            break;
+        case ConnectorReply::Kind::ProgressPosition:
+            ProgressPosition(reply.value, reply.request);
+            break;
+        case ConnectorReply::Kind::PhotoDone:
+            CopyCompletion(reply.request);
+            break;
+        default:
+            break;
+    }
+}
+
+void CopyJob::CopyCompletion(std::uint64_t request) {
     if (!host_.deviceConnected())
         return;
-    if (!Copying || !FInFlight || FInFlight->replied)
+    if (!isCurrent(request))
         return;
     FInFlight->replied = true;
-    if (FCameraRoute)
+    FSilence->stop();
+    if (FInFlight->item.photo.kind == PhotoItem::Kind::CameraFile)
         checkCameraPhoto();
     else
         GenerateOnePhoto();
@@ -277,7 +305,7 @@ void CopyJob::GenerateOnePhoto() {
         recordFailure(operation, flight.item, problem);
         return;
     }
-    QFile fetched(FDataFolder + QString(localnames::kFetchedPicture));
+    QFile fetched(FOptions.dataFolder + QString(localnames::kFetchedPicture));
     if (!fetched.open(QIODevice::ReadOnly)) {
         recordFailure(
             operation, flight.item,
@@ -295,8 +323,8 @@ void CopyJob::GenerateOnePhoto() {
     }
     // Rendered and written beside the next fetch; the bytes are the job's own copy now.
     auto write = std::make_shared<std::packaged_task<OutputFile()>>(
-        [location = flight.location, bytes, format = PhotoFileFormat(FFileFormat),
-         folder = host_.savePath(), name = QString::number(*flight.item.gridIndex)] {
+        [location = flight.location, bytes, format = PhotoFileFormat(FOptions.fileFormat),
+         folder = FSavePath, name = QString::number(flight.item.photo.gridIndex)] {
             return LibraryPhotoWriter::write(FetchedPhoto::of(location, bytes), format, folder,
                                              name);
         });
@@ -323,39 +351,95 @@ void CopyJob::collectWrites(bool all) {
     }
 }
 
-void CopyJob::ProgressTotal(qint64 total) {
-    if (Copying && FInFlight && !FInFlight->replied) {
+void CopyJob::ProgressTotal(qint64 total, std::uint64_t request) {
+    if (isCurrent(request)) {
         FInFlight->total = total;
         FInFlight->position = -1;
+        FSilence->start(FReplySilenceLimit);
+    } else if (Copying) {
+        return;  // a late reply of an earlier request
     }
     if (!FShowCopySizeProgress)
         return;
-    host_.setProgressMax(total);
-    host_.setStatusText(host_.statusCaption());
+    Q_EMIT progressMax(total);
+    setStatus(FLastStatus);
 }
 
-void CopyJob::ProgressPosition(qint64 position) {
-    if (Copying && FInFlight && !FInFlight->replied)
+void CopyJob::ProgressPosition(qint64 position, std::uint64_t request) {
+    if (isCurrent(request)) {
         FInFlight->position = position;
+        FSilence->start(FReplySilenceLimit);
+    } else if (Copying) {
+        return;
+    }
     if (FShowCopySizeProgress)
-        host_.setProgressPosition(position);
+        Q_EMIT progressPosition(position);
 }
 
 void CopyJob::ConnectionLost() {
     setShowCopySizeProgress(false);
     if (!Copying)
         return;
+    FSilence->stop();
     collectWrites(true);  // photos already fetched are still written
     Copying = false;
     FInFlight.reset();
     ThreadAndMessageCounter = 0;
     applyControls();
-    host_.log(QStringLiteral("CopyOutPhoto:the connection was lost after %1 of %2 photos; %3 "
-                             "were copied, %4 could not be copied")
-                  .arg(FCopiedPhotoCount)
-                  .arg(FItems.size())
-                  .arg(FCopied)
-                  .arg(FFailures.size()));
+    Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:the connection was lost after %1 of %2 photos; %3 "
+                                   "were copied, %4 could not be copied")
+                        .arg(FCopiedPhotoCount)
+                        .arg(FItems.size())
+                        .arg(FCopied)
+                        .arg(FFailures.size()));
+    removeLeftovers(FSavePath);
+}
+
+void CopyJob::ConnectorEnded() {
+    if (Copying)
+        endWithoutReply(QStringLiteral("the connector has ended"));
+}
+
+void CopyJob::onReplySilence() {
+    if (!Copying || !FInFlight || FInFlight->replied)
+        return;
+    endWithoutReply(QStringLiteral("the connector did not answer for %1 seconds")
+                        .arg(FReplySilenceLimit.count() / 1000.0));
+    // Ended, so that it can never serve this request after a later one has gone out; what it
+    // had half-written goes with it.
+    host_.connectorNotAnswering();
+    removeLeftovers(FSavePath);
+}
+
+void CopyJob::endWithoutReply(const QString& reason) {
+    FSilence->stop();
+    if (FInFlight && !FInFlight->replied) {
+        FInFlight->replied = true;
+        recordFailure(QStringLiteral("CopyOnePhoto:"), FInFlight->item, reason);
+    }
+    endJob(FCopiedPhotoCount < FItems.size() || FForceterminate, reason);
+}
+
+void CopyJob::abandon() {
+    if (!Copying)
+        return;
+    FSilence->stop();
+    collectWrites(true);
+    if (FInFlight && !FInFlight->replied)
+        recordFailure(QStringLiteral("CopyOnePhoto:"), FInFlight->item,
+                      QStringLiteral("the program was closed during the copy"));
+    Copying = false;
+    FInFlight.reset();
+    ThreadAndMessageCounter = 0;
+    setShowCopySizeProgress(false);
+    Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:closed during the copy after %1 of %2 photos; %3 "
+                                   "were copied into %4, %5 could not be copied")
+                        .arg(FCopiedPhotoCount)
+                        .arg(FItems.size())
+                        .arg(FCopied)
+                        .arg(FSavePath)
+                        .arg(FFailures.size()));
+    applyControls();
 }
 
 void CopyJob::WorkerEnded(std::uint64_t requestId, bool delivered) {
@@ -366,18 +450,21 @@ void CopyJob::WorkerEnded(std::uint64_t requestId, bool delivered) {
         TryNextPhoto();
         return;
     }
-    // The connector never took the request, so no reply will come for it: the photo failed and
-    // the worker's end stands for both events of the rendezvous.
-    FInFlight->replied = true;
-    recordFailure(QStringLiteral("CopyOnePhoto:"), FInFlight->item,
-                  QStringLiteral("the connector did not take the request"));
-    TryNextPhoto();
-    endOfPhoto();
+    // The request did not reach a connector that answers: no reply can be trusted to come for
+    // it, and a connector that took it without answering might still serve it later. The photo
+    // fails, and such a connector is ended before anything else is asked.
+    const bool runs = host_.connectorRuns();
+    endWithoutReply(QStringLiteral("the connector did not take the request"));
+    if (runs) {
+        host_.connectorNotAnswering();
+        removeLeftovers(FSavePath);
+    }
 }
 
 // ---- The end -------------------------------------------------------------------------------
 
-void CopyJob::endJob(bool terminated) {
+void CopyJob::endJob(bool terminated, const QString& reason) {
+    FSilence->stop();
     collectWrites(true);
     CopySummary summary;
     summary.terminated = terminated;
@@ -385,7 +472,8 @@ void CopyJob::endJob(bool terminated) {
     summary.attempted = FCopiedPhotoCount;
     summary.copied = FCopied;
     summary.failed = int(FFailures.size());
-    summary.statusText = host_.text(terminated ? kTextCopyTerminated : kTextCopyFinished);
+    summary.folder = FSavePath;
+    summary.statusText = text(terminated ? kTextCopyTerminated : kTextCopyFinished);
     if (summary.failed > 0) {
         // Short enough for the status line's 46 characters with numbers of four digits.
         summary.statusText +=
@@ -394,10 +482,22 @@ void CopyJob::endJob(bool terminated) {
                                  .arg(summary.failed)
                                  .arg(summary.attempted);
     }
+    if (terminated) {
+        // A stopped job is never reported as finished: how far it came, and where the copies are.
+        QString stopped = QStringLiteral("Copy stopped: %1 of %2 photos copied to %3.")
+                              .arg(summary.copied)
+                              .arg(summary.total)
+                              .arg(summary.folder);
+        if (!reason.isEmpty())
+            stopped += QStringLiteral(" (%1)").arg(reason);
+        summary.reportText = summary.reportText.isEmpty()
+                                 ? stopped
+                                 : stopped + QLatin1Char(' ') + summary.reportText;
+    }
     FLastSummary = summary;
 
-    host_.setProgressMax(0);
-    host_.setStatusText(summary.statusText);
+    Q_EMIT progressMax(0);
+    setStatus(summary.statusText);
     Copying = false;
     setShowCopySizeProgress(false);
     FInFlight.reset();
@@ -409,13 +509,14 @@ void CopyJob::endJob(bool terminated) {
         for (const CopyFailure& f : FFailures)
             names.append(
                 QStringLiteral("photo %1 (%2): %3").arg(f.position).arg(f.photo, f.reason));
-        host_.log(QStringLiteral("CopyOutPhoto:%1 of %2 photos could not be copied: %3")
-                      .arg(summary.failed)
-                      .arg(summary.attempted)
-                      .arg(names.join(QStringLiteral("; "))));
+        Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:%1 of %2 photos could not be copied: %3")
+                            .arg(summary.failed)
+                            .arg(summary.attempted)
+                            .arg(names.join(QStringLiteral("; "))));
     }
-    // Modal: the job is idle before the report shows.
-    host_.showReport(host_.savePath(), summary);
+    removeLeftovers(FSavePath);
+    // The job is idle before the report shows.
+    Q_EMIT finished(summary);
 }
 
 }  // namespace lumidrop

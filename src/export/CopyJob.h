@@ -1,18 +1,23 @@
 #pragma once
 
+#include "devicelink/ConnectorReply.h"
 #include "export/CopyJobHost.h"
 #include "iPhonecomponent/OutputFile.h"
 #include "iPhonecomponent/PhotoLocator.h"
+#include "shell/LanguageText.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <future>
 #include <optional>
+
+class QTimer;
 
 namespace lumidrop {
 
@@ -24,56 +29,75 @@ struct CopyFailure {
 };
 
 // The copy-out job: writes the selected photos into the save folder, one connector request at a
-// time. It holds the job's state and rules; the window reaches the user and the connector
-// through CopyJobHost and passes the user's commands, the connector's replies and the workers'
-// ends in. Everything runs on the main thread.
+// time. It holds the job's state and rules and reports by signals; the window passes the user's
+// commands, the connector's replies and the workers' ends in. Everything runs on the main thread.
 //
-// A photo travels one of two routes. Camera route: request 6 copies the device file straight to
-// the folder. Library route: request 5 fetches the picture's bytes into "Pdbb.ant", and on the
+// A photo travels one of two routes. Camera files: request 6 copies the device file straight to
+// the folder. Library pictures: request 5 fetches the picture's bytes into "Pdbb.ant", and on the
 // reply "2" GenerateOnePhoto renders it. The next request leaves only when both the reply "2"
 // and the end of the previous request's worker have come, in either order (the rendezvous).
+// Every request carries a number and its replies carry it back, so a late reply of an earlier
+// request is never taken for the current one.
+//
+// A connector that stops answering in the middle of a photo (no reply for replySilenceLimit), or
+// that ends, can copy nothing more: the photo in flight fails and the job ends there, with its
+// report. A silent connector is ended, so it can never serve a request of an earlier job later.
 //
 // After each "2" the job checks the photo's file is really there; a photo that fails is logged
 // and counted and the job goes on. The status line and the report say how many failed.
 //
 // A library photo's bytes are taken from "Pdbb.ant" on its reply, before the next fetch can
 // replace them; rendering and the flushed write then run on a few writer threads while the next
-// photo is fetched (each flush to disk costs milliseconds, and flushes made together share the
-// disk's work). The job's end waits for them, so the summary counts every photo.
-class CopyJob {
+// photo is fetched. The job's end waits for them, so the summary counts every photo.
+class CopyJob : public QObject {
+    Q_OBJECT
 public:
     static constexpr QStringView kStopQuestion = u"Stop copy file?";
     static constexpr int kWriterThreads = 4;
     static constexpr int kMaxPendingWrites = 8;  // beyond this the job waits for the oldest
+    static constexpr std::chrono::milliseconds kDefaultReplySilenceLimit{15000};
 
-    explicit CopyJob(CopyJobHost& host);
-    ~CopyJob();
-    CopyJob(const CopyJob&) = delete;
-    CopyJob& operator=(const CopyJob&) = delete;
+    CopyJob(CopyJobHost& host, CopyDialogs& dialogs, const LanguageTable* texts = nullptr,
+            QObject* parent = nullptr);
+    ~CopyJob() override;
 
-    // The user's commands. CopyOutPhotoClick: the menus' "Copy" and ButtonCopy while idle.
-    // StopCopyPhotoClick: the menus' "Stop". ButtonCopyClick: Stop while a job runs, else Copy,
-    // each only while its menu item is enabled.
+    // How long the connector may stay silent while a photo is in flight.
+    void setReplySilenceLimit(std::chrono::milliseconds limit) { FReplySilenceLimit = limit; }
+    // The save folder (FSavePath): read at every step, so a folder chosen during a job takes the
+    // remaining photos.
+    void setSavePath(const QString& folder) { FSavePath = folder; }
+    const QString& savePath() const { return FSavePath; }
+
+    // The user's commands. CopyOutPhotoClick: the menus' "Copy" and ButtonCopy while idle: the
+    // picker, the refusals, then the job. StopCopyPhotoClick: the menus' "Stop". ButtonCopyClick:
+    // Stop while a job runs, else Copy, each only while its menu item is enabled.
     void CopyOutPhotoClick();
     void StopCopyPhotoClick();
     void ButtonCopyClick();
+    // Starts a job on these photos into the save folder (no dialogs); false when none are given
+    // or a job runs.
+    bool start(const CopyStart& start);
 
-    // The connector's replies, passed in by the window's reply handler in the order they came.
-    // "2": end of the photo in flight; ignored while the device is not connected, outside a job
-    // and when no request waits for it.
-    void CopyCompletion();
+    // The connector's replies, in the order they came: progress and "2" (request 0 is the one in
+    // flight, as connectors that do not number replies send them).
+    void onReply(const ConnectorReply& reply);
+    void CopyCompletion(std::uint64_t request = 0);
+    void ProgressTotal(qint64 total, std::uint64_t request = 0);
+    void ProgressPosition(qint64 position, std::uint64_t request = 0);
     // "3": clears the progress; a running job ends without a report.
     void ConnectionLost();
-    // Progress kinds 1 (total) and 2 (amount done): drive the status bar while
-    // ShowCopySizeProgress is set; the job also keeps them to check the photo in flight.
-    void ProgressTotal(qint64 total);
-    void ProgressPosition(qint64 position);
+    // The connector ended (crashed or killed): no reply can come any more; a running job ends
+    // with the photo in flight failed, and its report.
+    void ConnectorEnded();
+    // The window closes: a running job ends here without a report; its outcome goes to the log.
+    // The photo in flight is either placed whole by the connector or not at all.
+    void abandon();
 
-    // The end of the worker that carried request `requestId` (see CopyJobHost::sendRequest).
-    // Ends of workers of earlier requests or jobs change nothing.
+    // The end of the worker that carried request `requestId`. Ends of workers of earlier requests
+    // or jobs change nothing.
     void WorkerEnded(std::uint64_t requestId, bool delivered = true);
 
-    // Writing false also clears the status panel's progress (without repainting it).
+    // Writing false also clears the status panel's progress.
     void setShowCopySizeProgress(bool show);
     bool ShowCopySizeProgress() const { return FShowCopySizeProgress; }
 
@@ -81,18 +105,36 @@ public:
     bool forceterminate() const { return FForceterminate; }
     int copiedPhotoCount() const { return FCopiedPhotoCount; }
     int threadAndMessageCounter() const { return ThreadAndMessageCounter; }
-    // The controls as they stand; the window applies them at creation.
+    // The controls as they stand.
     CopyControls controls() const;
     // The failures of the running or the last job, and how the last job ended.
     const QList<CopyFailure>& failures() const { return FFailures; }
     const CopySummary& lastSummary() const { return FLastSummary; }
 
+    // Removes the writers' temporaries that a job of an ended process (or of a connector that was
+    // ended) left in an output folder.
+    static int removeLeftovers(const QString& folder);
+
+Q_SIGNALS:
+    // SetStatusText.
+    void statusText(const QString& text);
+    // The status panel's progress bar.
+    void progressMax(qint64 max);
+    void progressPosition(qint64 position);
+    void progressCleared();
+    // ButtonCopy and both menus' Copy and Stop items.
+    void controlsChanged(const CopyControls& controls);
+    // The user chose a folder that can take photos: the new save folder.
+    void savePathChanged(const QString& folder);
+    // The job has ended (not after a lost connection or a close): the report is due.
+    void finished(const CopySummary& summary);
+    // One line for the error log.
+    void logEntry(const QString& entry);
+
 private:
     struct Item {
         int position = 0;  // 1-based
-        QString entry;     // the selection entry as it was
-        std::optional<int> gridIndex;
-        std::optional<CopyTile> tile;
+        PhotoItem photo;
     };
     struct InFlight {
         std::uint64_t id = 0;
@@ -105,7 +147,8 @@ private:
         qint64 position = -1;
     };
 
-    void startJob(const CopyStart& start);
+    QString text(TextId id) const;
+    void setStatus(const QString& text);
     void CopyOnePhoto();
     std::optional<CopyRequest> prepare(const Item& item, InFlight& flight, QString* error);
     void TryNextPhoto();
@@ -115,13 +158,22 @@ private:
     // Records the results of finished writes in the order they were started; all of them
     // (waiting) when `all`.
     void collectWrites(bool all);
-    void endJob(bool terminated);
+    void endJob(bool terminated, const QString& reason = {});
+    // The photo in flight can get no reply any more: it fails and the job ends with its report.
+    void endWithoutReply(const QString& reason);
+    void onReplySilence();
+    bool isCurrent(std::uint64_t request) const;
     void recordFailure(const QString& operation, const Item& item, const QString& reason);
     void applyControls();
     QString describe(const Item& item) const;
     QString copyingText(int position) const;
 
     CopyJobHost& host_;
+    CopyDialogs& dialogs_;
+    const LanguageTable* texts_;
+    QString FSavePath;
+    std::chrono::milliseconds FReplySilenceLimit = kDefaultReplySilenceLimit;
+    QTimer* FSilence = nullptr;
 
     // Job state.
     bool Copying = false;
@@ -129,13 +181,11 @@ private:
     int FCopiedPhotoCount = 0;  // selection entries taken so far (requested or failed)
     int ThreadAndMessageCounter = 0;
     bool FShowCopySizeProgress = false;
+    QString FLastStatus;
 
     // What the running job started from.
     QList<Item> FItems;
-    bool FCameraRoute = false;
-    int FResolution = 1;
-    int FFileFormat = 2;
-    QString FDataFolder;
+    CopyOptions FOptions;
 
     std::optional<InFlight> FInFlight;
     std::uint64_t FLastRequestId = 0;

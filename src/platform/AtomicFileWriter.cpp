@@ -1,5 +1,7 @@
 #include "platform/AtomicFileWriter.h"
 
+#include "platform/ProcessWatch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -336,8 +338,9 @@ int removeStaleTemporaries(const QString& folder) {
         qint64 owner = 0;
         if (!isWriterTemporary(name, &owner))
             continue;
+        // A process killed but not yet reaped (a zombie) writes nothing more either.
         const bool ended = owner <= 0 || owner > std::numeric_limits<pid_t>::max() ||
-                           (::kill(pid_t(owner), 0) != 0 && errno == ESRCH);
+                           !ProcessWatch::isRunning(owner);
         if (owner != ::getpid() && !ended)
             continue;
         if (::unlink(native(joined(folder, name)).constData()) == 0)

@@ -55,5 +55,8 @@ inline constexpr TextId kTextCopyFinishedOpenDir{36, u"Copy finished, open direc
 inline constexpr TextId kTextOpenDirectory{37, u"Open Directory"};
 inline constexpr TextId kTextNoPhotoSelected{
     57, u"You Had Not Select Any Photo to Copy, Please Click Photos to Select."};
+// Status line when the connector process ended without being asked to.
+inline constexpr TextId kTextConnectorRestarting{60, u"iPhone link ended; reconnecting..."};
+inline constexpr TextId kTextConnectorFailed{61, u"iPhone link keeps failing; see the log"};
 
 }  // namespace lumidrop

@@ -10,7 +10,7 @@
 
 #include "browser/SunScrollBox.h"
 #include "export/FrmReport.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 #include "app/FormMain.h"
 #include "app/UserInteraction.h"
 
@@ -224,6 +224,7 @@ public:
         p.programFolder = programFolder;
         p.connectorIni = programFolder + "orvellpx.ini";
         p.interaction = ui;
+        p.replySilenceLimit = replySilenceLimit;
         return p;
     }
 
@@ -296,6 +297,7 @@ public:
     QStringList statuses;
     std::function<void(const QString&)> onStatus;
     std::vector<std::unique_ptr<QProcess>> connectors;
+    std::chrono::milliseconds replySilenceLimit{15000};
 };
 
 // Text replies sent to the main window from a thread of their own, as a connector process sends

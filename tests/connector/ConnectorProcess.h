@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/EventLoop.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -121,6 +121,19 @@ TEST_F(ArrivalTest, WhatTheDeviceDoesNotProvideIsRemoved) {
     EXPECT_EQ(cameraFiles(), QStringList({"105APPLESLASHIMG_0500.JPG", "keep.txt"}));
 }
 
+TEST_F(ArrivalTest, AConnectorAskedToEndMidWayRemovesNothing) {
+    // The files it did not get to are not missing from the device.
+    for (const QLatin1StringView name : localnames::kDeviceDataFiles)
+        writeFile(data + name, "same device, earlier");
+    writeFile(data + "camera/100APPLESLASHIMG_0001.THM", "earlier");
+    writeSmallDevice(root);
+    stopping = true;
+    EXPECT_EQ(run(), "");
+    for (const QLatin1StringView name : localnames::kDeviceDataFiles)
+        EXPECT_TRUE(QFileInfo::exists(data + name)) << name.data();
+    EXPECT_EQ(cameraFiles(), QStringList({"100APPLESLASHIMG_0001.THM"}));
+}
+
 TEST_F(ArrivalTest, CopiesArePrivateWhateverTheUmask) {
     writeSmallDevice(root);
     for (const mode_t mask : {mode_t(0), mode_t(022)}) {

@@ -147,3 +147,15 @@ TEST_F(FetchTest, AStoppedCopyLeavesNothingAndSaysNothingMore) {
 }
 
 }  // namespace
+
+TEST_F(FetchTest, EveryReplyOfARequestCarriesItsNumber) {
+    for (const std::uint64_t number : {std::uint64_t(0), std::uint64_t(41)}) {
+        ConnectorRequest r = request(C::CopyFile, "DCIM/100APPLE/IMG_0002.MOV", user + "m.MOV");
+        r.number = number;
+        RecordingReplies replies;
+        Fetcher(source, replies, log, stopping).serve(r);
+        ASSERT_EQ(replies.replies, QStringList({"total 10", "at 10", "2"}));
+        EXPECT_EQ(replies.requests, QList<std::uint64_t>(3, number));
+        QFile::remove(user + "m.MOV");
+    }
+}

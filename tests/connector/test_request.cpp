@@ -71,3 +71,17 @@ TEST(ConnectorRequest, RefusesMalformedTexts) {
 }
 
 }  // namespace
+
+TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
+    // What the window sends, as the connector receives it.
+    const protocol::Request sent{protocol::Command::CopyRange,
+                                 protocol::rangeInput("/P/F.ithmb", 7, 9), "/d/Pdbb.ant", 12};
+    const auto received = ConnectorRequest::fromMessage(protocol::requestMessage(sent));
+    ASSERT_TRUE(received && received->isValid());
+    EXPECT_EQ(received->number, 12u);
+    EXPECT_EQ(received->devicePath, "/P/F.ithmb");
+    EXPECT_EQ(received->offset, 7);
+    EXPECT_EQ(received->count, 9);
+    // Unnumbered, as older senders send.
+    EXPECT_EQ(ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b"))->number, 0u);
+}

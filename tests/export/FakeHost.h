@@ -23,15 +23,30 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace lumidrop::test {
 
-struct FakeHost : CopyJobHost {
+// A grid tile as the selection names it: the device path (camera files) and the image ID
+// (library pictures).
+struct CopyTile {
+    QString PathIniPhone;
+    qint64 ImageID = 0;
+};
+
+struct FakeHost : CopyJobHost, CopyDialogs {
     // The window's state.
     bool connected = true;
-    CopyStart start;
+    struct Start {
+        QList<int> selection;      // grid indexes of selected tiles
+        bool cameraRoute = false;  // the tiles are camera files (else library pictures)
+        int resolution = 1;
+        int fileFormat = 2;
+        QString dataFolder;
+    } start;
     QMap<int, CopyTile> tiles;
     std::function<LocateResult(qint64, int)> locator;
     QString save = QStringLiteral("/nonexistent-save-folder");
     std::optional<QString> choice;  // the picker's answer; nothing = Cancel
     bool stopAnswer = true;
+    bool connectorAlive = true;
+    int notAnswering = 0;
     std::function<void(const CopyRequest&)> onSend;  // runs inside sendRequest when set
 
     // What the job did.
@@ -53,13 +68,40 @@ struct FakeHost : CopyJobHost {
     QStringList logs;
     QList<std::pair<qint64, int>> locates;
 
-    bool deviceConnected() const override { return connected; }
-    CopyStart copyStart() const override { return start; }
-    std::optional<CopyTile> tile(int gridIndex) const override {
-        if (!tiles.contains(gridIndex))
-            return std::nullopt;
-        return tiles.value(gridIndex);
+    // Hears what the job reports, as the window does.
+    void attach(CopyJob& job) {
+        job.setSavePath(save);
+        QObject::connect(&job, &CopyJob::statusText, [this](const QString& text) {
+            statuses.append(text);
+            caption = statusLineText(text);
+        });
+        QObject::connect(&job, &CopyJob::progressMax, [this](qint64 max) { maxes.append(max); });
+        QObject::connect(&job, &CopyJob::progressPosition,
+                         [this](qint64 position) { positions.append(position); });
+        QObject::connect(&job, &CopyJob::progressCleared, [this] { ++clears; });
+        QObject::connect(&job, &CopyJob::controlsChanged,
+                         [this](const CopyControls& c) { controlChanges.append(c); });
+        QObject::connect(&job, &CopyJob::savePathChanged,
+                         [this](const QString& folder) { save = folder; });
+        QObject::connect(&job, &CopyJob::finished, [this](const CopySummary& summary) {
+            reports.append({summary.folder, summary});
+        });
+        QObject::connect(&job, &CopyJob::logEntry,
+                         [this](const QString& entry) { logs.append(entry); });
     }
+
+    CopyStart copyStart() const override {
+        CopyStart s;
+        for (int index : start.selection) {
+            const CopyTile tile = tiles.value(index);
+            s.items.append(
+                {index, tile.PathIniPhone, tile.ImageID,
+                 start.cameraRoute ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto});
+        }
+        s.options = {start.resolution, start.fileFormat, start.dataFolder};
+        return s;
+    }
+    bool deviceConnected() const override { return connected; }
     LocateResult locate(qint64 imageId, int mode) override {
         locates.append({imageId, mode});
         if (locator)
@@ -70,46 +112,31 @@ struct FakeHost : CopyJobHost {
         at.size = 614400;
         return {at, {}};
     }
-    QString savePath() const override { return save; }
-    void setSavePath(const QString& folder) override { save = folder; }
-    std::optional<QString> browseForFolder(const QString& pre) override {
-        preselected.append(pre);
-        return choice;
-    }
     void sendRequest(const CopyRequest& request) override {
         requests.append(request);
         if (onSend)
             onSend(request);
     }
-    void setStatusText(const QString& text) override {
-        statuses.append(text);
-        caption = statusLineText(text);
+    bool connectorRuns() const override { return connectorAlive; }
+    void connectorNotAnswering() override { ++notAnswering; }
+
+    std::optional<QString> chooseFolder(const QString& pre) override {
+        preselected.append(pre);
+        return choice;
     }
-    QString statusCaption() const override { return caption; }
-    void setProgressMax(qint64 max) override { maxes.append(max); }
-    void setProgressPosition(qint64 position) override { positions.append(position); }
-    void clearProgress() override { ++clears; }
-    void setCopyControls(const CopyControls& c) override { controlChanges.append(c); }
+    void message(const QString& text) override { messages.append(text); }
     bool askStopCopy() override {
         ++stopQuestions;
         return stopAnswer;
     }
-    void showMessage(const QString& text) override { messages.append(text); }
-    void showReport(const QString& directory, const CopySummary& summary) override {
-        reports.append({directory, summary});
-    }
-    void log(const QString& entry) override { logs.append(entry); }
-    QString text(TextId id) const override { return id.def.toString(); }
 
     // A selection of grid indexes, each a camera tile DCIM/100APPLE/IMG_<index>.JPG and a
     // library tile with image ID 100 + index.
     void select(const QList<int>& indexes) {
-        start.selection.clear();
-        for (int i : indexes) {
-            start.selection.append(QString::number(i));
+        start.selection = indexes;
+        for (int i : indexes)
             if (!tiles.contains(i))
                 tiles.insert(i, {QStringLiteral("DCIM/100APPLE/IMG_%1.JPG").arg(i), 100 + i});
-        }
     }
 };
 
@@ -142,7 +169,7 @@ struct FakeConnector {
         job.ProgressPosition(bytes.size());
     }
     void reply() { job.CopyCompletion(); }
-    void workerEnds(bool delivered = true) { job.WorkerEnded(last().id, delivered); }
+    void workerEnds(bool delivered = true) { job.WorkerEnded(last().number, delivered); }
     // The usual order: the worker ends first (the connector took the request), then the reply.
     void serveCamera(const QByteArray& bytes = QByteArray("photo bytes")) {
         workerEnds();

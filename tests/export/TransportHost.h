@@ -26,7 +26,7 @@ public:
         harness.window = harness.dispatcher->createWindow(
             "TFormMain", "orvelllumidrop", [this](const Message& m) {
                 if (m.msg == WM_COPYDATA) {
-                    pending_.push_back(decodeConnectorReply(m.dwData, m.data));
+                    pending_.push_back(decodeConnectorReply(m));
                     QMetaObject::invokeMethod(
                         &context_, [this] { drain(); }, Qt::QueuedConnection);
                 }
@@ -40,7 +40,10 @@ public:
             harness.destroy(connector_);
     }
 
-    void attach(CopyJob& job) { job_ = &job; }
+    void attach(CopyJob& job) {
+        FakeHost::attach(job);
+        job_ = &job;
+    }
 
     // Starts orvellpx on the device folder and waits for its file list.
     bool connect() {
@@ -58,17 +61,19 @@ public:
         if (!connector_)
             connector_ = FindWindow("lumidropconnecter", "lumidropconnecter");
         auto* worker = new TMessageThread();
-        worker->AMessage = request.command;
+        worker->AMessage = int(request.command);
+        worker->RequestNumber = request.number;
         worker->InputPath = request.inputPath;
         worker->OutputPath = request.outputPath;
         worker->iPhoneinterfaceHandle = connector_;
         ++workers_;
-        QObject::connect(worker, &QThread::finished, &context_, [this, worker, id = request.id] {
-            worker->deleteLater();
-            --workers_;
-            if (job_)
-                job_->WorkerEnded(id, worker->delivered());
-        });
+        QObject::connect(worker, &QThread::finished, &context_,
+                         [this, worker, id = request.number] {
+                             worker->deleteLater();
+                             --workers_;
+                             if (job_)
+                                 job_->WorkerEnded(id, worker->delivered());
+                         });
         worker->start();
     }
 
@@ -91,17 +96,14 @@ private:
     void dispatch(const ConnectorReply& reply) {
         switch (reply.kind) {
             case ConnectorReply::Kind::ProgressTotal:
-                if (job_)
-                    job_->ProgressTotal(reply.value);
-                break;
             case ConnectorReply::Kind::ProgressPosition:
                 if (job_)
-                    job_->ProgressPosition(reply.value);
+                    job_->onReply(reply);
                 break;
             case ConnectorReply::Kind::PhotoDone:
                 ++photoReplies;
                 if (job_)
-                    job_->CopyCompletion();
+                    job_->onReply(reply);
                 break;
             case ConnectorReply::Kind::ConnectionLost:
                 connected = false;

@@ -1,6 +1,7 @@
 // The copy job's rules with a stand-in window and connector: starting, both routes, the
 // rendezvous, stopping, losing the device, and photos that fail.
 #include "FakeHost.h"
+#include "common/EventLoop.h"
 
 #include "export/CopyJob.h"
 
@@ -20,6 +21,7 @@ protected:
         ASSERT_TRUE(data.isValid());
         host.choice = out.path();
         host.start.dataFolder = data.path() + "/";
+        host.attach(job);
     }
 
     // Starts a job over grid indexes on one route.
@@ -34,7 +36,7 @@ protected:
     QTemporaryDir out;
     QTemporaryDir data;
     FakeHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
     FakeConnector connector{job, host};
 };
 
@@ -89,8 +91,9 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
     };
     for (const Case& c : cases) {
         FakeHost h;
-        CopyJob j(h);
         h.save = "/previous";
+        CopyJob j(h, h);
+        h.attach(j);
         h.connected = c.connected;
         h.select(c.selection);
         h.choice = c.cancel ? std::nullopt
@@ -117,7 +120,7 @@ TEST_F(CopyJobTest, CameraRouteCopiesPhotoByPhotoAndReports) {
     ASSERT_TRUE(job.copying());
     EXPECT_EQ(host.controlChanges, (QList<CopyControls>{{"Stop", false, true}}));
     ASSERT_EQ(host.requests.size(), 1);
-    EXPECT_EQ(host.requests[0].command, 6);
+    EXPECT_EQ(int(host.requests[0].command), 6);
     EXPECT_EQ(host.requests[0].inputPath, "DCIM/100APPLE/IMG_4.JPG");
     EXPECT_EQ(host.requests[0].outputPath, outFile("100APPLEIMG_4.JPG"));
     EXPECT_EQ(host.statuses, QStringList{"Copying 1 of 3 files."});
@@ -153,7 +156,8 @@ TEST_F(CopyJobTest, LibraryRouteAsksForTheChosenResolutionAndRendersEachPhoto) {
     for (const Case& c : {Case{1, 987}, Case{2, 3}, Case{3, 2}, Case{4, 1}}) {
         QTemporaryDir folder;
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = folder.path();
         h.start.dataFolder = data.path() + "/";
@@ -170,7 +174,7 @@ TEST_F(CopyJobTest, LibraryRouteAsksForTheChosenResolutionAndRendersEachPhoto) {
         j.CopyOutPhotoClick();
         ASSERT_EQ(h.requests.size(), 1);
         EXPECT_EQ(h.locates.constFirst(), (std::pair<qint64, int>{111, c.mode}));
-        EXPECT_EQ(h.requests[0].command, 5);
+        EXPECT_EQ(int(h.requests[0].command), 5);
         EXPECT_EQ(h.requests[0].inputPath, "/Photos/Thumbs/F3004_1.ithmb<909312>6160");
         EXPECT_EQ(h.requests[0].outputPath, data.path() + "/Pdbb.ant");
         EXPECT_EQ(h.statuses, QStringList{"Copying 1 of 2 files"});
@@ -197,7 +201,8 @@ TEST_F(CopyJobTest, TheNextRequestLeavesOnlyWhenWorkerAndReplyHaveBothCome) {
     };
     for (const Case& c : {Case{true}, Case{false}}) {
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = out.path();
         h.start.cameraRoute = true;
@@ -219,7 +224,7 @@ TEST_F(CopyJobTest, TheNextRequestLeavesOnlyWhenWorkerAndReplyHaveBothCome) {
             EXPECT_EQ(h.requests.size(), photo + 2);
         }
         // A worker end counted twice, or a reply repeated, changes nothing.
-        const auto id = h.requests.constLast().id;
+        const auto id = h.requests.constLast().number;
         j.WorkerEnded(id);
         j.WorkerEnded(id);
         EXPECT_EQ(j.threadAndMessageCounter(), 1);
@@ -326,7 +331,7 @@ TEST_F(CopyJobTest, ASecondJobAfterOneThatEndedEarlyRunsPhotoByPhoto) {
     ASSERT_TRUE(job.copying());
     EXPECT_EQ(job.threadAndMessageCounter(), 0);
     const qsizetype before = host.requests.size();
-    job.WorkerEnded(stale.id);  // the stopped job's worker ends now
+    job.WorkerEnded(stale.number);  // the stopped job's worker ends now
     connector.copyFile();
     connector.reply();
     EXPECT_EQ(host.requests.size(), before) << "the reply alone must not send the next photo";
@@ -336,7 +341,7 @@ TEST_F(CopyJobTest, ASecondJobAfterOneThatEndedEarlyRunsPhotoByPhoto) {
 
 TEST_F(CopyJobTest, SelectionChangesDuringAJobChangeNothingInIt) {
     startJob({2, 4, 6}, true);
-    host.start.selection = {"4"};  // Invert / Clear / Select All during the job
+    host.start.selection = {4};  // Invert / Clear / Select All during the job
     host.tiles[4].PathIniPhone = "DCIM/999APPLE/OTHER.JPG";
     connector.serveCamera();
     connector.serveCamera();
@@ -490,7 +495,8 @@ TEST_F(CopyJobTest, CameraPhotosThatDidNotArriveAreFailures) {
     for (const Case& c : cases) {
         QTemporaryDir folder;
         FakeHost h;
-        CopyJob j(h);
+        CopyJob j(h, h);
+        h.attach(j);
         FakeConnector conn{j, h};
         h.choice = folder.path();
         h.start.cameraRoute = true;
@@ -518,26 +524,37 @@ TEST_F(CopyJobTest, CameraPhotosThatDidNotArriveAreFailures) {
     }
 }
 
-TEST_F(CopyJobTest, ARequestTheConnectorNeverTookFailsAndTheJobGoesOn) {
+TEST_F(CopyJobTest, ARequestTheConnectorNeverTookEndsTheJobAndAnUnansweringConnectorIsEnded) {
+    // A connector that took the connection but never answered might still serve the request
+    // later: nothing else may go out, and it is ended.
     startJob({0, 1}, true);
     connector.workerEnds(false);
-    ASSERT_EQ(host.requests.size(), 2);
+    EXPECT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(host.notAnswering, 1);
     EXPECT_TRUE(host.logs[0].contains("the connector did not take the request"));
-    connector.serveCamera();
-    EXPECT_EQ(host.statuses.constLast(), "Copy Finished, 1 of 2 failed; see log");
+    EXPECT_FALSE(job.copying());
+    EXPECT_EQ(host.statuses.constLast(), "Copy Terminated, 1 of 1 failed; see log");
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_TRUE(host.reports[0].summary.terminated);
+    // No connector at all: the same end, and nothing to end.
+    host.connectorAlive = false;
+    startJob({0, 1}, true);
+    connector.workerEnds(false);
+    EXPECT_EQ(host.notAnswering, 1);
+    EXPECT_FALSE(job.copying());
 }
 
 TEST_F(CopyJobTest, ASelectionWhereNothingCanBeLocatedEndsAtOnceWithItsReport) {
     host.locator = [](qint64, int) { return LocateResult{std::nullopt, "no picture"}; };
-    host.start.selection = {"0", "x", "77"};  // 77 names no tile, x no index
+    host.select({0, 5, 77});
     host.tiles[0] = {"", 100};
     job.CopyOutPhotoClick();
     EXPECT_FALSE(job.copying());
     EXPECT_TRUE(host.requests.isEmpty());
     EXPECT_EQ(host.statuses, QStringList{"Copy Finished, 3 of 3 failed; see log"});
     ASSERT_EQ(host.reports.size(), 1);
-    EXPECT_TRUE(host.logs[1].contains("(selection entry \"x\"): not a tile index"));
-    EXPECT_TRUE(host.logs[2].contains("(selection entry \"77\"): the grid has no tile 77"));
+    EXPECT_TRUE(host.logs[1].contains("(image 105, tile 5): no picture"));
+    EXPECT_TRUE(host.logs[2].contains("(image 177, tile 77): no picture"));
 }
 
 TEST_F(CopyJobTest, AHostThatAnswersInsideTheSendIsServedInOrder) {
@@ -545,7 +562,7 @@ TEST_F(CopyJobTest, AHostThatAnswersInsideTheSendIsServedInOrder) {
     host.start.cameraRoute = true;
     host.onSend = [&](const CopyRequest& r) {
         writeBytes(r.outputPath, "x");
-        job.WorkerEnded(r.id);
+        job.WorkerEnded(r.number);
         job.ProgressTotal(1);
         job.ProgressPosition(1);
         job.CopyCompletion();
@@ -567,7 +584,7 @@ TEST_F(CopyJobTest, HostileDevicePathsAreWrittenInsideTheChosenFolder) {
     host.start.cameraRoute = true;
     for (int i = 0; i < paths.size(); ++i) {
         host.tiles.insert(i, {paths[i], 0});
-        host.start.selection.append(QString::number(i));
+        host.start.selection.append(i);
     }
     job.CopyOutPhotoClick();
     while (job.copying()) connector.serveCamera();
@@ -579,4 +596,117 @@ TEST_F(CopyJobTest, HostileDevicePathsAreWrittenInsideTheChosenFolder) {
     }
     EXPECT_EQ(host.requests[0].inputPath, paths[0]) << "the device path itself is sent unchanged";
     EXPECT_EQ(host.reports.constLast().summary.copied, paths.size());
+}
+
+TEST_F(CopyJobTest, RepliesOfAnEarlierRequestAreNeverTakenForTheCurrentOne) {
+    startJob({0, 1, 2}, true);
+    const auto first = host.requests.constLast().number;
+    connector.serveCamera();
+    ASSERT_EQ(host.requests.size(), 2);
+    const auto second = host.requests.constLast().number;
+    ASSERT_NE(first, second);
+    connector.workerEnds();
+    // A late "2" and progress of the first request: photo 2 is still in flight.
+    job.ProgressTotal(999, first);
+    job.ProgressPosition(999, first);
+    job.CopyCompletion(first);
+    EXPECT_EQ(host.requests.size(), 2);
+    EXPECT_TRUE(job.copying());
+    // Its own reply, numbered, moves the job on.
+    writeBytes(host.requests.constLast().outputPath, "bytes");
+    job.ProgressTotal(5, second);
+    job.ProgressPosition(5, second);
+    job.CopyCompletion(second);
+    EXPECT_EQ(host.requests.size(), 3);
+    connector.serveCamera();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.copied, 3);
+    EXPECT_EQ(host.reports[0].summary.failed, 0);
+}
+
+TEST_F(CopyJobTest, AConnectorThatEndsOrFallsSilentEndsTheJobWithThePhotoInFlightFailed) {
+    struct Case {
+        const char* what;
+        std::function<void(CopyJob&, FakeHost&)> fault;
+        const char* reason;
+        int notAnswering;
+    };
+    const Case cases[] = {
+        {"ended", [](CopyJob& j, FakeHost&) { j.ConnectorEnded(); }, "the connector has ended", 0},
+        {"stop asked with no connector left",
+         [](CopyJob& j, FakeHost& h) {
+             h.connectorAlive = false;
+             j.StopCopyPhotoClick();
+         },
+         "the connector has ended", 0},
+        {"silent", [](CopyJob& j, FakeHost&) { pumpUntil([&j] { return !j.copying(); }, 10000); },
+         "did not answer", 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        FakeHost h;
+        CopyJob j(h, h);
+        h.attach(j);
+        FakeConnector conn{j, h};
+        j.setReplySilenceLimit(std::chrono::milliseconds(150));
+        h.choice = folder.path();
+        h.start.cameraRoute = true;
+        h.select({0, 1, 2, 3});
+        j.CopyOutPhotoClick();
+        conn.serveCamera();  // photo 1 copied, photo 2 in flight
+        conn.workerEnds();
+        c.fault(j, h);
+        EXPECT_FALSE(j.copying()) << c.what;
+        EXPECT_EQ(h.requests.size(), 2) << c.what;
+        EXPECT_EQ(h.notAnswering, c.notAnswering) << c.what;
+        ASSERT_EQ(h.reports.size(), 1) << c.what;
+        const CopySummary& s = h.reports[0].summary;
+        EXPECT_TRUE(s.terminated) << c.what;
+        EXPECT_EQ(s.copied, 1) << c.what;
+        EXPECT_EQ(s.failed, 1) << c.what;
+        EXPECT_TRUE(s.reportText.startsWith(
+            QString("Copy stopped: 1 of 4 photos copied to %1.").arg(folder.path())))
+            << c.what << ": " << s.reportText.toStdString();
+        EXPECT_TRUE(h.logs[0].contains(c.reason)) << c.what << ": " << h.logs[0].toStdString();
+        // Whatever the old connector still sends changes nothing.
+        conn.copyFile();
+        conn.reply();
+        EXPECT_EQ(h.reports.size(), 1) << c.what;
+    }
+}
+
+TEST_F(CopyJobTest, AStoppedJobsReportSaysSoWithTheCountAndTheFolder) {
+    startJob({0, 1, 2, 3}, true);
+    connector.serveCamera();
+    job.StopCopyPhotoClick();
+    connector.serveCamera();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.reportText,
+              QString("Copy stopped: 2 of 4 photos copied to %1.").arg(out.path()));
+}
+
+TEST_F(CopyJobTest, ClosingDuringAJobEndsItWithoutAReportAndLogsTheOutcome) {
+    startJob({0, 1, 2}, true);
+    connector.serveCamera();
+    job.abandon();
+    EXPECT_FALSE(job.copying());
+    EXPECT_TRUE(host.reports.isEmpty());
+    EXPECT_EQ(host.controlChanges.constLast(), (CopyControls{"Copy", true, false}));
+    ASSERT_FALSE(host.logs.isEmpty());
+    EXPECT_TRUE(
+        host.logs.constLast().contains("closed during the copy after 2 of 3 photos; 1 "
+                                       "were copied"))
+        << host.logs.constLast().toStdString();
+}
+
+TEST_F(CopyJobTest, TheJobsEndRemovesWhatAnEndedProcessLeftHalfWrittenInTheFolder) {
+    // A temporary of a process that no longer runs (pid 2^22 + 1 is beyond pid_max's default).
+    const QString stale = out.path() + "/.IMG_1.JPG.4194305.0badf00d.part";
+    const QString foreign = out.path() + "/.notes.part";
+    writeBytes(stale, "half");
+    writeBytes(foreign, "not ours");
+    startJob({0}, true);
+    connector.serveCamera();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
 }

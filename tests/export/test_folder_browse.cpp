@@ -57,7 +57,7 @@ TEST(FolderBrowse, ARemoteChoiceIsRefusedByTheJob) {
     // The window's picker step: FolderName := FSavePath, Execute, the new FolderName.
     struct PickerHost : FakeHost {
         TBrowseForFolder browse;
-        std::optional<QString> browseForFolder(const QString& pre) override {
+        std::optional<QString> chooseFolder(const QString& pre) override {
             browse.FolderName = pre;
             if (!browse.Execute())
                 return std::nullopt;
@@ -69,7 +69,8 @@ TEST(FolderBrowse, ARemoteChoiceIsRefusedByTheJob) {
     });
     host.save = "/previous";
     host.select({1});
-    CopyJob job(host);
+    CopyJob job(host, host);
+    host.attach(job);
     job.CopyOutPhotoClick();
     EXPECT_FALSE(job.copying());
     ASSERT_EQ(host.messages.size(), 1);

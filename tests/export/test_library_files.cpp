@@ -46,6 +46,7 @@ protected:
             return iphone.ReadImageDetailByIDAndMode(id, mode);
         };
         host.start.dataFolder = data.path() + "/";
+        host.attach(job);
     }
 
     // Shows an album in the grid (tile k is its k-th photo) and selects all of it.
@@ -55,7 +56,7 @@ protected:
         const QList<std::uint32_t>& ids = demo->layout().albums[album].imageIds;
         for (qsizetype k = 0; k < ids.size(); ++k) {
             host.tiles.insert(int(k), {QString(), ids[k]});
-            host.start.selection.append(QString::number(k));
+            host.start.selection.append(int(k));
         }
     }
 
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(job.copying());
         while (job.copying()) {
             const CopyRequest& r = host.requests.constLast();
-            ASSERT_EQ(r.command, 5);
+            ASSERT_EQ(int(r.command), 5);
             const qsizetype open = r.inputPath.lastIndexOf('<');
             const qsizetype close = r.inputPath.indexOf('>', open);
             const QString path = r.inputPath.left(open);
@@ -78,7 +79,7 @@ protected:
             ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
             source.seek(offset);
             ASSERT_TRUE(writeBytes(r.outputPath, source.read(size)));
-            job.WorkerEnded(r.id);
+            job.WorkerEnded(r.number);
             job.ProgressTotal(size);
             job.ProgressPosition(size);
             job.CopyCompletion();
@@ -90,7 +91,7 @@ protected:
     QTemporaryDir data;
     TiPhone iphone;
     FakeHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
 };
 
 DemoDevice* LibraryFiles::demo = nullptr;

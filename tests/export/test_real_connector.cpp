@@ -37,11 +37,11 @@ protected:
             if (!p.inDcim)
                 continue;
             host.tiles.insert(k, {p.path(), 0});
-            host.start.selection.append(QString::number(k++));
+            host.start.selection.append((k++));
         }
         for (const QString& path : extraPaths) {
             host.tiles.insert(k, {path, 0});
-            host.start.selection.append(QString::number(k++));
+            host.start.selection.append((k++));
         }
     }
 
@@ -52,7 +52,7 @@ protected:
 
     DemoDevice demo;
     TransportHost host;
-    CopyJob job{host};
+    CopyJob job{host, host};
     QTemporaryDir out;
 };
 
@@ -89,7 +89,7 @@ TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
     const QList<std::uint32_t> ids = demo.layout().albums[0].imageIds;
     for (qsizetype k = 0; k < ids.size(); ++k) {
         host.tiles.insert(int(k), {QString(), ids[k]});
-        host.start.selection.append(QString::number(k));
+        host.start.selection.append((k));
     }
     host.start.resolution = 1;
     host.start.fileFormat = 2;

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "common/TestFiles.h"
 #include "platform/LeReader.h"
-#include "platform/MessageTransport.h"
+#include "platform/MessageDispatcher.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,6 +5,7 @@
 //   transport_peer cwd                 writes its working folder to cwd.txt inside it
 #include "PeerProtocol.h"
 #include "platform/InstanceLock.h"
+#include "platform/MessageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "export/SunPanel.h"
+
+#include <QPoint>
+
+#include <optional>
+
+class QLabel;
+
+namespace lumidrop {
+
+class LanguageTable;
+class TButton2;
+
+// What the notice panel shows.
+enum class NoticeKind {
+    None = 0,
+    UpdateOffer = 1,    // a newer version: OK opens its address
+    NotAuthorized = 3,  // the device has not trusted this computer: OK ("Try Again") restarts
+};
+
+// The notice panel (PanelInfo) over the thumbnail area: a text, and OK and Cancel buttons on a
+// strip at its foot. Its owner decides what OK does for each kind; Cancel hides it. It can be
+// dragged about inside the window by its background.
+class TNoticePanel : public TSunPanel {
+    Q_OBJECT
+public:
+    TNoticePanel(const LanguageTable& texts, QWidget* parent);
+
+    NoticeKind kind() const { return kind_; }
+    // The address the update offer opens (the title's hint).
+    QString address() const;
+
+    void showNotAuthorized();
+    void showUpdateOffer(const QString& text, const QString& address);
+
+Q_SIGNALS:
+    // ButtonInfoOK, or a click on the text.
+    void okClicked(NoticeKind kind);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void present(NoticeKind kind);
+
+    NoticeKind kind_ = NoticeKind::None;
+    QLabel* PanelInfoTitle = nullptr;
+    TSunPanel* sPanel1 = nullptr;
+    TButton2* ButtonInfoOK = nullptr;
+    TButton2* ButtonInfoCancel = nullptr;
+    std::optional<QPoint> drag_;
+};
+
+}  // namespace lumidrop

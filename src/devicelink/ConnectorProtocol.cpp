@@ -1,0 +1,107 @@
+#include "devicelink/ConnectorProtocol.h"
+
+#include <QStringEncoder>
+
+namespace lumidrop::protocol {
+
+namespace {
+
+// A plain decimal number without sign or spaces that fits in 63 bits.
+std::optional<qint64> parseDecimal(QStringView text) {
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+}  // namespace
+
+QString rangeInput(const QString& devicePath, qint64 offset, qint64 count) {
+    return devicePath + QLatin1Char('<') + QString::number(offset) + QLatin1Char('>') +
+           QString::number(count);
+}
+
+std::optional<RangeInput> parseRangeInput(const QString& input) {
+    const qsizetype open = input.lastIndexOf(QLatin1Char('<'));
+    const qsizetype close = open < 0 ? -1 : input.indexOf(QLatin1Char('>'), open);
+    if (close < 0)
+        return std::nullopt;
+    const auto offset = parseDecimal(QStringView(input).mid(open + 1, close - open - 1));
+    const auto count = parseDecimal(QStringView(input).mid(close + 1));
+    if (!offset || !count)
+        return std::nullopt;
+    return RangeInput{input.left(open), *offset, *count};
+}
+
+Message requestMessage(const Request& request) {
+    Message m;
+    m.msg = WM_COPYDATA;
+    m.wParam = request.number;
+    m.dwData = std::uint64_t(request.command);
+    const QString text = request.inputPath + QLatin1Char('|') + request.outputPath;
+    m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    m.data.append(2, '\0');  // cbData = 2 x N + 2
+    return m;
+}
+
+std::optional<ReceivedRequest> receiveRequest(const Message& message) {
+    if (message.msg != WM_COPYDATA || (message.dwData != std::uint64_t(Command::CopyRange) &&
+                                       message.dwData != std::uint64_t(Command::CopyFile)))
+        return std::nullopt;
+    ReceivedRequest request;
+    request.command = Command(message.dwData);
+    request.number = message.wParam;
+    const QByteArray& data = message.data;
+    if (data.size() < 2 || data.size() % 2 != 0 || data.at(data.size() - 1) != 0 ||
+        data.at(data.size() - 2) != 0) {
+        request.error = QStringLiteral("the request text is not UTF-16 ended by one NUL");
+        return request;
+    }
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
+                                            data.size() / 2 - 1);
+    if (text.contains(QChar(u'\0'))) {
+        request.error = QStringLiteral("the request text holds a NUL");
+        return request;
+    }
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0) {
+        request.error = QStringLiteral("the request text has no \"|\"");
+        return request;
+    }
+    // Device paths never hold "|"; a local path may, so the first one separates them.
+    request.inputPath = text.left(bar);
+    request.outputPath = text.mid(bar + 1);
+    return request;
+}
+
+Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestNumber) {
+    QStringEncoder encoder(QStringConverter::System);
+    QByteArray bytes = encoder.encode(text);
+    bytes.append('\0');
+    Message message;
+    message.msg = WM_COPYDATA;
+    message.wParam = requestNumber;
+    message.dwData = std::uint64_t(kind);
+    message.data = bytes;
+    return message;
+}
+
+QString fileListText(const QStringList& codes) {
+    QString text = kFileListPrefix;
+    for (const QString& code : codes) text += code + kFileListCodeEnd;
+    return text;
+}
+
+QStringList fileListCodes(QString text) {
+    text.remove(kFileListPrefix, Qt::CaseInsensitive);
+    QStringList codes = text.split(kFileListCodeEnd);
+    codes.removeLast();  // the part after the last "#" (or the whole text without one)
+    return codes;
+}
+
+}  // namespace lumidrop::protocol

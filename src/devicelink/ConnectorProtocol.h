@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/MessageTransport.h"
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// What the application and the connector say to each other, in one place for both processes.
+//
+// Requests (application -> connector): WM_COPYDATA, dwData the command, the text
+// InputPath + "|" + OutputPath in UTF-16LE with one NUL. wParam carries the request's number
+// (0: unnumbered, as older senders send).
+//
+// Replies (connector -> application): WM_COPYDATA, dwData the reply kind, the text in the locale's
+// encoding with one NUL. Replies that belong to a request (progress, "2") carry its number in
+// wParam; 0 means "the request being served", as older connectors send.
+namespace lumidrop::protocol {
+
+// The connector's window (class and title are the same text), and the application's.
+inline constexpr QLatin1StringView kConnectorWindow("lumidropconnecter");
+inline constexpr QLatin1StringView kMainWindowClass("TFormMain");
+inline constexpr QLatin1StringView kMainWindowTitle("orvelllumidrop");
+// The one argument the connector is started with.
+inline constexpr QLatin1StringView kLaunchArgument("ShellExecute");
+// Set in the connector's environment by the application that starts it: the application's process
+// id. The connector ends when that process has ended.
+inline constexpr char kOwnerEnvironment[] = "LUMIDROP_OWNER_PID";
+
+enum class Command : std::uint64_t {
+    CopyRange = 5,  // a byte range of a device file into the local "Pdbb.ant"
+    CopyFile = 6,   // a whole device file to a local path
+};
+
+// dwData of a reply; every other value is a text reply.
+enum class ReplyKind : std::uint64_t { Text = 0, ProgressTotal = 1, ProgressPosition = 2 };
+
+// Text replies.
+inline constexpr QLatin1StringView kReplyPhotoDone("2");
+inline constexpr QLatin1StringView kReplyDeviceGone("3");
+inline constexpr QLatin1StringView kReplyDeviceReached("4");
+inline constexpr QLatin1StringView kReplyNotAuthorized("9");
+inline constexpr QLatin1StringView kFileListPrefix("filelist");
+inline constexpr QChar kFileListCodeEnd(u'#');
+
+// What the connector is asked to do.
+struct Request {
+    Command command = Command::CopyFile;
+    QString inputPath;  // the device file; for CopyRange with "<offset>count" appended
+    QString outputPath;
+    std::uint64_t number = 0;
+};
+
+// CopyRange's input path: path + "<" + offset + ">" + count.
+QString rangeInput(const QString& devicePath, qint64 offset, qint64 count);
+struct RangeInput {
+    QString devicePath;
+    qint64 offset = 0;
+    qint64 count = 0;
+};
+// Nothing when the text does not end in "<offset>count" with plain decimal numbers.
+std::optional<RangeInput> parseRangeInput(const QString& input);
+
+// The request's message; nothing for a command other than 5 and 6.
+Message requestMessage(const Request& request);
+
+// A request's command and text as received. Nothing for commands other than 5 and 6; error set
+// for a text that is not UTF-16 with one NUL and a "|".
+struct ReceivedRequest {
+    Command command = Command::CopyFile;
+    std::uint64_t number = 0;
+    QString inputPath;
+    QString outputPath;
+    QString error;
+};
+std::optional<ReceivedRequest> receiveRequest(const Message& message);
+
+// A reply's message.
+Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestNumber = 0);
+
+// "filelist" followed by each code and "#".
+QString fileListText(const QStringList& codes);
+// The codes of a file-list text: every "filelist" removed whatever its case, then each part ended
+// by "#" is a code; text after the last "#" is dropped.
+QStringList fileListCodes(QString text);
+
+}  // namespace lumidrop::protocol

@@ -1,0 +1,237 @@
+#include "session/ConnectorSession.h"
+
+#include "devicelink/CameraFolder.h"
+#include "devicelink/ConnectorLink.h"
+#include "devicelink/LocalNames.h"
+#include "iPhonecomponent/TiPhone.h"
+#include "shell/LogClass.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace lumidrop {
+
+ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
+    : QObject(parent), places_(std::move(places)) {
+    clock_.start();
+    FiPhone = new TiPhone(this);
+    FiPhone->setObjectName(QStringLiteral("iPhone"));
+    FiPhone->setProcessInstalledPath(places_.dataFolder);
+    TimerLoadData = new QTimer(this);
+    TimerLoadData->setObjectName(QStringLiteral("TimerLoadData"));
+    TimerLoadData->setInterval(1000);
+    TimerLoadData->setSingleShot(true);
+    // The tick waits its turn behind replies that came before it, like every other event.
+    connect(TimerLoadData, &QTimer::timeout, this, [this] {
+        queue_.post([this] {
+            if (iPodConnected && !FStopped)
+                Q_EMIT viewsDue();
+        });
+    });
+}
+
+ConnectorSession::~ConnectorSession() {
+    stop();
+}
+
+void ConnectorSession::log(const QString& line) const {
+    TLogClass::CreateErrorLog(places_.dataFolder, line);
+}
+
+bool ConnectorSession::openWindow(QString* error) {
+    FDispatcher = std::make_unique<MessageDispatcher>();
+    try {
+        FWindow =
+            FDispatcher->createWindow(protocol::kMainWindowClass, protocol::kMainWindowTitle,
+                                      [this](const Message& m) { return onWindowMessage(m); });
+    } catch (const TransportError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+SupportSoftwareCheck ConnectorSession::start() {
+    const SupportSoftwareCheck support = checkSupportSoftware(places_.connectorIni);
+    FlpDirectory = support.connectorWorkingFolder;
+    if (!support.installed || !FDispatcher)
+        return support;
+    FSavePathCamera = places_.dataFolder + localnames::kCameraFolder;
+    QDir().mkpath(FSavePathCamera);
+    QFile::setPermissions(FSavePathCamera, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::remove(places_.dataFolder + localnames::kPhotoDatabase);
+    FConnector = std::make_unique<ConnectorLink>(*FDispatcher, places_.programFolder, FlpDirectory);
+    connect(FConnector.get(), &ConnectorLink::connectorEnded, this,
+            [this] { queue_.post([this] { onConnectorEnded(); }); });
+    const ReplyQueue::Busy busy(queue_);
+    FConnector->StopConnector();
+    FConnector->GetConnectorWindow();
+    FStarted = true;
+    return support;
+}
+
+void ConnectorSession::tryAgain() {
+    if (!FConnector || FStopped)
+        return;
+    const ReplyQueue::Busy busy(queue_);
+    restarts_.clear();
+    FConnector->StopConnector();
+    FConnector->GetConnectorWindow();
+}
+
+void ConnectorSession::stop() {
+    if (FStopped)
+        return;
+    FStopped = true;
+    TimerLoadData->stop();
+    queue_.close();
+    if (FConnector)
+        FConnector->StopConnector();
+    clearCameraFolder();
+    if (FDispatcher && FWindow)
+        FDispatcher->destroyWindow(FWindow);
+    FWindow = {};
+    waitForRequestWorkers();
+}
+
+void ConnectorSession::waitForRequestWorkers() {
+    // A request's worker may still be in its send; the connector is gone, so it ends soon. One that
+    // does not is let go rather than destroyed while it runs.
+    const QDeadlineTimer deadline(std::chrono::seconds(5));
+    for (TMessageThread* worker : findChildren<TMessageThread*>(Qt::FindDirectChildrenOnly)) {
+        if (worker->wait(deadline))
+            continue;
+        worker->setParent(nullptr);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    }
+}
+
+std::int64_t ConnectorSession::onWindowMessage(const Message& message) {
+    switch (message.msg) {
+        case WM_COPYDATA: {
+            // Taken at once, so the connector never waits on a busy window; handled in order.
+            const ConnectorReply reply = decodeConnectorReply(message);
+            queue_.post([this, reply] { handle(reply); });
+            return 0;
+        }
+        case WM_SHOW_INSTANCE:
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT showRequested(); }, Qt::QueuedConnection);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void ConnectorSession::handle(const ConnectorReply& reply) {
+    using Kind = ConnectorReply::Kind;
+    switch (reply.kind) {
+        case Kind::ProgressTotal:
+        case Kind::ProgressPosition:
+        case Kind::PhotoDone:
+            Q_EMIT requestReply(reply);
+            break;
+        case Kind::Connected:
+            Q_EMIT deviceReached();
+            break;
+        case Kind::ConnectionLost:
+            loseConnection();
+            break;
+        case Kind::NotAuthorized:
+            Q_EMIT notAuthorized();
+            break;
+        case Kind::FileList:
+            readFileList(reply.codes);
+            break;
+        case Kind::Ignored:
+            break;
+    }
+}
+
+void ConnectorSession::readFileList(const QStringList& codes) {
+    iPodConnected = true;
+    for (const QString& code : codes) {
+        if (HandleFileListCode(FFlags, code) != FileListAction::ReadPhotoDatabase)
+            continue;
+        QString error;
+        if (!FiPhone->read_photodatabase(&error))
+            log(QStringLiteral("read_photodatabase:") + error);
+    }
+    TimerLoadData->start();
+    Q_EMIT fileListRead(codes);
+}
+
+void ConnectorSession::loseConnection() {
+    iPodConnected = false;
+    FFlags.clear();
+    // A view load due for the device that has gone must not open the next device's views.
+    TimerLoadData->stop();
+    clearCameraFolder();
+    FiPhone->clear();
+    Q_EMIT connectionLost();
+}
+
+void ConnectorSession::onConnectorEnded() {
+    if (FStopped || !FConnector)
+        return;
+    log(QStringLiteral("Connector:the connector ended unexpectedly"));
+    const qint64 now = clock_.elapsed();
+    restarts_.append(now);
+    while (!restarts_.isEmpty() &&
+           now - restarts_.first() >
+               std::chrono::duration_cast<std::chrono::milliseconds>(kRestartWindow).count())
+        restarts_.removeFirst();
+    const bool restarting = restarts_.size() <= kMaxRestarts;
+    Q_EMIT connectorEnded(restarting);
+    if (iPodConnected)
+        loseConnection();
+    if (restarting)
+        FConnector->GetConnectorWindow();
+}
+
+void ConnectorSession::connectorNotAnswering() {
+    if (FStopped || !FConnector)
+        return;
+    log(QStringLiteral("Connector:the connector stopped answering; starting a fresh one"));
+    FConnector->endUnresponsiveConnector();
+    Q_EMIT connectorEnded(true);
+    if (iPodConnected)
+        loseConnection();
+    FConnector->GetConnectorWindow();
+}
+
+void ConnectorSession::servePending() {
+    if (FDispatcher)
+        FDispatcher->servePending();
+}
+
+bool ConnectorSession::connectorRuns() const {
+    return FConnector && FConnector->connectorRuns();
+}
+
+void ConnectorSession::sendRequest(const protocol::Request& request) {
+    auto* thread = new TMessageThread(this);
+    thread->AMessage = int(request.command);
+    thread->InputPath = request.inputPath;
+    thread->OutputPath = request.outputPath;
+    thread->RequestNumber = request.number;
+    thread->Timeout = kRequestTimeout;
+    thread->iPhoneinterfaceHandle =
+        FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};
+    connect(thread, &QThread::finished, this, [this, thread, number = request.number] {
+        const bool delivered = thread->delivered();
+        thread->deleteLater();
+        queue_.post([this, number, delivered] { Q_EMIT requestEnded(number, delivered); });
+    });
+    thread->start();
+}
+
+void ConnectorSession::clearCameraFolder() {
+    if (!FSavePathCamera.isEmpty())
+        removeCameraCopies(FSavePathCamera);
+}
+
+}  // namespace lumidrop

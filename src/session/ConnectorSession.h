@@ -1,0 +1,130 @@
+#pragma once
+
+#include "devicelink/ConnectorProtocol.h"
+#include "devicelink/ConnectorReply.h"
+#include "devicelink/CopiedFlags.h"
+#include "platform/MessageDispatcher.h"
+#include "platform/SupportSoftware.h"
+#include "session/ReplyQueue.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QTimer;
+
+namespace lumidrop {
+
+class ConnectorLink;
+class TiPhone;
+
+// Where the session finds what lies outside it.
+struct SessionPlaces {
+    QString dataFolder;  // FInstalledPath, ending in "/": cached device files, camera folder, log
+    QString programFolder;  // where orvellpx lies
+    QString connectorIni;   // the connector's ini file, for the support check
+};
+
+// The application's side of the device: the transport window the connector replies to, the
+// connector process, the library component, the copied flags, the camera folder and the request
+// workers. It turns the connector's replies into signals, handled in the order they came and never
+// inside another handler (see ReplyQueue), and notices a connector that crashed or hangs: the
+// device then counts as lost and a fresh connector is started.
+class ConnectorSession : public QObject {
+    Q_OBJECT
+public:
+    // A connector that ends this many times within kRestartWindow is not started again.
+    static constexpr int kMaxRestarts = 3;
+    static constexpr std::chrono::seconds kRestartWindow{60};
+    // How long a request's worker waits for the connector to take the request.
+    static constexpr std::chrono::seconds kRequestTimeout{5};
+
+    explicit ConnectorSession(SessionPlaces places, QObject* parent = nullptr);
+    ~ConnectorSession() override;
+
+    // Creates the window ("TFormMain"/"orvelllumidrop") by which the connector and a second start
+    // find this application. False, with the reason, when the transport cannot make it.
+    bool openWindow(QString* error);
+    // Checks for the USB device stack; when it is there, prepares the camera folder, deletes the
+    // stale Photo Database copy, stops any connector left running and launches a fresh one.
+    SupportSoftwareCheck start();
+    // "Try Again": the connector is stopped and a fresh one launched.
+    void tryAgain();
+    // Closing: the connector is stopped, the camera folder emptied, the window given up and the
+    // request workers waited for (a few seconds at most). Nothing is signalled afterwards.
+    void stop();
+
+    // Sends a request on a worker thread; requestEnded(number, delivered) follows.
+    void sendRequest(const protocol::Request& request);
+    // Whether a reply to a request sent earlier can still come (the connector runs).
+    bool connectorRuns() const;
+    // A connector that went silent in the middle of a request: it is ended, the device counts as
+    // lost, and a fresh connector is started.
+    void connectorNotAnswering();
+
+    // Takes what the connector has sent meanwhile (it waits for nothing); the replies run later.
+    void servePending();
+
+    TiPhone& iPhone() const { return *FiPhone; }
+    const CopiedFlags& flags() const { return FFlags; }
+    const bool& connected() const { return iPodConnected; }
+    bool connectorStarted() const { return FStarted; }
+    const QString& cameraFolder() const { return FSavePathCamera; }
+    const QString& dataFolder() const { return places_.dataFolder; }
+    ConnectorLink* link() const { return FConnector.get(); }
+    ReplyQueue& queue() { return queue_; }
+    // The view timer (TimerLoadData): one second after a file list the views are due.
+    QTimer* loadTimer() const { return TimerLoadData; }
+
+Q_SIGNALS:
+    // "4": a device was reached and its files are being read.
+    void deviceReached();
+    // A file list: the flags are set and the Photo Database (code "3") is read.
+    void fileListRead(const QStringList& codes);
+    // One second after the last file list (unless the device left meanwhile).
+    void viewsDue();
+    // "3", or the connector ended while a device was connected: the flags, the camera folder and
+    // the library are cleared already.
+    void connectionLost();
+    // "9".
+    void notAuthorized();
+    // A progress reply or "2", for the copy job.
+    void requestReply(const ConnectorReply& reply);
+    // The worker that carried request `number` has ended.
+    void requestEnded(std::uint64_t number, bool delivered);
+    // The connector ended without being asked to; `restarting` says whether a fresh one starts.
+    void connectorEnded(bool restarting);
+    // A second start asked this application to come to the front.
+    void showRequested();
+
+private:
+    std::int64_t onWindowMessage(const Message& message);
+    void handle(const ConnectorReply& reply);
+    void readFileList(const QStringList& codes);
+    void loseConnection();
+    void onConnectorEnded();
+    void clearCameraFolder();
+    void waitForRequestWorkers();
+    void log(const QString& line) const;
+
+    SessionPlaces places_;
+    std::unique_ptr<MessageDispatcher> FDispatcher;
+    WindowHandle FWindow;
+    std::unique_ptr<ConnectorLink> FConnector;
+    TiPhone* FiPhone = nullptr;
+    QTimer* TimerLoadData = nullptr;
+    CopiedFlags FFlags;
+    bool iPodConnected = false;
+    bool FStarted = false;
+    bool FStopped = false;
+    QString FSavePathCamera;
+    QString FlpDirectory;
+    ReplyQueue queue_;
+    QList<qint64> restarts_;  // when the connector last ended unasked, ms since the session began
+    QElapsedTimer clock_;
+};
+
+}  // namespace lumidrop
