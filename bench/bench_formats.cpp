@@ -1,7 +1,21 @@
-// Speed of the format readers beside libgpod doing the same work on the same files:
-// parsing a Photo Database of 20,000 images in 200 albums, decoding 160 x 120 thumbnails and
-// rendering a 640 x 480 picture to JPEG.
+// Speed of the format readers beside libgpod on the same files: parsing a Photo Database of
+// 20,000 images in 200 albums, decoding 160 x 120 thumbnails and rendering a 640 x 480 picture
+// to JPEG.
+//
+// The two parsers do not do the same work. Ours (TiPhone::readPhotoDatabaseFile) reads the file
+// into memory and walks the section headers, every album record (its name and its items' image
+// IDs) and the head of every image record (its ID, its byte position, and the first record of
+// each ID into a hash); it does not descend into an image record's picture containers, which the
+// locator reads for one picture when that picture is asked for. libgpod (itdb_photodb_parse,
+// then itdb_photodb_free, both timed) also reads the device's SysInfo, makes an object for every
+// image record with its dates, rating and size, and one for each of its picture containers with
+// the file name (UTF-16 converted to UTF-8), offset, size and dimensions; it makes an object for
+// every album with its settings and members, then links every member to its image through a hash
+// table. It appends each image to a linked list that it walks to the end for each append, so its
+// time grows with the square of the image count. The ratio is therefore not a like-for-like
+// comparison of parsing speed: it says how much sooner our reader has what the album views need.
 
+#include "BenchFiles.h"
 #include "iPhonecomponent/LibgpodDevice.h"
 
 #include "iPhonecomponent/PhotoEncoders.h"
@@ -281,6 +295,7 @@ void BM_Render640x480JpegToFile(benchmark::State& state) {
         if (!PhotoRenderer::write(photo, PhotoFileFormat::Jpeg, out, "0", nullptr, &error))
             state.SkipWithError("write failed");
     }
+    state.SetLabel(("written to " + bench::fileSystemOf(out)).toStdString());
 }
 BENCHMARK(BM_Render640x480JpegToFile)->Unit(benchmark::kMillisecond);
 

@@ -31,7 +31,15 @@ for fuzzer in "${fuzzers[@]}"; do
     corpus=build-san/fuzz-corpus/$fuzzer
     mkdir -p "$corpus"
     case $fuzzer in
-        fuzz_photodatabase | fuzz_thumbnails) cp "$seeds"/* "$corpus"/ ;;
+        fuzz_photodatabase) cp "$seeds"/* "$corpus"/ ;;
+        # Its own seeds, one for each reader, and the libgpod-written database behind the
+        # selector of the Photo Library thumbnail reader (2, no padding).
+        fuzz_thumbnails)
+            LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus build-san/bin/$fuzzer
+            for seed in "$seeds"/*; do
+                { printf '\002\000\000'; cat "$seed"; } >"$corpus/library-$(basename "$seed")"
+            done
+            ;;
         # The other targets make their own seeds.
         *) LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus build-san/bin/$fuzzer ;;
     esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts Orvell Lumidrop on a real X server (Xvfb) against the demo device, checks that exactly one
 # 836 x 570 window is shown and that the connector runs, that the Camera Roll's tiles are drawn,
-# opens the Photo Library and selects two photos with the pointer, takes a screenshot, then closes
-# the application the way the desktop would (SIGTERM) and checks that it and its connector ended.
+# opens the Photo Library and selects two photos with the pointer (and checks on the screen that
+# they show as selected), takes a screenshot, then closes the application the way the desktop
+# would (SIGTERM) and checks that it and its connector ended and left no camera copies behind.
 #
 #   scripts/xvfb-check.sh [SCREENSHOT.png]     (default: docs/main-window.png)
 #
@@ -93,6 +94,13 @@ tiles_drawn() { # IMAGE SIDE COUNT
     done
 }
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# The mean lightness (0 to 1) of a tile's inside: the `index`th tile of `side` pixels, without
+# the 4-pixel strip along its right and bottom edges that a selection leaves unveiled.
+tile_lightness() { # IMAGE SIDE INDEX
+    local pitch=$(($2 + 6))
+    convert "$1" -crop "$(($2 - 8))x$(($2 - 8))+$((5 + 6 + ($3 % 8) * pitch))+$((59 + 6 + ($3 / 8) * pitch))" \
+        +repage -colorspace Gray -format '%[fx:mean]' info:
+}
 
 # The Camera Roll arrives a second after the file list: the demo's six photos, 66 pixels wide.
 camera_shot=$work/camera-roll.png
@@ -121,6 +129,29 @@ mkdir -p "$(dirname "$shot")"
 import -window "$window" "$shot"
 echo "xvfb-check: screenshot in $shot"
 
+# The two clicked tiles are selected: the selection's white veil lightens them; the other ten
+# are unchanged.
+for k in $(seq 0 11); do
+    before=$(tile_lightness "$library_shot" 71 "$k")
+    after=$(tile_lightness "$shot" 71 "$k")
+    if [ "$k" -eq 1 ] || [ "$k" -eq 4 ]; then
+        awk -v b="$before" -v a="$after" 'BEGIN { exit !(a - b > 0.05) }' ||
+            fail "tile $k was clicked but does not show as selected (lightness $before, then $after)"
+    else
+        awk -v b="$before" -v a="$after" 'BEGIN { d = a - b; exit !(d < 0.01 && d > -0.01) }' ||
+            fail "tile $k changed without a click (lightness $before, then $after)"
+    fi
+done
+
+# The Camera Roll's thumbnails were copied into the camera folder (the demo's pictures themselves
+# are not, as their thumbnails exist); closing must remove them.
+camera_copies() {
+    find "$LUMIDROP_DATA_DIR/camera" -maxdepth 1 -type f \( -iname "$1" \) 2>/dev/null | wc -l
+}
+for _ in $(seq 50); do [ "$(camera_copies '*.THM')" -eq 6 ] && break; sleep 0.1; done
+[ "$(camera_copies '*.THM')" -eq 6 ] ||
+    fail "the camera folder holds $(camera_copies '*.THM') thumbnails, expected the demo's six"
+
 kill -TERM "$app_pid"
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then fail "the application did not close on SIGTERM"; fi
@@ -129,7 +160,8 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "the application ended with status $status"
 for _ in $(seq 50); do running "$connector_pid" || break; sleep 0.1; done
 if running "$connector_pid"; then fail "the connector still runs after closing"; fi
-if ls "$LUMIDROP_DATA_DIR"/camera/*.JPG >/dev/null 2>&1; then
-    fail "the camera folder was not emptied"
-fi
+# The Camera Roll's copies, pictures and thumbnails alike, are gone.
+for kind in '*.JPG' '*.THM'; do
+    [ "$(camera_copies "$kind")" -eq 0 ] || fail "the camera folder still holds $kind copies"
+done
 echo "xvfb-check: one 836x570 window, connector started and stopped, clean close"

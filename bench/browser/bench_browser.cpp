@@ -159,9 +159,14 @@ struct Session {
     std::function<void(const LoadOutcome&)> onFinished;
 };
 
+// The sessions by album size; their widgets must go before the application object does.
+std::map<int, std::unique_ptr<Session>>& sessions() {
+    static std::map<int, std::unique_ptr<Session>> all;
+    return all;
+}
+
 Session& session(int count) {
-    static std::map<int, std::unique_ptr<Session>> sessions;
-    auto& s = sessions[count];
+    auto& s = sessions()[count];
     if (!s)
         s = std::make_unique<Session>(count);
     return *s;
@@ -178,11 +183,12 @@ qint64 residentBytes() {
 }
 
 // Loading the album into an empty grid, as after switching views, until the load has ended with
-// the tiles placed and painted as the window's event loop paints them; the clearing of the previous
-// grid is timed on its own.
+// the tiles placed and painted as the window's event loop paints them: the user waits for both,
+// so both are timed. The clearing of the previous grid is timed on its own.
 void BM_LoadAlbum(benchmark::State& state) {
     Session& s = session(int(state.range(0)));
     double clearSeconds = 0;
+    qint64 painted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer clear;
@@ -190,12 +196,16 @@ void BM_LoadAlbum(benchmark::State& state) {
         s.browser->ClearGrid();
         clearSeconds += clear.nsecsElapsed() / 1e9;
         QApplication::processEvents();
+        s.box->resetPaintedTiles();
         state.ResumeTiming();
         s.browser->LoadAlbumPhotos();
         s.waitForLoad();
         QApplication::processEvents();  // the last batch's tiles painted
+        painted += s.box->paintedTiles();
     }
     state.counters["tiles"] = s.box->tileCount();
+    // Non-zero: the paint happened inside the timed part.
+    state.counters["tiles_painted_per_load"] = double(painted) / double(state.iterations());
     state.counters["clear_s"] = clearSeconds / double(state.iterations());
     state.counters["per_tile_us"] =
         benchmark::Counter(double(s.box->tileCount()) * double(state.iterations()),
@@ -403,5 +413,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    lumidrop::sessions().clear();
     return 0;
 }

@@ -1,7 +1,10 @@
 // Whole-file copy (command 6) of a 200 MB file through the real connector's usb source and the
-// simulated phone, against the same file read straight from the simulator's AFC service by a
-// minimal reader (one usbmuxd connection, back-to-back reads, nothing written): the transport's
-// ceiling. Each figure is the best of its iterations; run it on a quiet machine.
+// simulated phone, against a minimal copy: the same file read straight from the simulator's AFC
+// service (one usbmuxd connection, back-to-back reads) and written as our writer writes it, the
+// file flushed (fsync), then its folder. That minimal copy is the goal's measure; the same reads
+// with nothing written show the link alone. Each copy is checked afterwards (size and content).
+// Each figure is the best of its iterations; run it on a quiet machine.
+#include "BenchFiles.h"
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
 
@@ -37,11 +40,13 @@ constexpr char kDevicePath[] = "DCIM/100APPLE/IMG_0001.MOV";
 
 struct Setup {
     ConnectorHarness app;
+    QByteArray content = patternBytes(kFileBytes, 1);
     QString outFolder;
     QByteArray socketAddress;
-    std::map<int, double> bestConnector;  // by link rate (MiB/s, 0: no limit): seconds
-    std::map<int, double> bestCeiling;
-    double bestCeilingWritten = 1e9;
+    // By link rate (MiB/s, 0: no limit): seconds.
+    std::map<int, double> bestConnector;
+    std::map<int, double> bestLink;
+    std::map<int, double> bestMinimalCopy;
 
     void setRate(int mibPerSecond) {
         if (!app.phone->command(QString("rate %1").arg(mibPerSecond)))
@@ -49,9 +54,9 @@ struct Setup {
     }
 
     Setup() {
-        outFolder = app.work.path() + "/out/";
+        outFolder = app.work.path() + "/out";
         QDir().mkpath(outFolder);
-        writeFile(app.deviceFolder + "/" + kDevicePath, patternBytes(kFileBytes, 1));
+        writeFile(app.deviceFolder + "/" + kDevicePath, content);
         if (!app.usePhone().isReady())
             fail("the simulated phone did not start");
         socketAddress = app.environment.value("USBMUXD_SOCKET_ADDRESS").toUtf8();
@@ -136,7 +141,7 @@ std::uint64_t afcCall(int fd, std::uint64_t packet, std::uint64_t operation, con
 }
 
 // Reads the whole file in reads of chunk bytes, writing them to out when it is open; returns the
-// bytes read.
+// bytes read (short when a write failed).
 std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer, int out = -1) {
     QByteArray open(8, '\0');
     putLe64(open.data(), 1);  // read-only
@@ -155,7 +160,7 @@ std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer,
         if (answer.empty())
             break;
         if (out >= 0 && ::write(out, answer.data(), answer.size()) != ssize_t(answer.size()))
-            fail("cannot write the copy");
+            break;
         total += std::int64_t(answer.size());
     }
     QByteArray close(8, '\0');
@@ -174,15 +179,18 @@ void BM_UsbConnectorCopyFile(benchmark::State& state) {
     Setup& s = Setup::get();
     const int rate = int(state.range(0));
     s.setRate(rate);
-    const QString target = s.outFolder + "connector.MOV";
+    const QString target = s.outFolder + "/connector.MOV";
     for (auto _ : state) {
         s.app.replies.clear();
         QElapsedTimer clock;
         clock.start();
         s.app.request(6, kDevicePath, target);
-        if (!s.app.waitForText("2", 1, 300000) || QFileInfo(target).size() != kFileBytes)
-            state.SkipWithError("the copy failed");
+        const bool replied = s.app.waitForText("2", 1, 300000);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        if (!replied || !bench::holds(target, s.content)) {
+            state.SkipWithError("the copy failed");
+            break;
+        }
         state.SetIterationTime(seconds);
         keepBest(s.bestConnector, rate, seconds);
         QFile::remove(target);
@@ -190,7 +198,8 @@ void BM_UsbConnectorCopyFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-void BM_AfcCeiling(benchmark::State& state) {
+// The link alone: the file read, nothing written.
+void BM_AfcLink(benchmark::State& state) {
     Setup& s = Setup::get();
     const int rate = int(state.range(0));
     s.setRate(rate);
@@ -200,35 +209,46 @@ void BM_AfcCeiling(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        if (readCeiling(fd, std::uint64_t(state.range(1)), answer) != kFileBytes)
+        if (readCeiling(fd, std::uint64_t(state.range(1)), answer) != kFileBytes) {
             state.SkipWithError("short read");
+            break;
+        }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        keepBest(s.bestCeiling, rate, seconds);
+        keepBest(s.bestLink, rate, seconds);
     }
     ::close(fd);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-// The simplest whole job at the socket's speed: the minimal reader writing what it reads to a
-// file, as command 6 must.
-void BM_AfcCeilingWritten(benchmark::State& state) {
+// The minimal copy: the same reads written to a file, which is then flushed, closed, and its
+// folder flushed, as command 6 must.
+void BM_AfcMinimalCopy(benchmark::State& state) {
     Setup& s = Setup::get();
-    s.setRate(0);
+    const int rate = int(state.range(0));
+    s.setRate(rate);
     qputenv("USBMUXD_SOCKET_ADDRESS", s.socketAddress);
     const int fd = openAfcSocket();
     std::vector<char> answer;
-    const QByteArray target = QFile::encodeName(s.outFolder + "ceiling.MOV");
+    const QString target = s.outFolder + "/minimal.MOV";
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (readCeiling(fd, 1 << 20, answer, out) != kFileBytes || ::close(out) != 0)
-            state.SkipWithError("short read");
+        const int out = ::open(QFile::encodeName(target).constData(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written =
+            readCeiling(fd, std::uint64_t(state.range(1)), answer, out) == kFileBytes &&
+            ::fsync(out) == 0;
+        const bool closed = ::close(out) == 0;
+        const bool flushed = bench::flush(s.outFolder);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        if (!written || !closed || !flushed || !bench::holds(target, s.content)) {
+            state.SkipWithError("the minimal copy failed");
+            break;
+        }
         state.SetIterationTime(seconds);
-        s.bestCeilingWritten = std::min(s.bestCeilingWritten, seconds);
-        ::unlink(target.constData());
+        keepBest(s.bestMinimalCopy, rate, seconds);
+        QFile::remove(target);
     }
     ::close(fd);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
@@ -247,21 +267,32 @@ BENCHMARK(BM_UsbConnectorCopyFile)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-// Arguments: link rate, read size. Unlimited, the ceiling is the better of two read sizes: the
-// connector's 1 MiB AFC reads, and the 8 MiB the simulator answers at most.
-BENCHMARK(BM_AfcCeiling)
+// Arguments: link rate, read size. Unlimited, the minimal reader gets the better of two read
+// sizes: the connector's 1 MiB AFC reads, and the 8 MiB the simulator answers at most.
+BENCHMARK(BM_AfcMinimalCopy)
     ->Args({0, 1 << 20})
     ->Args({0, 8 << 20})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AfcCeiling)
+BENCHMARK(BM_AfcMinimalCopy)
     ->Args({320, 1 << 20})
     ->Args({35, 1 << 20})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AfcCeilingWritten)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfcLink)
+    ->Args({0, 1 << 20})
+    ->Args({0, 8 << 20})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfcLink)
+    ->Args({320, 1 << 20})
+    ->Args({35, 1 << 20})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -270,18 +301,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     Setup& s = Setup::get();
     const double mb = kFileBytes / double(1 << 20);
+    const auto speed = [&](const std::map<int, double>& best, int rate) {
+        const auto found = best.find(rate);
+        return found == best.end() ? 0.0 : mb / found->second;
+    };
+    std::printf("%.0f MiB written to %s, the best of each one's runs\n", mb,
+                qPrintable(bench::fileSystemOf(s.outFolder)));
     for (const auto& [rate, connector] : s.bestConnector) {
-        const double ceiling = s.bestCeiling.count(rate) ? s.bestCeiling[rate] : 0;
+        const double minimal = speed(s.bestMinimalCopy, rate);
         std::printf(
-            "%.0f MiB, link %s: usb source %.1f MiB/s, AFC ceiling %.1f MiB/s, ratio %.2f "
-            "(goal >= 0.80)\n",
-            mb, rate ? qPrintable(QString("%1 MiB/s").arg(rate)) : "unlimited", mb / connector,
-            ceiling > 0 ? mb / ceiling : 0.0, ceiling / connector);
+            "link %s: usb source %.1f MiB/s, minimal copy (file and folder flushed) %.1f MiB/s, "
+            "ratio %.2f (goal >= 0.80); the link alone, nothing written, %.1f MiB/s\n",
+            rate ? qPrintable(QString("%1 MiB/s").arg(rate)) : "unlimited", mb / connector, minimal,
+            minimal > 0 ? mb / connector / minimal : 0.0, speed(s.bestLink, rate));
     }
-    std::printf(
-        "%.0f MiB, link unlimited: the minimal reader writing the file %.1f MiB/s, usb source "
-        "%.2f of it\n",
-        mb, mb / s.bestCeilingWritten, s.bestCeilingWritten / s.bestConnector[0]);
     s.app.destroy(s.app.connectorWindow());
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,11 @@
 // The copy job end to end through the real connector process and the real transport:
-// 500 library photos at "Full Resolution" (640 x 480 stored pictures) to JPEG, and 50 camera
-// photos of 5 MB against cp of the same files. Each iteration is one whole job, from the copy
-// command to the job's end, into a fresh folder.
+// 500 library photos at "Full Resolution" (640 x 480 stored pictures) to JPEG, 50 camera photos
+// of 5 MB and 200 camera photos of 1 KB. Each iteration is one whole job, from the copy command
+// to the job's end, into a fresh folder. The job flushes every file it writes (fsync of the file,
+// then of its folder), so the camera photos are matched with cp of the same files followed by
+// `sync` of each copy and, after each, of the folder, in turns with the job; every camera copy is
+// checked afterwards (size and content).
+#include "BenchFiles.h"
 #include "connector/DeviceFixture.h"
 #include "export/TransportHost.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
@@ -9,6 +13,7 @@
 #include "demo/DemoPainter.h"
 #include "demo/Rgb565Writer.h"
 #include "export/CopyJob.h"
+#include "export/OutputNames.h"
 #include "iPhonecomponent/TiPhone.h"
 
 #include <QElapsedTimer>
@@ -31,14 +36,23 @@ constexpr int kDistinctPictures = 20;
 constexpr int kPictureBytes = 640 * 480 * 2;
 constexpr int kCameraPhotos = 50;
 constexpr qsizetype kCameraBytes = 5 << 20;
+constexpr int kSmallPhotos = 200;
+constexpr qsizetype kSmallBytes = 1 << 10;
+
+// A set of camera photos on the device: paths below the device folder and their content.
+struct CameraSet {
+    QStringList files;
+    QList<QByteArray> contents;
+};
 
 struct Setup {
     TransportHost host;
     CopyJob job{host, host};
     TiPhone iphone;
-    QStringList cameraFiles;  // below the device folder
+    CameraSet large, small;  // 5 MB and 1 KB photos
     int folders = 0;
-    QList<double> library, camera, cp, cpSync;
+    QString lastFolder;
+    QList<double> library, camera, cameraCp, smallJob, smallCp;
 
     Setup() {
         const QString device = host.harness.deviceFolder;
@@ -58,11 +72,17 @@ struct Setup {
         }
         writeFile(device + "/Photos/Photo Database", db.build());
         writeFile(device + "/Photos/Thumbs/F3008_1.ithmb", thumbs);
-        for (int i = 0; i < kCameraPhotos; ++i) {
-            cameraFiles.append(
-                QStringLiteral("DCIM/100APPLE/IMG_%1.JPG").arg(i, 4, 10, QChar('0')));
-            writeFile(device + "/" + cameraFiles.last(), patternBytes(kCameraBytes, i));
-        }
+        const auto writeCameraSet = [&](CameraSet& set, const QString& folder, int count,
+                                        qsizetype bytes) {
+            for (int i = 0; i < count; ++i) {
+                set.files.append(
+                    QStringLiteral("DCIM/%1/IMG_%2.JPG").arg(folder).arg(i, 4, 10, QChar('0')));
+                set.contents.append(patternBytes(bytes, i));
+                writeFile(device + "/" + set.files.last(), set.contents.last());
+            }
+        };
+        writeCameraSet(large, QStringLiteral("100APPLE"), kCameraPhotos, kCameraBytes);
+        writeCameraSet(small, QStringLiteral("101APPLE"), kSmallPhotos, kSmallBytes);
         if (!iphone.readPhotoDatabaseFile(device + "/Photos/Photo Database")) {
             std::fprintf(stderr, "cannot read the Photo Database\n");
             std::exit(1);
@@ -87,18 +107,20 @@ struct Setup {
         const QString folder = host.harness.work.path() + QStringLiteral("/out%1").arg(++folders);
         QDir().mkpath(folder);
         ::sync();
+        lastFolder = folder;
         return folder;
     }
 
-    // One whole job; its time in seconds, or a negative value when it did not copy everything.
-    double runJob(bool cameraRoute, int count) {
-        host.start.cameraRoute = cameraRoute;
+    // One whole job, of the library's first `count` photos or of a camera set; its time in
+    // seconds, or a negative value when it did not copy everything.
+    double runJob(const CameraSet* camera, int count) {
+        host.start.cameraRoute = camera != nullptr;
         host.start.resolution = 1;
         host.start.fileFormat = 2;
         host.start.selection.clear();
         host.tiles.clear();
         for (int i = 0; i < count; ++i) {
-            host.tiles.insert(i, {cameraRoute ? cameraFiles[i] : QString(), 1000 + i});
+            host.tiles.insert(i, {camera ? camera->files[i] : QString(), 1000 + i});
             host.start.selection.append(i);
         }
         host.choice = freshFolder();
@@ -111,6 +133,24 @@ struct Setup {
         const double seconds = clock.nsecsElapsed() / 1e9;
         if (host.reports.size() != 1 || host.reports[0].summary.copied != count)
             return -1;
+        if (camera)
+            for (int i = 0; i < count; ++i)
+                if (!bench::holds(lastFolder + "/" + cameraOutputName(camera->files[i]),
+                                  camera->contents[i]))
+                    return -1;
+        return seconds;
+    }
+
+    // cp of a camera set into a fresh folder, then sync of each copy and the folder; checked like
+    // the job's copies.
+    double runCpThenSync(const CameraSet& camera) {
+        QStringList files;
+        for (const QString& f : camera.files) files.append(host.harness.deviceFolder + "/" + f);
+        const QString folder = freshFolder();
+        const double seconds = bench::timeCpThenSync(files, folder);
+        for (qsizetype i = 0; i < files.size() && seconds >= 0; ++i)
+            if (!bench::holds(folder + "/" + QFileInfo(files[i]).fileName(), camera.contents[i]))
+                return -1;
         return seconds;
     }
 };
@@ -118,7 +158,7 @@ struct Setup {
 void BM_LibraryFullResolutionToJpeg(benchmark::State& state) {
     Setup& s = Setup::get();
     for (auto _ : state) {
-        const double seconds = s.runJob(false, kLibraryPhotos);
+        const double seconds = s.runJob(nullptr, kLibraryPhotos);
         if (seconds < 0) {
             state.SkipWithError("the job did not copy every photo");
             break;
@@ -130,50 +170,37 @@ void BM_LibraryFullResolutionToJpeg(benchmark::State& state) {
         double(kLibraryPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// cp of the camera files into a fresh folder, in seconds; with `durable`, followed by sync of
-// that file system, the fair match for a writer that flushes every file to disk.
-double timeCp(bool durable) {
-    Setup& s = Setup::get();
-    QStringList args;
-    for (const QString& f : s.cameraFiles) args.append(s.host.harness.deviceFolder + "/" + f);
-    const QString folder = s.freshFolder();
-    QProcess cp;
-    QElapsedTimer clock;
-    clock.start();
-    cp.start("cp", args + QStringList{folder});
-    cp.waitForFinished(600000);
-    if (durable) {
-        QProcess sync;
-        sync.start("sync", {"-f", folder});
-        sync.waitForFinished(600000);
-    }
-    return clock.nsecsElapsed() / 1e9;
-}
-
-// The job and cp in turns, so both meet the same load; the ratio is taken per pair.
-void BM_CameraPhotos5MB(benchmark::State& state) {
+// The job and cp with sync in turns, so both meet the same load; the ratio is taken per pair.
+void cameraPairs(benchmark::State& state, const CameraSet& camera, QList<double>& job,
+                 QList<double>& cp) {
     Setup& s = Setup::get();
     for (auto _ : state) {
-        const double seconds = s.runJob(true, kCameraPhotos);
-        if (seconds < 0) {
-            state.SkipWithError("the job did not copy every photo");
+        const double seconds = s.runJob(&camera, int(camera.files.size()));
+        const double cpSeconds = s.runCpThenSync(camera);
+        if (seconds < 0 || cpSeconds < 0) {
+            state.SkipWithError(seconds < 0 ? "the job did not copy every photo"
+                                            : "cp or sync did not copy every photo");
             break;
         }
         state.SetIterationTime(seconds);
-        s.camera.append(seconds);
-        s.cp.append(timeCp(false));
+        job.append(seconds);
+        cp.append(cpSeconds);
     }
-    state.SetBytesProcessed(state.iterations() * kCameraPhotos * kCameraBytes);
+    qint64 bytes = 0;
+    for (const QByteArray& content : camera.contents) bytes += content.size();
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-void BM_CpAndSyncOfTheSameFiles(benchmark::State& state) {
+void BM_CameraPhotos5MB(benchmark::State& state) {
     Setup& s = Setup::get();
-    for (auto _ : state) {
-        const double seconds = timeCp(true);
-        state.SetIterationTime(seconds);
-        s.cpSync.append(seconds);
-    }
-    state.SetBytesProcessed(state.iterations() * kCameraPhotos * kCameraBytes);
+    cameraPairs(state, s.large, s.camera, s.cameraCp);
+}
+
+// The cost of each photo apart from its bytes: the request, the replies, the file's creation and
+// its flushes.
+void BM_CameraPhotos1KB(benchmark::State& state) {
+    Setup& s = Setup::get();
+    cameraPairs(state, s.small, s.smallJob, s.smallCp);
 }
 
 BENCHMARK(BM_LibraryFullResolutionToJpeg)
@@ -181,10 +208,7 @@ BENCHMARK(BM_LibraryFullResolutionToJpeg)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPhotos5MB)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpAndSyncOfTheSameFiles)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CameraPhotos1KB)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 double median(QList<double> v) {
     if (v.isEmpty())
@@ -201,22 +225,31 @@ int main(int argc, char** argv) {
     Setup& s = Setup::get();
     if (!s.library.isEmpty())
         std::printf(
-            "library: %d photos at Full Resolution to JPEG, median %.0f ms: %.0f photos/s "
-            "(goal >= 150)\n",
-            kLibraryPhotos, median(s.library) * 1000, kLibraryPhotos / median(s.library));
-    if (!s.camera.isEmpty()) {
-        const double mb = kCameraPhotos * double(kCameraBytes) / (1 << 20);
+            "library: %d photos at Full Resolution to JPEG written to %s, median %.0f ms: %.0f "
+            "photos/s (goal >= 150)\n",
+            kLibraryPhotos, qPrintable(bench::fileSystemOf(s.host.harness.work.path())),
+            median(s.library) * 1000, kLibraryPhotos / median(s.library));
+    const QString fileSystem = bench::fileSystemOf(s.host.harness.work.path());
+    const auto pairs = [&](const char* what, int count, qsizetype bytes, const QList<double>& job,
+                           const QList<double>& cp) {
+        if (job.isEmpty())
+            return;
+        const double mb = count * double(bytes) / (1 << 20);
         QList<double> ratios;
-        for (qsizetype i = 0; i < s.camera.size(); ++i) ratios.append(s.cp[i] / s.camera[i]);
+        for (qsizetype i = 0; i < job.size(); ++i) ratios.append(cp[i] / job[i]);
         std::printf(
-            "camera: %d photos of 5 MiB, median: job %.0f MiB/s, cp %.0f MiB/s; ratio of "
-            "each pair's speeds: median %.2f, from %.2f to %.2f (goal >= 0.80)\n",
-            kCameraPhotos, mb / median(s.camera), mb / median(s.cp), median(ratios),
+            "camera: %d photos of %s written to %s, median: job %.1f MiB/s (%.2f ms a photo), cp "
+            "then sync of each copy and the folder %.1f MiB/s (%.2f ms a photo); ratio of each "
+            "pair's speeds: median %.2f, from %.2f to %.2f\n",
+            count, what, qPrintable(fileSystem), mb / median(job), median(job) * 1000 / count,
+            mb / median(cp), median(cp) * 1000 / count, median(ratios),
             *std::min_element(ratios.begin(), ratios.end()),
             *std::max_element(ratios.begin(), ratios.end()));
-        if (!s.cpSync.isEmpty())
-            std::printf("        cp followed by sync: %.0f MiB/s\n", mb / median(s.cpSync));
-    }
+    };
+    pairs("5 MiB", kCameraPhotos, kCameraBytes, s.camera, s.cameraCp);
+    if (!s.camera.isEmpty())
+        std::printf("        goal for the 5 MiB photos: median ratio >= 0.80\n");
+    pairs("1 KiB", kSmallPhotos, kSmallBytes, s.smallJob, s.smallCp);
     benchmark::Shutdown();
     return 0;
 }

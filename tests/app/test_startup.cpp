@@ -124,11 +124,14 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
 TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
     AppWorld world;
     world.makeDevice();
-    // A connector that takes half a second before it opens its window.
+    // A connector that takes half a second before it opens its window. It writes its process id
+    // first; exec keeps it.
     world.programFolder = world.root.path() + "/slow/";
     QDir().mkpath(world.programFolder);
+    const QString pidFile = world.root.path() + "/slow.pid";
     writeFile(world.programFolder + "orvellpx",
-              "#!/bin/sh\nsleep 0.5\nexec '" + QFile::encodeName(binDir()) + "/orvellpx' \"$@\"\n");
+              "#!/bin/sh\necho $$ >'" + QFile::encodeName(pidFile) + "'\nsleep 0.5\nexec '" +
+                  QFile::encodeName(binDir()) + "/orvellpx' \"$@\"\n");
     QFile::setPermissions(world.programFolder + "orvellpx",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
@@ -137,8 +140,13 @@ TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
         EXPECT_TRUE(world.connectorSockets().isEmpty());
     }  // closed at once
     EXPECT_TRUE(world.connectorSockets().isEmpty());
-    QTest::qWait(1000);
-    EXPECT_TRUE(world.connectorSockets().isEmpty()) << "a connector was left running";
+    // The launched connector ends.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 10000));
+    const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }, 10000))
+        << "a connector was left running";
+    EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
 TEST(StartUp, NotAuthorizedShowsTheNoticeAndTryAgainStartsAFreshConnector) {

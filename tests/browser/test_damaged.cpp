@@ -60,10 +60,20 @@ TEST(DamagedInput, TruncatedPhotosDatabase) {
     const QString path = run.harness.dataFolder + "Pdsq.ant";
     const QByteArray whole = readFile(path);
     writeBytes(path, whole.left(whole.size() / 2));
+    // The first half holds the schema but not the page of the photos' rows: SQLite finds that
+    // page missing and calls the file malformed before the first row, so no tile is placed.
     run.browser().LoadCameraRoll();
     const LoadOutcome outcome = run.settle();
-    EXPECT_LE(outcome.tiles, 6);
-    EXPECT_EQ(run.box().tileCount(), outcome.tiles);
+    EXPECT_EQ(outcome.tiles, 0);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_TRUE(outcome.error.contains("malformed")) << outcome.error.toStdString();
+    EXPECT_EQ(run.box().tileCount(), 0);
+
+    run.browser().TimerLoadDataTimer();
+    run.settle();
+    EXPECT_EQ(run.box().tileCount(), 0);
+    EXPECT_TRUE(loggedBy(run.side.logged, "LoadCameraRoll"));
+    EXPECT_NE(run.side.lastStatus(), "Photos in iPhone Camera.");
 }
 
 TEST(DamagedInput, ThumbnailIndexPastTheEndOfTheCache) {

@@ -54,10 +54,6 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
         QString message;
         bool saveChanges;
     };
-    const QString unwritable = out.path() + "/read-only";
-    QDir().mkpath(unwritable);
-    QFile::setPermissions(unwritable, QFile::ReadOwner | QFile::ExeOwner);
-    const bool permissionsBite = !QFileInfo(unwritable).isWritable();
     const Case cases[] = {
         {"cancel", true, true, {1}, "", "", false},
         {"no device", false, false, {1}, "", "iPhone connection lost", true},
@@ -83,6 +79,15 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
          QString("The folder \"%1/gone\" does not exist. Please choose another folder.")
              .arg(out.path()),
          false},
+        // A folder that takes no new file whoever asks, root included (a read-only folder's
+        // permission bits do not stop root).
+        {"folder no one can write",
+         false,
+         true,
+         {1},
+         "/proc",
+         "Photos cannot be written into the folder \"/proc\". Please choose another folder.",
+         false},
     };
     for (const Case& c : cases) {
         FakeHost h;
@@ -104,18 +109,6 @@ TEST_F(CopyJobTest, PickerAndRefusalsBeforeAJobStarts) {
         EXPECT_FALSE(j.copying()) << c.what;
         EXPECT_TRUE(h.controlChanges.isEmpty()) << c.what;
     }
-    if (permissionsBite) {
-        FakeHost h;
-        CopyJob j(h, h);
-        h.attach(j);
-        h.select({1});
-        h.choice = unwritable;
-        j.CopyOutPhotoClick();
-        ASSERT_EQ(h.messages.size(), 1);
-        EXPECT_TRUE(h.messages[0].contains("cannot be written")) << h.messages[0].toStdString();
-        EXPECT_FALSE(j.copying());
-    }
-    QFile::setPermissions(unwritable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(CopyJobTest, CameraRouteCopiesPhotoByPhotoAndReports) {

@@ -109,14 +109,12 @@ TEST(LogClass, MissingOrEmptyFolderLogsNothing) {
 }
 
 TEST(LogClass, ReadOnlyFolderLogsNothing) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    QTemporaryDir dir;
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    EXPECT_NO_THROW(TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:x")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Bpcesp.cnt"))));
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A folder that takes no new file whoever asks, root included (a read-only folder's
+    // permission bits do not stop root).
+    const QString folder = QStringLiteral("/proc");
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_NO_THROW(TLogClass::CreateErrorLog(folder, QStringLiteral("ReadRegistry:x")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Bpcesp.cnt")));
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace lumidrop {
 namespace {
 
@@ -157,10 +155,13 @@ TEST_F(ProgramFolderTest, AMissingFolderSkipsTheCheck) {
 }
 
 TEST_F(ProgramFolderTest, AnUnreadableProgramSkipsTheCheck) {
-    add(QStringLiteral("lumidrop"), "program");
-    QFile::setPermissions(FDir.filePath(QStringLiteral("lumidrop")), QFileDevice::Permissions());
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    add(QStringLiteral("orvellpx"), "connector");
+    ASSERT_TRUE(ProgramList(folder()).has_value());
+    // A program no one can read, root included (permission bits do not stop root; the kernel
+    // refuses to read a write-only setting even to root).
+    const QString unreadable = QStringLiteral("/proc/sys/vm/drop_caches");
+    ASSERT_FALSE(QFile(unreadable).open(QIODevice::ReadOnly)) << "readable here";
+    ASSERT_TRUE(QFile::link(unreadable, FDir.filePath(QStringLiteral("lumidrop"))));
     EXPECT_FALSE(ProgramList(folder()).has_value());
 }
 
