@@ -598,6 +598,9 @@ void TFormMain::FormShow() {
         Label2->adjustSize();
         Label3->setText(FWebLinks.baseAddress());
         Label3->adjustSize();
+        // The job uses what the radio boxes show, whatever number the settings file held.
+        FSettings.FResolution = ShownResolution(FSettings.FResolution);
+        FSettings.FFileFormat = ShownFileFormat(FSettings.FFileFormat);
         switch (FSettings.FResolution) {
             case 1:
                 RadioHigh->setChecked(true);

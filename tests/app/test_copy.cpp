@@ -192,6 +192,54 @@ TEST_F(CopyOut, ASelectionChangedDuringTheJobChangesNothingInIt) {
     EXPECT_EQ(files(out.path()).size(), 6);
 }
 
+// Settings holding numbers the radio boxes cannot show (edited by hand, another version): the
+// window shows and the job uses the layout's choices; numbers in range show their own boxes.
+class CopyOutStoredChoices : public CopyOut,
+                             public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        const QString store = world.config + "/orvell-lumidrop/settings.json";
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        writeFile(store, QStringLiteral(R"({"RS": %1, "FF": %2})")
+                             .arg(GetParam().first)
+                             .arg(GetParam().second)
+                             .toUtf8());
+        CopyOut::SetUp();
+    }
+    bool checked(const char* radio) { return widget(radio)->property("Checked").toBool(); }
+};
+
+TEST_P(CopyOutStoredChoices, TheJobUsesWhatTheRadioBoxesShow) {
+    const auto [stored, storedFormat] = GetParam();
+    const int resolution = stored >= 1 && stored <= 4 ? stored : 1;
+    const int format = storedFormat == 1 || storedFormat == 2 ? storedFormat : 2;
+    const char* resolutions[] = {"RadioHigh", "RadioMid", "RadioLow", "RadioLowest"};
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(checked(resolutions[r - 1]), r == resolution) << r;
+    EXPECT_EQ(checked("RadioBMP"), format == 1);
+    EXPECT_EQ(checked("RadioJpeg"), format == 2);
+    EXPECT_EQ(form().settings().FResolution, resolution);
+    EXPECT_EQ(form().settings().FFileFormat, format);
+
+    // A library photo that has a picture at every resolution is written at the one shown.
+    const DemoDevice demo;
+    showAlbum(kRoadTrip);
+    clickTile(box(), 1);
+    QTemporaryDir out;
+    copyAll(out.path());
+    EXPECT_EQ(form().statusText(), "Copy Finished");
+    const auto picture = demo.layout().locate(demo.layout().albums[kRoadTrip].imageIds[1],
+                                              locatorModeForResolution(resolution) + 13);
+    ASSERT_TRUE(picture);
+    const QString name = "1" + (picture->fullResolution ? deviceFileExtension(picture->devicePath)
+                                : format == 1           ? QString(".bmp")
+                                                        : QString(".jpg"));
+    EXPECT_EQ(files(out.path()), QStringList{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CopyOutStoredChoices,
+                         ::testing::Values(std::pair(5, 2), std::pair(2, 7), std::pair(0, 0),
+                                           std::pair(3, 1)));
+
 }  // namespace
 
 // Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.
