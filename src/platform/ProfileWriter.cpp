@@ -47,7 +47,7 @@ bool isKeyLine(const QString& text, const QString& key) {
 }  // namespace
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName) {
+                               const QString& fileName, FileMode mode) {
     const QString sectionName = singleLine(section).trimmed();
     const QString keyName = singleLine(key).trimmed();
     if (sectionName.isEmpty() || keyName.isEmpty() || fileName.isEmpty())
@@ -108,7 +108,7 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
 
     QByteArray text;
     for (const QByteArray& line : std::as_const(lines)) text += line + '\n';
-    return AtomicFileWriter::write(fileName, text, Placement::Replace).ok;
+    return AtomicFileWriter::write(fileName, text, Placement::Replace, mode).ok;
 }
 
 }  // namespace lumidrop

@@ -25,6 +25,8 @@ public:
 
     static constexpr const char* kLogFileName = "Bpcesp.cnt";
     static constexpr const char* kSection = "Access Log";
+    // The entries name the user's photos and folders: the file is for the user alone.
+    static constexpr unsigned kFileMode = 0600;
 };
 
 }  // namespace lumidrop

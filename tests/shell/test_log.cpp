@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumidrop {
@@ -88,6 +89,24 @@ TEST(LogClass, SameSecondKeepsTheLaterEntryAndOtherSecondsAccumulate) {
     EXPECT_EQ(sections[0].entries[0].second, QStringLiteral("FormShow:second"));
     EXPECT_EQ(sections[0].entries[1].second, QStringLiteral("FormShow:third"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Bpcesp.cnt")});
+}
+
+// The entries name photos and folders: the file is for the user alone whatever the umask, also
+// when an earlier version made it readable by others.
+TEST(LogClass, TheFileIsForTheUserAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Bpcesp.cnt"));
+    const auto mode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:first"));
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("FormShow:second"));
+    EXPECT_EQ(mode(), 0600u);
+    ::umask(umaskBefore);
 }
 
 TEST(LogClass, CurrentTimeEntryLands) {
