@@ -18,4 +18,9 @@ namespace lumidrop {
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName, FileMode mode = std::nullopt);
 
+// The same, but an entry never replaces another: when the section has the key already, the entry
+// goes under the first free "KEY (2)", "KEY (3)"..., so a log keyed by the time keeps every entry.
+bool AddPrivateProfileEntry(const QString& section, const QString& key, const QString& value,
+                            const QString& fileName, FileMode mode = std::nullopt);
+
 }  // namespace lumidrop

@@ -6,7 +6,8 @@
 namespace lumidrop {
 
 // The error and access log: "Bpcesp.cnt" in the given folder, section "Access Log", one entry per
-// failure keyed by the local date and time. Holds no state; never instantiated.
+// failure keyed by the local date and time; a second entry within the same second is keyed by the
+// time and a counter ("... (2)"), so no entry is ever lost. Holds no state; never instantiated.
 class TLogClass {
 public:
     TLogClass() = delete;
