@@ -129,6 +129,38 @@ TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
     EXPECT_EQ(form().settings().FFileFormat, 1);
 }
 
+// The window and the command line write the same bytes for the same photo, whatever the display,
+// so a photo copied by one counts as copied for the other.
+TEST_F(CopyOut, TheWindowWritesWhatTheCommandLineWritesByteForByte) {
+    showAlbum(kRoadTrip);
+    form().SelectAllClick();
+    const struct {
+        const char* radio;
+        const char* format;
+        const char* option;
+    } formats[] = {{"RadioBMP", "bmp", "bmp"}, {"RadioJpeg", "jpg", "jpg"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        QTest::mouseClick(widget("RadioMid"), Qt::LeftButton);
+        QTest::mouseClick(widget(f.radio), Qt::LeftButton);
+        QTemporaryDir window, commandLine;
+        copyAll(window.path());
+        QProcess cli;
+        cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        cli.start(binDir() + "/lumidrop",
+                  {"export", world.device, "--album", QString::number(kRoadTrip), "--resolution",
+                   "2", "--format", f.option, "--out", commandLine.path()});
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.exitCode(), 0);
+        const QStringList written = files(window.path());
+        ASSERT_EQ(written.size(), 5);
+        ASSERT_EQ(files(commandLine.path()), written);
+        for (const QString& name : written)
+            EXPECT_EQ(readFile(window.filePath(name)), readFile(commandLine.filePath(name)))
+                << name.toStdString();
+    }
+}
+
 TEST_F(CopyOut, CameraPhotosArriveByteForByteUnderTheirNames) {
     ASSERT_FALSE(form().browser().FIsShowlibrary());
     ASSERT_EQ(box().tileCount(), 6);
