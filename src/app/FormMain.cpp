@@ -20,6 +20,7 @@
 #include "platform/SupportSoftware.h"
 #include "shell/LogClass.h"
 #include "shell/TextIds.h"
+#include "update/HelpPage.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateReply.h"
 #include "update/UpdateThread.h"
@@ -544,6 +545,11 @@ void TFormMain::FormCreate() {
     reportActions.openFolder = [this](const QString& folder) {
         return FPlaces.interaction->openLocal(folder);
     };
+    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(), this);
+    connect(FHelp, &HelpPage::openWebPage, this,
+            [this](const QString& address) { FPlaces.interaction->openAddress(address); });
+    connect(FHelp, &HelpPage::openLocalPage, this,
+            [this](const QString& path) { FPlaces.interaction->openLocal(path); });
     reportActions.openHelp = [this] { Help1Click(); };
     reportActions.log = [this](const QString& entry) { log(entry); };
     FFormReport = new TFormReport(FLanguageStrings, std::move(reportActions), this);
@@ -906,7 +912,7 @@ void TFormMain::CheckUpdate1Click() {
 }
 
 void TFormMain::Help1Click() {
-    FPlaces.interaction->openAddress(FWebLinks.Website(TWebSiteOpen::woSupport));
+    FHelp->open();
 }
 
 void TFormMain::Label3Click() {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/UserInteraction.h"
 #include "devicelink/ConnectorLink.h"
 #include "devicelink/ConnectorReply.h"
 #include "devicelink/CopiedFlags.h"
 #include "platform/MessageTransport.h"
 #include "shell/LanguageText.h"
 #include "shell/Settings.h"
-#include "app/UserInteraction.h"
 #include "update/UpdateSettings.h"
 #include "update/WebLinks.h"
 
@@ -26,6 +26,7 @@ class QTimer;
 namespace lumidrop {
 
 class CopyJob;
+class HelpPage;
 class PhotoBrowser;
 class TButton2;
 class TFormReport;
@@ -212,6 +213,7 @@ private:
     TiPhone* FiPhone = nullptr;
     PhotoBrowser* FBrowser = nullptr;
     TFormReport* FFormReport = nullptr;
+    HelpPage* FHelp = nullptr;
     QTimer* TimerLoadData = nullptr;
 
     // Controls, named as the layout names them.
