@@ -551,6 +551,7 @@ void TFormMain::FormCreate() {
     connect(FHelp, &HelpPage::openLocalPage, this,
             [this](const QString& path) { FPlaces.interaction->openLocal(path); });
     reportActions.openHelp = [this] { Help1Click(); };
+    reportActions.helpAddress = XP_ButtonSmall2->toolTip();
     reportActions.log = [this](const QString& entry) { log(entry); };
     FFormReport = new TFormReport(FLanguageStrings, std::move(reportActions), this);
 

@@ -91,6 +91,7 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
         button->setToolTip(QString::fromLatin1(b.hint));
         *b.button = button;
     }
+    IPTButtonSmall3->setToolTip(FActions.helpAddress);
     // Minimising the report minimises the whole application, main window included.
     connect(IPTButtonSmall1, &TIPTButtonSmall::clicked, this, [this] {
         for (QWidget* window : QApplication::topLevelWidgets())

@@ -22,6 +22,7 @@ public:
     struct Actions {
         std::function<bool(const QString& folder)> openFolder;
         std::function<void()> openHelp;
+        QString helpAddress;  // the help button's hint: the address of the help page
         std::function<void(const QString& entry)> log;
     };
 

@@ -274,6 +274,30 @@ TEST(StartUp, AFolderDeviceNeedsNoUsbStack) {
     EXPECT_TRUE(world.ui->locals.isEmpty());
 }
 
+// The small title buttons of the main window and of the report: minimise, help, close, each
+// with its hint (the help buttons' the help page's address).
+TEST(StartUp, TheTitleButtonsOfBothWindowsHaveTheirHints) {
+    AppWorld world;
+    TFormMain& form = world.open();
+    const QString help = world.web.base() + "how-to-transfer-photo-from-iphone-to-computer.html";
+    auto* report = form.findChild<TFormReport*>("FormReport");
+    ASSERT_TRUE(report);
+    const struct {
+        QWidget* window;
+        const char* button;
+        QString hint;
+    } buttons[] = {
+        {&form, "XP_ButtonSmall1", "Minimize"}, {&form, "XP_ButtonSmall2", help},
+        {&form, "XP_ButtonSmall3", "Close"},    {report, "IPTButtonSmall1", "Minimize"},
+        {report, "IPTButtonSmall3", help},      {report, "IPTButtonSmall2", "Close"},
+    };
+    for (const auto& b : buttons) {
+        const auto* button = b.window->findChild<QWidget*>(b.button);
+        ASSERT_TRUE(button) << b.button;
+        EXPECT_EQ(button->toolTip(), b.hint) << b.button;
+    }
+}
+
 TEST(StartUp, CaptionsComeFromTheLanguageFile) {
     AppWorld world;
     world.makeDevice();
