@@ -349,7 +349,7 @@ void TFormMain::buildLayout() {
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(8, 545);
+    Label3->move(8, 539);
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setTextFormat(Qt::PlainText);  // a reply's words are shown, never interpreted
     Label3->setStyleSheet(QStringLiteral("color: rgb(245, 255, 91);"));

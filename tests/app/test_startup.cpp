@@ -298,6 +298,12 @@ TEST(StartUp, TheTitleButtonsOfBothWindowsHaveTheirHints) {
     }
 }
 
+TEST(StartUp, TheLinkLabelSitsAtItsPlace) {
+    AppWorld world;
+    world.open();
+    EXPECT_EQ(world.child<QLabel>("Label3")->pos(), QPoint(8, 539));
+}
+
 TEST(StartUp, CaptionsComeFromTheLanguageFile) {
     AppWorld world;
     world.makeDevice();
