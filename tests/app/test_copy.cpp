@@ -10,8 +10,10 @@
 #include "iPhonecomponent/TiPhone.h"
 
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QImage>
 #include <QListWidget>
+#include <QTimer>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -273,6 +275,31 @@ INSTANTIATE_TEST_SUITE_P(Settings, CopyOutStoredChoices,
                                            std::pair(3, 1)));
 
 }  // namespace
+
+// The window's own folder picker (the desktop's, not the test's answers): the folder browser with
+// its title, status text and pre-selected folder; Cancel gives nothing.
+TEST(FolderPicker, TheWindowPicksThroughTheFolderBrowser) {
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), "Select Folder");
+            EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), "Plase select folder");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+            dialog->reject();
+        }
+    });
+    DesktopInteraction desktop;
+    EXPECT_EQ(desktop.chooseFolder(&window, "Select Folder", dir.path()), std::nullopt);
+    EXPECT_TRUE(seen);
+}
 
 // Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.
 TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
