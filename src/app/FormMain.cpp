@@ -7,6 +7,7 @@
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
+#include "controls/WindowMove.h"
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
@@ -213,6 +214,8 @@ TFormMain::TFormMain(MainWindowPlaces places)
     buildLayout();
     buildMenus();
     FormCreate();
+    // Placed before it is first shown, so that a window manager frames it there at once.
+    centreOnScreen(*this);
 }
 
 TFormMain::~TFormMain() {
@@ -596,11 +599,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     try {
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2,
-                 area.y() + (area.height() - height()) / 2);
-        }
+        centreOnScreen(*this);
         Label2->setText(QString::fromLatin1(kApplicationTitle));
         Label2->adjustSize();
         Label3->setText(FWebLinks.baseAddress());
@@ -951,14 +950,13 @@ void TFormMain::WMShowInstance() {
     Q_EMIT instanceShown();
 }
 
-void TFormMain::startDrag(QWidget*) {
-    if (QWindow* window = windowHandle())
-        window->startSystemMove();
+void TFormMain::startDrag(const QMouseEvent& press) {
+    startWindowMove(*this, press);
 }
 
 void TFormMain::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        startDrag(this);
+        startDrag(*event);
     QWidget::mousePressEvent(event);
 }
 
@@ -992,7 +990,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             }
             if (watched == FBackground || watched == Image19 || watched == Image18 ||
                 watched == Label2) {
-                startDrag(static_cast<QWidget*>(watched));
+                startDrag(*mouse);
                 return true;
             }
             break;

@@ -20,6 +20,7 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QMouseEvent;
 class QMenu;
 class QTimer;
 
@@ -181,7 +182,7 @@ private:
                          const QString& output);
     void syncCopying();
     void waitForRequestWorkers();
-    void startDrag(QWidget* dragged);
+    void startDrag(const QMouseEvent& press);
     void log(const QString& entry) const;
 
     MainWindowPlaces FPlaces;

@@ -33,6 +33,8 @@ public:
     // A line under the caption, e.g. how many photos could not be copied; empty for none.
     void setSummary(const QString& text);
 
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void OpenDirClick();
     void CloseButtonClick();
