@@ -161,6 +161,12 @@ first_tile_drawn() {
 }
 await 150 first_tile_drawn || fail "the Camera Roll was not drawn"
 import -window root "$shots/1-start.png"
+# The File menu, for a look: "Help" starts its second column.
+xdotool mousemove --window "$main" 50 47 click 1
+sleep 0.5
+import -window root "$shots/1-file-menu.png"
+xdotool key Escape
+sleep 0.3
 copy_once 0 2-picker.png 3-report.png
 
 # Dragging the window by its title strip (left of the status line) moves it with the pointer.

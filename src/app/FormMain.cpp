@@ -4,6 +4,7 @@
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
 #include "controls/Button2.h"
+#include "controls/ColumnMenu.h"
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
@@ -383,13 +384,19 @@ void TFormMain::buildLayout() {
 }
 
 void TFormMain::buildMenus() {
-    PopupMenu = new QMenu(this);
+    PopupMenu = new TColumnMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     InnerPopupMenu = new QMenu(this);
     InnerPopupMenu->setObjectName(QStringLiteral("InnerPopupMenu"));
     const auto item = [this](QMenu* menu, QAction*& action, const char* name,
                              void (TFormMain::*handler)()) {
-        action = menu->addAction(QString());
+        if (menu == PopupMenu) {
+            action = new QAction(menu);
+            // "Help" starts the File menu's second column.
+            static_cast<TColumnMenu*>(menu)->addItem(action, &action == &Help1);
+        } else {
+            action = menu->addAction(QString());
+        }
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
     };
@@ -399,7 +406,6 @@ void TFormMain::buildMenus() {
     item(PopupMenu, InvertSelect, "InvertSelect", &TFormMain::InvertSelectClick);
     item(PopupMenu, ClearSelect, "ClearSelect", &TFormMain::ClearSelectClick);
     item(PopupMenu, CheckUpdate1, "CheckUpdate1", &TFormMain::CheckUpdate1Click);
-    PopupMenu->addSeparator();
     item(PopupMenu, Help1, "Help1", &TFormMain::Help1Click);
     item(InnerPopupMenu, MenuItem1, "MenuItem1", &TFormMain::CopyOutPhotoClick);
     item(InnerPopupMenu, MenuItem2, "MenuItem2", &TFormMain::StopCopyPhotoClick);

@@ -4,6 +4,7 @@
 
 #include "browser/PhotoBrowser.h"
 #include "controls/Button2.h"
+#include "controls/ColumnMenu.h"
 #include "export/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/InstanceLock.h"
@@ -302,6 +303,19 @@ TEST(StartUp, TheLinkLabelSitsAtItsPlace) {
     AppWorld world;
     world.open();
     EXPECT_EQ(world.child<QLabel>("Label3")->pos(), QPoint(8, 539));
+}
+
+TEST(StartUp, HelpStartsTheFileMenusSecondColumn) {
+    AppWorld world;
+    world.open();
+    auto* menu = world.child<TColumnMenu>("PopupMenu");
+    ASSERT_TRUE(menu);
+    const char* firstColumn[] = {"CopyOutPhoto", "StopCopyPhoto", "SelectAll",
+                                 "InvertSelect", "ClearSelect",   "CheckUpdate1"};
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(menu->cellOf(world.child<QAction>(firstColumn[row])), QPoint(0, row))
+            << firstColumn[row];
+    EXPECT_EQ(menu->cellOf(world.child<QAction>("Help1")), QPoint(1, 0));
 }
 
 TEST(StartUp, CaptionsComeFromTheLanguageFile) {
