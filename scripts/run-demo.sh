@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the programs, makes the demo device once and starts Orvell Lumidrop on it. Without a
-# display it says so and shows the product working on the command line instead.
+# Builds the programs (not the tests), makes the demo device once and starts Orvell Lumidrop on
+# it. Without a display it says so and shows the product working on the command line instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null 2>&1; then
-    echo "sanitize-fuzz: clang++ not found; run scripts/deps.sh" >&2
+    echo "sanitize-fuzz: clang++ not found; run scripts/deps.sh --tests" >&2
     exit 1
 fi
 seconds=${LUMIDROP_FUZZ_SECONDS:-5}

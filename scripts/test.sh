@@ -3,7 +3,7 @@
 # sanitizer and fuzzing checks of the binary readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh -DLUMIDROP_TESTS=ON -DLUMIDROP_BENCH=ON
+scripts/build.sh --tests
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 if [ -x scripts/sanitize-fuzz.sh ]; then

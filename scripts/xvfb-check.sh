@@ -7,8 +7,8 @@
 #
 #   scripts/xvfb-check.sh [SCREENSHOT.png]     (default: docs/main-window.png)
 #
-# Needs Xvfb, xdotool and ImageMagick's import (scripts/deps.sh installs them). The programs come
-# from build/bin, or from LUMIDROP_BIN_DIR.
+# Needs Xvfb, xdotool and ImageMagick's import (scripts/deps.sh --tests installs them). The
+# programs come from build/bin, or from LUMIDROP_BIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shot=${1:-docs/main-window.png}

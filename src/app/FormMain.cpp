@@ -5,10 +5,12 @@
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
 #include "controls/Button2.h"
+#include "controls/ColumnMenu.h"
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
 #include "controls/SunPanel.h"
+#include "controls/WindowMove.h"
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
@@ -21,6 +23,7 @@
 #include "session/ConnectorSession.h"
 #include "shell/LogClass.h"
 #include "shell/TextIds.h"
+#include "update/HelpPage.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateReply.h"
 #include "update/UpdateThread.h"
@@ -164,6 +167,8 @@ TFormMain::TFormMain(MainWindowPlaces places)
     buildLayout();
     buildMenus();
     FormCreate();
+    // Placed before it is first shown, so that a window manager frames it there at once.
+    centreOnScreen(*this);
 }
 
 TFormMain::~TFormMain() {
@@ -300,7 +305,7 @@ void TFormMain::buildLayout() {
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(8, 545);
+    Label3->move(8, 539);
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setTextFormat(Qt::PlainText);  // a reply's words are shown, never interpreted
     Label3->setStyleSheet(QStringLiteral("color: rgb(245, 255, 91);"));
@@ -315,13 +320,19 @@ void TFormMain::buildLayout() {
 }
 
 void TFormMain::buildMenus() {
-    PopupMenu = new QMenu(this);
+    PopupMenu = new TColumnMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     InnerPopupMenu = new QMenu(this);
     InnerPopupMenu->setObjectName(QStringLiteral("InnerPopupMenu"));
     const auto item = [this](QMenu* menu, QAction*& action, const char* name,
                              void (TFormMain::*handler)()) {
-        action = menu->addAction(QString());
+        if (menu == PopupMenu) {
+            action = new QAction(menu);
+            // "Help" starts the File menu's second column.
+            static_cast<TColumnMenu*>(menu)->addItem(action, &action == &Help1);
+        } else {
+            action = menu->addAction(QString());
+        }
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
     };
@@ -331,7 +342,6 @@ void TFormMain::buildMenus() {
     item(PopupMenu, InvertSelect, "InvertSelect", &TFormMain::InvertSelectClick);
     item(PopupMenu, ClearSelect, "ClearSelect", &TFormMain::ClearSelectClick);
     item(PopupMenu, CheckUpdate1, "CheckUpdate1", &TFormMain::CheckUpdate1Click);
-    PopupMenu->addSeparator();
     item(PopupMenu, Help1, "Help1", &TFormMain::Help1Click);
     item(InnerPopupMenu, MenuItem1, "MenuItem1", &TFormMain::CopyOutPhotoClick);
     item(InnerPopupMenu, MenuItem2, "MenuItem2", &TFormMain::StopCopyPhotoClick);
@@ -470,7 +480,13 @@ void TFormMain::FormCreate() {
     reportActions.openFolder = [this](const QString& folder) {
         return FPlaces.interaction->openLocal(folder);
     };
+    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(), this);
+    connect(FHelp, &HelpPage::openWebPage, this,
+            [this](const QString& address) { FPlaces.interaction->openAddress(address); });
+    connect(FHelp, &HelpPage::openLocalPage, this,
+            [this](const QString& path) { FPlaces.interaction->openLocal(path); });
     reportActions.openHelp = [this] { Help1Click(); };
+    reportActions.helpAddress = XP_ButtonSmall2->toolTip();
     reportActions.log = [this](const QString& entry) { log(entry); };
     FFormReport = new TFormReport(FLanguageStrings, std::move(reportActions), this);
     // Copies a job of an earlier run left half-written (the program or its connector was killed).
@@ -562,15 +578,14 @@ void TFormMain::showEvent(QShowEvent* event) {
 
 void TFormMain::FormShow() {
     try {
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2,
-                 area.y() + (area.height() - height()) / 2);
-        }
+        centreOnScreen(*this);
         Label2->setText(QString::fromLatin1(kApplicationTitle));
         Label2->adjustSize();
         Label3->setText(FWebLinks.baseAddress());
         Label3->adjustSize();
+        // The job uses what the radio boxes show, whatever number the settings file held.
+        FSettings.FResolution = ShownResolution(FSettings.FResolution);
+        FSettings.FFileFormat = ShownFileFormat(FSettings.FFileFormat);
         switch (FSettings.FResolution) {
             case 1:
                 RadioHigh->setChecked(true);
@@ -718,7 +733,7 @@ void TFormMain::CheckUpdate1Click() {
 }
 
 void TFormMain::Help1Click() {
-    FPlaces.interaction->openAddress(FWebLinks.Website(TWebSiteOpen::woSupport));
+    FHelp->open();
 }
 
 void TFormMain::Label3Click() {
@@ -756,14 +771,13 @@ void TFormMain::WMShowInstance() {
     Q_EMIT instanceShown();
 }
 
-void TFormMain::startDrag(QWidget*) {
-    if (QWindow* window = windowHandle())
-        window->startSystemMove();
+void TFormMain::startDrag(const QMouseEvent& press) {
+    startWindowMove(*this, press);
 }
 
 void TFormMain::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        startDrag(this);
+        startDrag(*event);
     QWidget::mousePressEvent(event);
 }
 
@@ -789,7 +803,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             }
             if (watched == FBackground || watched == Image19 || watched == Image18 ||
                 watched == Label2) {
-                startDrag(static_cast<QWidget*>(watched));
+                startDrag(*mouse);
                 return true;
             }
             break;

@@ -20,12 +20,14 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QMouseEvent;
 class QMenu;
 class QTimer;
 
 namespace lumidrop {
 
 class CopyJob;
+class HelpPage;
 class PhotoBrowser;
 class TButton2;
 class TFormReport;
@@ -157,7 +159,7 @@ private:
     void connectorEnded(bool restarting);
     void TimerLoadDataTimer();
     void showReport(const CopySummary& summary);
-    void startDrag(QWidget* dragged);
+    void startDrag(const QMouseEvent& press);
     void log(const QString& entry) const;
 
     MainWindowPlaces FPlaces;
@@ -178,6 +180,7 @@ private:
 
     PhotoBrowser* FBrowser = nullptr;
     TFormReport* FFormReport = nullptr;
+    HelpPage* FHelp = nullptr;
 
     // Controls, named as the layout names them.
     QLabel* FBackground = nullptr;

@@ -1,10 +1,10 @@
 #include "app/UserInteraction.h"
 
+#include "export/FolderBrowse.h"
 #include "platform/Shell.h"
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -26,10 +26,11 @@ bool DesktopInteraction::question(QWidget* parent, const QString& text) {
 
 std::optional<QString> DesktopInteraction::chooseFolder(QWidget* parent, const QString& caption,
                                                         const QString& initial) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, caption, initial);
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
+    // The folder browser: its status text, and a location that is no folder on this computer
+    // comes back empty for the copy job to refuse, not as a Cancel.
+    TBrowseForFolder browse;
+    browse.Caption = caption;
+    return chooseOutputFolder(browse, initial, parent);
 }
 
 void DesktopInteraction::openAddress(const QString& address) {

@@ -18,7 +18,8 @@ public:
     virtual void message(QWidget* parent, const QString& text) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool question(QWidget* parent, const QString& text) = 0;
-    // The folder picker with `initial` pre-selected; nothing when cancelled.
+    // The folder picker with `initial` pre-selected; nothing when cancelled, an empty folder when
+    // the choice is no folder on this computer.
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
                                                 const QString& initial) = 0;
     // A web address in the browser (only http and https are opened).

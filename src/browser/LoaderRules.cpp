@@ -1,5 +1,7 @@
 #include "browser/LoaderRules.h"
 
+#include "devicelink/CameraFolder.h"
+
 namespace lumidrop {
 
 CameraRollSource chooseCameraRollSource(const CopiedFlags& flags) {
@@ -52,9 +54,7 @@ std::optional<CameraFolderEntry> cameraFolderEntry(const QString& fileName) {
     }
     QString name = QStringLiteral("ImageDCIM/") + base;
     name.replace(QLatin1Char('/'), QLatin1String("SLASH"));
-    QString path = QStringLiteral("DCIM/") + base;
-    path.replace(QLatin1String("SLASH"), QLatin1String("/"), Qt::CaseInsensitive);
-    entry.tile = {name, path, -1};
+    entry.tile = {name, QStringLiteral("DCIM/") + pathBelowDcim(base), -1};
     return entry;
 }
 

@@ -1,5 +1,6 @@
 #include "connector/ArrivalCopier.h"
 
+#include "devicelink/CameraFolder.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/LocalNames.h"
 
@@ -39,8 +40,7 @@ ArrivalCopier::ArrivalCopier(DeviceSource& source, QString dataFolder, Connector
     : source_(source), cache_(std::move(dataFolder)), log_(log), stopping_(stopping) {}
 
 QString ArrivalCopier::cameraName(const QString& pathBelowDcim) {
-    QString name = pathBelowDcim;
-    return name.replace(QLatin1Char('/'), QLatin1String("SLASH"));
+    return cameraFolderName(pathBelowDcim);
 }
 
 bool ArrivalCopier::lacksPhotoTables(const QString& path) {

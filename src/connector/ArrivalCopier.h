@@ -22,7 +22,7 @@ public:
     // The file-list reply, for example "filelist1#8#3#4#".
     QString run();
 
-    // The camera folder name of a path below DCIM/: every "/" written as "SLASH".
+    // The camera folder name of a path below DCIM/ (cameraFolderName of the device link).
     static QString cameraName(const QString& pathBelowDcim);
     // True when the SQLite file at path has neither table "Photo" nor "ZGENERICASSET".
     static bool lacksPhotoTables(const QString& path);

@@ -14,8 +14,11 @@ void ConnectorLog::write(const QString& line) {
                                  .toUtf8();
     QMutexLocker lock(&mutex_);
     QFile file(path_);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(entry);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPermissions))
+        return;
+    // A log made by an earlier version may still be readable by others.
+    file.setPermissions(kPermissions);
+    file.write(entry);
 }
 
 }  // namespace lumidrop

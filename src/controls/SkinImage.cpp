@@ -95,7 +95,9 @@ QImage centreLineStretched(const QImage& frame, QSize target, qreal dpr) {
     applySlice(source, wide, h.trailing, true);
 
     QImage result = blank(width, height);
-    const CentreLineStretch v = centreLineStretch(source.height(), height);
+    // The gap is a row of the frame as designed, so a 2x frame leaves two device rows.
+    const int gap = devicePixels(verticalTrailingGap(logicalSize(frame).height()), dpr);
+    const CentreLineStretch v = centreLineStretch(source.height(), height, gap);
     applySlice(wide, result, v.band, false);
     applySlice(wide, result, v.leading, false);
     applySlice(wide, result, v.trailing, false);

@@ -33,14 +33,19 @@ QRect frameRect(QSize stripSize, int frameCount, int frame) {
     return QRect((frame - 1) * w, 0, w, stripSize.height());
 }
 
-CentreLineStretch centreLineStretch(int sourceLength, int targetLength) {
+CentreLineStretch centreLineStretch(int sourceLength, int targetLength, int trailingGap) {
     const int half = sourceLength / 2;
     CentreLineStretch s;
     s.band = {half, 1, 0, targetLength - half};
     s.leading = {0, half, 0, half};
-    s.trailing = {half, sourceLength - half, targetLength - (sourceLength - half),
+    s.trailing = {half, sourceLength - half, targetLength - (sourceLength - half) - trailingGap,
                   sourceLength - half};
     return s;
+}
+
+int verticalTrailingGap(int frameHeight) {
+    // (h/2 + 1) rows above the edge, for a part of h - h/2 rows.
+    return frameHeight / 2 + 1 - (frameHeight - frameHeight / 2);
 }
 
 ThreeSlice threeSlice(int sourceLength, int targetLength, int edge) {

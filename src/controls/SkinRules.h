@@ -54,13 +54,18 @@ struct StretchSlice {
 
 // The centre-line stretch of one axis, in drawing order: the centre line widened over the band
 // from 0 to target - source/2, then the leading half on top of its start, then the trailing part
-// (from the centre line on) at the far end. Both ends keep their pixels.
+// (from the centre line on) at the far end, `trailingGap` lines short of it. Both ends keep their
+// pixels.
 struct CentreLineStretch {
     StretchSlice band;
     StretchSlice leading;
     StretchSlice trailing;
 };
-CentreLineStretch centreLineStretch(int sourceLength, int targetLength);
+CentreLineStretch centreLineStretch(int sourceLength, int targetLength, int trailingGap = 0);
+
+// Across, the trailing part is drawn flush with the right edge. Down, it starts h/2 + 1 rows above
+// the bottom edge: flush for a frame of odd height h, one row short of the edge for an even one.
+int verticalTrailingGap(int frameHeight);
 
 // Three slices at the skin's own height: `edge` lines at each end unscaled, the lines between
 // stretched over the width between them (the two-frame button skin uses edge 5).

@@ -45,14 +45,10 @@ bool TXP_GroupBox::event(QEvent* event) {
     if (event->type() == QEvent::Shortcut) {
         auto* shortcut = static_cast<QShortcutEvent*>(event);
         if (FShortcutId != 0 && shortcut->shortcutId() == FShortcutId) {
-            // The box itself takes no focus; the first control inside that takes it gets it.
-            for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-                if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
-                    w->isVisible()) {
-                    w->setFocus(Qt::ShortcutFocusReason);
-                    break;
-                }
-            }
+            // The box itself takes the focus when it can (Tab then goes on to the controls
+            // inside); a click never gives it the focus.
+            if (isEnabled() && isVisible())
+                setFocus(Qt::ShortcutFocusReason);
             return true;
         }
     }

@@ -8,7 +8,7 @@ namespace lumidrop {
 
 // An opaque frame for other controls: a rounded border starting half a caption line down, and the
 // caption in a strip that cuts the border near its top-left corner. Alt with the caption's
-// accelerator letter moves the focus to the first control inside.
+// accelerator letter moves the focus to the box itself.
 class TXP_GroupBox : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)

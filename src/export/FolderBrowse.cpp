@@ -42,4 +42,12 @@ bool TBrowseForFolder::Execute(QWidget* dialogParent) {
     return true;
 }
 
+std::optional<QString> chooseOutputFolder(TBrowseForFolder& browse, const QString& preselected,
+                                          QWidget* dialogParent) {
+    browse.FolderName = preselected;
+    if (!browse.Execute(dialogParent))
+        return std::nullopt;
+    return browse.FolderName;
+}
+
 }  // namespace lumidrop

@@ -42,4 +42,10 @@ private:
     Chooser chooser_;
 };
 
+// The copy job's folder step through the picker: opened on preselected, nothing for Cancel, else
+// the chosen folder, which is empty for a location that is no folder on this computer (the copy
+// job refuses it with its message rather than taking it for a Cancel).
+std::optional<QString> chooseOutputFolder(TBrowseForFolder& browse, const QString& preselected,
+                                          QWidget* dialogParent = nullptr);
+
 }  // namespace lumidrop

@@ -4,6 +4,7 @@
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
+#include "controls/WindowMove.h"
 #include "shell/LanguageText.h"
 #include "shell/TextIds.h"
 
@@ -91,6 +92,7 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
         button->setToolTip(QString::fromLatin1(b.hint));
         *b.button = button;
     }
+    IPTButtonSmall3->setToolTip(FActions.helpAddress);
     // Minimising the report minimises the whole application, main window included.
     connect(IPTButtonSmall1, &TIPTButtonSmall::clicked, this, [this] {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -126,27 +128,35 @@ void TFormReport::CloseButtonClick() {
     close();
 }
 
-void TFormReport::showEvent(QShowEvent* event) {
-    if (const QWidget* owner = parentWidget()) {
-        const QRect main = owner->frameGeometry();
-        move(main.left() + (main.width() - width()) / 2,
-             main.top() + (main.height() - height()) / 2);
+void TFormReport::setVisible(bool visible) {
+    // Placed before the window is mapped: a window manager then puts it there at once, rather than
+    // where its own placement rule would.
+    if (visible && !isVisible()) {
+        if (const QWidget* owner = parentWidget()) {
+            const QRect main = owner->frameGeometry();
+            move(main.left() + (main.width() - width()) / 2,
+                 main.top() + (main.height() - height()) / 2);
+        }
     }
+    QDialog::setVisible(visible);
+}
+
+void TFormReport::showEvent(QShowEvent* event) {
     setMask(roundedWindowRegion(size()));
     QDialog::showEvent(event);
 }
 
 void TFormReport::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton)
+        startWindowMove(*this, *event);
     QDialog::mousePressEvent(event);
 }
 
 bool TFormReport::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && windowHandle() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (watched == FFrame || watched == Label1)) {
-        windowHandle()->startSystemMove();
+        startWindowMove(*this, *static_cast<QMouseEvent*>(event));
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -22,6 +22,7 @@ public:
     struct Actions {
         std::function<bool(const QString& folder)> openFolder;
         std::function<void()> openHelp;
+        QString helpAddress;  // the help button's hint: the address of the help page
         std::function<void(const QString& entry)> log;
     };
 
@@ -31,6 +32,8 @@ public:
     QString Directory;
     // A line under the caption, e.g. how many photos could not be copied; empty for none.
     void setSummary(const QString& text);
+
+    void setVisible(bool visible) override;
 
 public Q_SLOTS:
     void OpenDirClick();

@@ -41,6 +41,10 @@ bool compress(const QImage& img, int quality, unsigned char** out, unsigned long
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);  // baseline-compatible quantisation tables
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 0;  // an aspect ratio, no unit
+    cinfo.X_density = 1;
+    cinfo.Y_density = 1;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row =
@@ -78,9 +82,12 @@ QByteArray JpegEncoder::encode(const QImage& image, int quality, QString* error)
 
 QByteArray BmpEncoder::encode(const QImage& image) {
     // Qt's BMP writer stores a 24-bit image as 24-bit rows padded to four bytes.
-    const QImage rgb = image.format() == QImage::Format_RGB888
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB888);
+    QImage rgb = image.format() == QImage::Format_RGB888
+                     ? image
+                     : image.convertToFormat(QImage::Format_RGB888);
+    // Qt writes the picture's own resolution, which follows the display it was made on.
+    rgb.setDotsPerMeterX(kBmpPixelsPerMetre);
+    rgb.setDotsPerMeterY(kBmpPixelsPerMetre);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

@@ -64,6 +64,10 @@ QString realDeviceGuide() {
     return {};
 }
 
+QString helpPage() {
+    return resourceFolder() + QStringLiteral("docs/help.html");
+}
+
 QString runtimeFolder() {
     QString dir = qEnvironmentVariable("LUMIDROP_RUNTIME_DIR");
     if (dir.isEmpty()) {

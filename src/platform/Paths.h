@@ -20,6 +20,8 @@ QString resourceFolder();
 
 // The guide to using a real device that ships with the programs; empty when it is not there.
 QString realDeviceGuide();
+// The help page that ships with the programs (its place, whether it is there or not).
+QString helpPage();
 
 // Appends "/" when missing and collapses doubled separators ("//" -> "/").
 QString withTrailingSeparator(const QString& folder);

@@ -46,8 +46,12 @@ bool isKeyLine(const QString& text, const QString& key) {
 
 }  // namespace
 
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName) {
+namespace {
+
+enum class OnTakenKey { Replace, Number };
+
+bool writeEntry(const QString& section, const QString& key, const QString& value,
+                const QString& fileName, FileMode mode, OnTakenKey onTaken) {
     const QString sectionName = singleLine(section).trimmed();
     const QString keyName = singleLine(key).trimmed();
     if (sectionName.isEmpty() || keyName.isEmpty() || fileName.isEmpty())
@@ -71,44 +75,66 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
-    const QByteArray entry = (keyName + QLatin1Char('=') + singleLine(value)).toUtf8() + "\r";
-
     qsizetype sectionAt = -1;
-    qsizetype insertAt = -1;  // after the section's last non-blank line
-    bool replaced = false;
-    for (qsizetype i = 0; i < lines.size() && !replaced; ++i) {
+    qsizetype sectionEnd = lines.size();  // the next section's header, or the end
+    qsizetype insertAt = -1;              // after the section's last non-blank line
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString text = lineText(lines[i]);
         QString name;
         if (isSectionHeader(text, &name)) {
-            if (sectionAt >= 0)
-                break;  // the section ended
+            if (sectionAt >= 0) {
+                sectionEnd = i;
+                break;
+            }
             if (name.compare(sectionName, Qt::CaseInsensitive) == 0) {
                 sectionAt = i;
                 insertAt = i + 1;
             }
             continue;
         }
-        if (sectionAt < 0)
-            continue;
-        if (isKeyLine(text, keyName)) {
-            lines[i] = entry;
-            replaced = true;
-        } else if (!text.isEmpty()) {
+        if (sectionAt >= 0 && !text.isEmpty())
             insertAt = i + 1;
+    }
+    const auto keyLine = [&](const QString& name) -> qsizetype {
+        for (qsizetype i = sectionAt + 1; sectionAt >= 0 && i < sectionEnd; ++i)
+            if (isKeyLine(lineText(lines[i]), name))
+                return i;
+        return -1;
+    };
+
+    QString entryKey = keyName;
+    qsizetype replaceAt = keyLine(keyName);
+    if (onTaken == OnTakenKey::Number) {
+        for (int n = 2; replaceAt >= 0; ++n) {
+            entryKey = keyName + QStringLiteral(" (%1)").arg(n);
+            replaceAt = keyLine(entryKey);
         }
     }
-    if (!replaced) {
-        if (sectionAt >= 0) {
-            lines.insert(insertAt, entry);
-        } else {
-            lines.append(('[' + sectionName + QLatin1Char(']')).toUtf8() + "\r");
-            lines.append(entry);
-        }
+    const QByteArray entry = (entryKey + QLatin1Char('=') + singleLine(value)).toUtf8() + "\r";
+    if (replaceAt >= 0) {
+        lines[replaceAt] = entry;
+    } else if (sectionAt >= 0) {
+        lines.insert(insertAt, entry);
+    } else {
+        lines.append(('[' + sectionName + QLatin1Char(']')).toUtf8() + "\r");
+        lines.append(entry);
     }
 
     QByteArray text;
     for (const QByteArray& line : std::as_const(lines)) text += line + '\n';
-    return AtomicFileWriter::write(fileName, text, Placement::Replace).ok;
+    return AtomicFileWriter::write(fileName, text, Placement::Replace, mode).ok;
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& fileName, FileMode mode) {
+    return writeEntry(section, key, value, fileName, mode, OnTakenKey::Replace);
+}
+
+bool AddPrivateProfileEntry(const QString& section, const QString& key, const QString& value,
+                            const QString& fileName, FileMode mode) {
+    return writeEntry(section, key, value, fileName, mode, OnTakenKey::Number);
 }
 
 }  // namespace lumidrop

@@ -28,7 +28,9 @@ void TLogClass::CreateErrorLog(const QString& Dir, const QString& Err,
     if (Dir.isEmpty())
         return;
     try {
-        WritePrivateProfileString(QLatin1String(kSection), EntryKey(When), Err, LogFilePath(Dir));
+        // Entries of one second get numbered keys rather than replacing each other.
+        AddPrivateProfileEntry(QLatin1String(kSection), EntryKey(When), Err, LogFilePath(Dir),
+                               kFileMode);
     } catch (...) {
         // Logging is best effort; a failure here must never take down the handler that logs.
     }

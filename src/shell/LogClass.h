@@ -6,7 +6,8 @@
 namespace lumidrop {
 
 // The error and access log: "Bpcesp.cnt" in the given folder, section "Access Log", one entry per
-// failure keyed by the local date and time. Holds no state; never instantiated.
+// failure keyed by the local date and time; a second entry within the same second is keyed by the
+// time and a counter ("... (2)"), so no entry is ever lost. Holds no state; never instantiated.
 class TLogClass {
 public:
     TLogClass() = delete;
@@ -25,6 +26,8 @@ public:
 
     static constexpr const char* kLogFileName = "Bpcesp.cnt";
     static constexpr const char* kSection = "Access Log";
+    // The entries name the user's photos and folders: the file is for the user alone.
+    static constexpr unsigned kFileMode = 0600;
 };
 
 }  // namespace lumidrop

@@ -41,6 +41,14 @@ SettingsPlaces SettingsPlaces::fromPlatform() {
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
 }
 
+qint32 ShownResolution(qint32 stored) {
+    return stored >= 1 && stored <= 4 ? stored : kDefaultResolution;
+}
+
+qint32 ShownFileFormat(qint32 stored) {
+    return stored == 1 || stored == 2 ? stored : kDefaultFileFormat;
+}
+
 QString DefaultSavePath(const QString& documentsFolder) {
     if (documentsFolder.isEmpty())
         return {};

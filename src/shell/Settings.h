@@ -44,6 +44,12 @@ private:
     SettingsPlaces FPlaces;
 };
 
+// The resolution and format the window's radio boxes can show: a stored number outside them
+// (edited by hand, or written by another version) gives the layout's own choice, full resolution
+// and JPEG, so that the job always uses what the window shows.
+qint32 ShownResolution(qint32 stored);
+qint32 ShownFileFormat(qint32 stored);
+
 // Documents folder + "/Orvell/Orvell Lumidrop/"; empty when the documents folder is unknown.
 QString DefaultSavePath(const QString& documentsFolder);
 

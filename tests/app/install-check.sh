@@ -38,7 +38,7 @@ for program in orvelllumidrop orvellpx lumidrop; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 share=$prefix/share
-for file in orvell-lumidrop/en.lng orvell-lumidrop/docs/real-device.md \
+for file in orvell-lumidrop/en.lng orvell-lumidrop/docs/real-device.md orvell-lumidrop/docs/help.html \
     applications/$id.desktop metainfo/$id.metainfo.xml icons/hicolor/scalable/apps/$id.svg; do
     [ -s "$share/$file" ] || fail "share/$file is missing"
 done

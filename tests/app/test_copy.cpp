@@ -11,9 +11,11 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QImage>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTimer>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -132,6 +134,38 @@ TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
     EXPECT_EQ(form().settings().FFileFormat, 1);
 }
 
+// The window and the command line write the same bytes for the same photo, whatever the display,
+// so a photo copied by one counts as copied for the other.
+TEST_F(CopyOut, TheWindowWritesWhatTheCommandLineWritesByteForByte) {
+    showAlbum(kRoadTrip);
+    form().SelectAllClick();
+    const struct {
+        const char* radio;
+        const char* format;
+        const char* option;
+    } formats[] = {{"RadioBMP", "bmp", "bmp"}, {"RadioJpeg", "jpg", "jpg"}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        QTest::mouseClick(widget("RadioMid"), Qt::LeftButton);
+        QTest::mouseClick(widget(f.radio), Qt::LeftButton);
+        QTemporaryDir window, commandLine;
+        copyAll(window.path());
+        QProcess cli;
+        cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        cli.start(binDir() + "/lumidrop",
+                  {"export", world.device, "--album", QString::number(kRoadTrip), "--resolution",
+                   "2", "--format", f.option, "--out", commandLine.path()});
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(cli.exitCode(), 0);
+        const QStringList written = files(window.path());
+        ASSERT_EQ(written.size(), 5);
+        ASSERT_EQ(files(commandLine.path()), written);
+        for (const QString& name : written)
+            EXPECT_EQ(readFile(window.filePath(name)), readFile(commandLine.filePath(name)))
+                << name.toStdString();
+    }
+}
+
 TEST_F(CopyOut, CameraPhotosArriveByteForByteUnderTheirNames) {
     ASSERT_FALSE(form().browser().FIsShowlibrary());
     ASSERT_EQ(box().tileCount(), 6);
@@ -195,6 +229,54 @@ TEST_F(CopyOut, ASelectionChangedDuringTheJobChangesNothingInIt) {
     EXPECT_EQ(files(out.path()).size(), 6);
 }
 
+// Settings holding numbers the radio boxes cannot show (edited by hand, another version): the
+// window shows and the job uses the layout's choices; numbers in range show their own boxes.
+class CopyOutStoredChoices : public CopyOut,
+                             public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        const QString store = world.config + "/orvell-lumidrop/settings.json";
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        writeFile(store, QStringLiteral(R"({"RS": %1, "FF": %2})")
+                             .arg(GetParam().first)
+                             .arg(GetParam().second)
+                             .toUtf8());
+        CopyOut::SetUp();
+    }
+    bool checked(const char* radio) { return widget(radio)->property("Checked").toBool(); }
+};
+
+TEST_P(CopyOutStoredChoices, TheJobUsesWhatTheRadioBoxesShow) {
+    const auto [stored, storedFormat] = GetParam();
+    const int resolution = stored >= 1 && stored <= 4 ? stored : 1;
+    const int format = storedFormat == 1 || storedFormat == 2 ? storedFormat : 2;
+    const char* resolutions[] = {"RadioHigh", "RadioMid", "RadioLow", "RadioLowest"};
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(checked(resolutions[r - 1]), r == resolution) << r;
+    EXPECT_EQ(checked("RadioBMP"), format == 1);
+    EXPECT_EQ(checked("RadioJpeg"), format == 2);
+    EXPECT_EQ(form().settings().FResolution, resolution);
+    EXPECT_EQ(form().settings().FFileFormat, format);
+
+    // A library photo that has a picture at every resolution is written at the one shown.
+    const DemoDevice demo;
+    showAlbum(kRoadTrip);
+    clickTile(box(), 1);
+    QTemporaryDir out;
+    copyAll(out.path());
+    EXPECT_EQ(form().statusText(), "Copy Finished");
+    const auto picture = demo.layout().locate(demo.layout().albums[kRoadTrip].imageIds[1],
+                                              locatorModeForResolution(resolution) + 13);
+    ASSERT_TRUE(picture);
+    const QString name = "1" + (picture->fullResolution ? deviceFileExtension(picture->devicePath)
+                                : format == 1           ? QString(".bmp")
+                                                        : QString(".jpg"));
+    EXPECT_EQ(files(out.path()), QStringList{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CopyOutStoredChoices,
+                         ::testing::Values(std::pair(5, 2), std::pair(2, 7), std::pair(0, 0),
+                                           std::pair(3, 1)));
+
 }  // namespace
 
 // The asset-table demo device: the window's Photo Library is the one `lumidrop make-demo-device`
@@ -240,6 +322,31 @@ TEST(CopyOutAssetTable, TheLibraryTheCommandLineReportsCopiedAtTheChosenSize) {
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB888), picture->content);
     EXPECT_LE(written.width(), 160);
     EXPECT_LE(written.height(), 120);
+}
+
+// The window's own folder picker (the desktop's, not the test's answers): the folder browser with
+// its title, status text and pre-selected folder; Cancel gives nothing.
+TEST(FolderPicker, TheWindowPicksThroughTheFolderBrowser) {
+    QTemporaryDir dir;
+    QWidget window;
+    window.show();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), "Select Folder");
+            EXPECT_EQ(dialog->labelText(QFileDialog::LookIn), "Plase select folder");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+            EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+            dialog->reject();
+        }
+    });
+    DesktopInteraction desktop;
+    EXPECT_EQ(desktop.chooseFolder(&window, "Select Folder", dir.path()), std::nullopt);
+    EXPECT_TRUE(seen);
 }
 
 // Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.

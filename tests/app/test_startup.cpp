@@ -4,6 +4,7 @@
 
 #include "browser/PhotoBrowser.h"
 #include "controls/Button2.h"
+#include "controls/ColumnMenu.h"
 #include "controls/SunPanel.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/InstanceLock.h"
@@ -281,6 +282,49 @@ TEST(StartUp, AFolderDeviceNeedsNoUsbStack) {
     EXPECT_TRUE(form.connectorStarted());
     EXPECT_TRUE(world.ui->messages.isEmpty());
     EXPECT_TRUE(world.ui->locals.isEmpty());
+}
+
+// The small title buttons of the main window and of the report: minimise, help, close, each
+// with its hint (the help buttons' the help page's address).
+TEST(StartUp, TheTitleButtonsOfBothWindowsHaveTheirHints) {
+    AppWorld world;
+    TFormMain& form = world.open();
+    const QString help = world.web.base() + "how-to-transfer-photo-from-iphone-to-computer.html";
+    auto* report = form.findChild<TFormReport*>("FormReport");
+    ASSERT_TRUE(report);
+    const struct {
+        QWidget* window;
+        const char* button;
+        QString hint;
+    } buttons[] = {
+        {&form, "XP_ButtonSmall1", "Minimize"}, {&form, "XP_ButtonSmall2", help},
+        {&form, "XP_ButtonSmall3", "Close"},    {report, "IPTButtonSmall1", "Minimize"},
+        {report, "IPTButtonSmall3", help},      {report, "IPTButtonSmall2", "Close"},
+    };
+    for (const auto& b : buttons) {
+        const auto* button = b.window->findChild<QWidget*>(b.button);
+        ASSERT_TRUE(button) << b.button;
+        EXPECT_EQ(button->toolTip(), b.hint) << b.button;
+    }
+}
+
+TEST(StartUp, TheLinkLabelSitsAtItsPlace) {
+    AppWorld world;
+    world.open();
+    EXPECT_EQ(world.child<QLabel>("Label3")->pos(), QPoint(8, 539));
+}
+
+TEST(StartUp, HelpStartsTheFileMenusSecondColumn) {
+    AppWorld world;
+    world.open();
+    auto* menu = world.child<TColumnMenu>("PopupMenu");
+    ASSERT_TRUE(menu);
+    const char* firstColumn[] = {"CopyOutPhoto", "StopCopyPhoto", "SelectAll",
+                                 "InvertSelect", "ClearSelect",   "CheckUpdate1"};
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(menu->cellOf(world.child<QAction>(firstColumn[row])), QPoint(0, row))
+            << firstColumn[row];
+    EXPECT_EQ(menu->cellOf(world.child<QAction>("Help1")), QPoint(1, 0));
 }
 
 TEST(StartUp, CaptionsComeFromTheLanguageFile) {

@@ -112,4 +112,84 @@ TEST_F(UpdateCheck, ARequiredUpdateSaysSoOpensTheManualCheckAndCloses) {
     EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
+// Help: the title bar's "?", F1 and the report's help button lead to the maker's page when it
+// answers, else to the page shipped with the program; the placeholder host is never asked.
+class Help : public ::testing::Test {
+protected:
+    TFormMain& open() {
+        // No update check: the only requests the server sees are Help's.
+        const QString store = world.config + "/orvell-lumidrop/settings.json";
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        writeFile(store, R"({"AutoUpdateCheck": 0})");
+        return world.open();
+    }
+    // Asks for help in each of the three ways; each must lead where `opened` says.
+    void askEachWay(TFormMain& form, const std::function<QStringList()>& opened) {
+        auto* report = form.findChild<TFormReport*>("FormReport");
+        ASSERT_TRUE(report);
+        const std::function<void()> ways[] = {
+            [&] { QTest::mouseClick(world.child<QWidget>("XP_ButtonSmall2"), Qt::LeftButton); },
+            [&] { QTest::keyClick(&form, Qt::Key_F1); },
+            [&] {
+                report->show();
+                QTest::mouseClick(report->findChild<QWidget*>("IPTButtonSmall3"), Qt::LeftButton);
+                report->hide();
+            },
+        };
+        int asked = 0;
+        for (const auto& way : ways) {
+            way();
+            ++asked;
+            ASSERT_TRUE(waitFor([&] { return opened().size() == asked; }, 10000)) << asked;
+        }
+    }
+    QString shipped() const { return QDir(binDir()).absoluteFilePath("docs/help.html"); }
+
+    AppWorld world;
+};
+
+TEST_F(Help, TheMakersPageWhenItAnswers) {
+    world.web.status = 200;
+    world.web.body = "<html>help</html>";
+    world.web.contentType = "text/html";
+    TFormMain& form = open();
+    askEachWay(form, [&] { return world.ui->addresses; });
+    const QString page = world.web.base() + "how-to-transfer-photo-from-iphone-to-computer.html";
+    EXPECT_EQ(world.ui->addresses, QStringList(3, page));
+    EXPECT_TRUE(world.ui->locals.isEmpty());
+    EXPECT_EQ(world.web.methods, QList<QByteArray>(3, "HEAD"));
+}
+
+TEST_F(Help, TheShippedPageWhenTheMakersPageCannotBeReached) {
+    const struct {
+        HttpTestServer::Mode mode;
+        int status;
+    } servers[] = {{HttpTestServer::Mode::Answer, 404}, {HttpTestServer::Mode::Reset, 200}};
+    for (const auto& server : servers) {
+        SCOPED_TRACE(server.status);
+        world.web.mode = server.mode;
+        world.web.status = server.status;
+        world.ui->locals.clear();
+        TFormMain& form = open();
+        askEachWay(form, [&] { return world.ui->locals; });
+        EXPECT_EQ(world.ui->locals, QStringList(3, shipped()));
+        EXPECT_TRUE(world.ui->addresses.isEmpty());
+        world.form.reset();
+    }
+    EXPECT_TRUE(QFile(shipped()).open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readFile(shipped()).contains("Using a real iPhone"));
+}
+
+TEST_F(Help, TheShippedPageAtOnceForThePlaceholderHost) {
+    world.env.unset("LUMIDROP_WEB_BASE");
+    TFormMain& form = open();
+    EXPECT_TRUE(
+        world.child<QWidget>("XP_ButtonSmall2")->toolTip().contains("orvell-lumidrop.example"));
+    QTest::mouseClick(world.child<QWidget>("XP_ButtonSmall2"), Qt::LeftButton);
+    EXPECT_EQ(world.ui->locals, QStringList{shipped()});
+    askEachWay(form, [&] { return world.ui->locals.mid(1); });
+    EXPECT_TRUE(world.ui->addresses.isEmpty());
+    EXPECT_TRUE(world.web.targets.isEmpty());
+}
+
 }  // namespace

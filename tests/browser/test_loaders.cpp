@@ -211,6 +211,38 @@ TEST(CameraFolderDevice, TilesFromTheCameraFolder) {
     EXPECT_EQ(run.tileNames(), cameraNames(1, 10));
 }
 
+// Device file names holding "slash" (any case) or "%", in nested folders: each tile names its
+// own device file, and the connector copies that file for it.
+TEST(CameraFolderDevice, NamesHoldingSlashNameTheirOwnDeviceFiles) {
+    const QStringList photos{"100APPLE/IMG_slash_1", "100APPLE/sub/IMG_SLASH_2",
+                             "100APPLE/sub/deeper%/Slash", "100APPLESLASHIMG_0003"};
+    DeviceRun run;
+    run.connect([&](const QString& device) {
+        const QByteArray thm = readFile(device + "/DCIM/100APPLE/IMG_0003.THM");
+        const QByteArray jpg = readFile(device + "/DCIM/100APPLE/IMG_0003.JPG");
+        dcimOnly(0)(device);
+        for (const QString& photo : photos) {
+            QDir().mkpath(QFileInfo(device + "/DCIM/" + photo).absolutePath());
+            writeBytes(device + "/DCIM/" + photo + ".THM", thm);
+            writeBytes(device + "/DCIM/" + photo + ".JPG", jpg + photo.toUtf8());
+        }
+    });
+    run.browser().TimerLoadDataTimer();
+    run.settle();
+    const QStringList paths = run.tilePaths();
+    ASSERT_EQ(paths.size(), 6 + photos.size());
+    for (const QString& photo : photos) {
+        SCOPED_TRACE(photo.toStdString());
+        ASSERT_EQ(paths.count("DCIM/" + photo), 1);
+        const QString out = run.harness.work.path() + "/out.JPG";
+        QFile::remove(out);
+        const int done = run.harness.count("2");
+        run.harness.request(6, "DCIM/" + photo, out);
+        ASSERT_TRUE(run.harness.waitForText("2", done + 1));
+        EXPECT_EQ(readFile(out), readFile(run.harness.deviceFolder + "/DCIM/" + photo + ".JPG"));
+    }
+}
+
 TEST(CameraFolderDevice, ThmBesideJpgGivesOneTileAndLowerCaseIsIgnored) {
     DeviceRun run;
     run.connect(dcimOnly(0));

@@ -169,6 +169,29 @@ TEST_P(ConnectorProcess, DeviceLeavingAndComingBack) {
     EXPECT_TRUE(app.endsCleanly(connector));
 }
 
+// The log names device files and output folders: for the user alone whatever the umask, also
+// when an earlier version left it readable by others.
+TEST(ConnectorFolderProcess, ItsLogIsForTheUserAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    for (const bool leftOpen : {false, true}) {
+        SCOPED_TRACE(leftOpen);
+        ConnectorHarness app;
+        writeSmallDevice(app.deviceFolder);
+        const QString log = app.dataFolder + "orvellpx.log";
+        if (leftOpen) {
+            writeFile(log, "an earlier line\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0644), 0);
+        }
+        app.start();
+        ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+        app.request(6, "DCIM/100APPLE/NOT_THERE.JPG", app.work.path() + "/out.JPG");
+        ASSERT_TRUE(app.waitForText("2"));
+        EXPECT_TRUE(readFile(log).contains("NOT_THERE.JPG"));
+        EXPECT_EQ(modeOf(log), 0600u);
+    }
+    ::umask(umaskBefore);
+}
+
 TEST(ConnectorFolderProcess, SecondDeviceShowsNoneOfTheFirstDevicesFiles) {
     ConnectorHarness app;
     writeSmallDevice(app.deviceFolder);

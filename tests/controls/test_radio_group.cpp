@@ -242,13 +242,19 @@ TEST_F(RadioTest, GroupBoxColoursRepaint) {
     EXPECT_EQ(image.pixel(0, 50), qRgb(200, 0, 0));
 }
 
-TEST_F(RadioTest, GroupBoxAcceleratorFocusesTheFirstControlInside) {
+TEST_F(RadioTest, GroupBoxAcceleratorFocusesTheBoxItself) {
     format->setCaption(QStringLiteral("backup &format"));
     ASSERT_TRUE(test::showActive(window.get()));
     resolution[0]->setFocus();
     QTest::keyClick(resolution[0], Qt::Key_F, Qt::AltModifier);
-    EXPECT_TRUE(jpeg->hasFocus());
+    EXPECT_TRUE(format->hasFocus());
+    EXPECT_FALSE(jpeg->hasFocus());
     EXPECT_FALSE(jpeg->isChecked());
+    // A disabled box cannot take it: the focus stays where it was.
+    resolution[0]->setFocus();
+    format->setEnabled(false);
+    QTest::keyClick(resolution[0], Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(resolution[0]->hasFocus());
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST(FrameRect, CutsEquallyWideFrames) {
 struct StretchCase {
     int source;
     int target;
+    bool vertical;
     StretchSlice band, leading, trailing;
 };
 
@@ -80,15 +81,20 @@ TEST(CentreLineStretch, OnlyTheCentreLineWidens) {
     const StretchCase cases[] = {
         // A 31-wide frame onto 76: left half 0..14, centre column 15 over 0..60, right part
         // 15..30 at 60..75.
-        {31, 76, {15, 1, 0, 61}, {0, 15, 0, 15}, {15, 16, 60, 16}},
-        // The same size: a plain copy.
-        {18, 18, {9, 1, 0, 9}, {0, 9, 0, 9}, {9, 9, 9, 9}},
-        // Even height 20 onto 19: the ends still land at both edges.
-        {20, 19, {10, 1, 0, 9}, {0, 10, 0, 10}, {10, 10, 9, 10}},
-        {29, 29, {14, 1, 0, 15}, {0, 14, 0, 14}, {14, 15, 14, 15}},
+        {31, 76, false, {15, 1, 0, 61}, {0, 15, 0, 15}, {15, 16, 60, 16}},
+        // The same width: a plain copy.
+        {18, 18, false, {9, 1, 0, 9}, {0, 9, 0, 9}, {9, 9, 9, 9}},
+        // Even height: the bottom part starts h/2 + 1 rows above the bottom edge, so it ends one
+        // row short of it (20 onto 19: rows 8..17; 18 onto 18: rows 8..16).
+        {20, 19, true, {10, 1, 0, 9}, {0, 10, 0, 10}, {10, 10, 8, 10}},
+        {18, 18, true, {9, 1, 0, 9}, {0, 9, 0, 9}, {9, 9, 8, 9}},
+        // Odd height: h/2 + 1 rows are the whole bottom part, flush with the edge.
+        {29, 29, true, {14, 1, 0, 15}, {0, 14, 0, 14}, {14, 15, 14, 15}},
+        {29, 29, false, {14, 1, 0, 15}, {0, 14, 0, 14}, {14, 15, 14, 15}},
     };
     for (const StretchCase& c : cases) {
-        const CentreLineStretch s = centreLineStretch(c.source, c.target);
+        const CentreLineStretch s =
+            centreLineStretch(c.source, c.target, c.vertical ? verticalTrailingGap(c.source) : 0);
         EXPECT_EQ(s.band, c.band) << c.source << " -> " << c.target;
         EXPECT_EQ(s.leading, c.leading) << c.source << " -> " << c.target;
         EXPECT_EQ(s.trailing, c.trailing) << c.source << " -> " << c.target;

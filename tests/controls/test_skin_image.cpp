@@ -54,6 +54,19 @@ TEST(CentreLineStretched, BothEndsKeepTheirPixels) {
     }
 }
 
+TEST(CentreLineStretched, AnEvenHeightEndsOneRowAboveTheBottomEdge) {
+    const QImage frame = coordinateImage(7, 6);
+    const QImage out = centreLineStretched(frame, QSize(7, 9), 1.0);
+    ASSERT_EQ(out.size(), QSize(7, 9));
+    // Rows 0..2 the top half, the bottom part (source rows 3..5) from h/2 + 1 = 4 rows above the
+    // bottom edge: rows 5..7; the last row is left as the band did not reach it.
+    for (int y = 0; y < 8; ++y) {
+        const int sy = y < 3 ? y : (y >= 5 ? y - 2 : 3);
+        EXPECT_EQ(at(out, 2, y), at(frame, 2, sy)) << y;
+    }
+    EXPECT_EQ(qAlpha(out.pixel(2, 8)), 0);
+}
+
 TEST(CentreLineStretched, WorksInDevicePixelsAtTwice) {
     const QImage frame = coordinateImage(14, 10, 2.0);  // a 7 x 5 logical frame at 2x
     const QImage out = centreLineStretched(frame, QSize(20, 9), 2.0);

@@ -58,10 +58,7 @@ TEST(FolderBrowse, ARemoteChoiceIsRefusedByTheJob) {
     struct PickerHost : FakeHost {
         TBrowseForFolder browse;
         std::optional<QString> chooseFolder(const QString& pre) override {
-            browse.FolderName = pre;
-            if (!browse.Execute())
-                return std::nullopt;
-            return browse.FolderName;
+            return chooseOutputFolder(browse, pre);
         }
     } host;
     host.browse.setChooser([](const QString&, const QString&) {

@@ -240,6 +240,34 @@ TEST(PhotoRenderer, RefusesNamesOutsideTheFolderAndUnwritableFolders) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// The resolution a picture carries (that of the display it was made on: 96 dpi on most
+// screens, 100 without one, 192 on a doubled one) never reaches the written file.
+TEST(PhotoEncoders, WriteFixedResolutionFieldsWhateverThePictureCarries) {
+    QImage picture(12, 8, QImage::Format_RGB888);
+    picture.fill(QColor(10, 200, 30));
+    QByteArray bmp, jpeg;
+    for (const int dotsPerMetre : {3780, 3937, 7559, 2835}) {
+        SCOPED_TRACE(dotsPerMetre);
+        QImage image = picture;
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        const QByteArray b = BmpEncoder::encode(image);
+        LeReader r(b);
+        EXPECT_EQ(r.u32(38), 3780u);  // pixels per metre, across
+        EXPECT_EQ(r.u32(42), 3780u);  // and down
+        if (!bmp.isEmpty())
+            EXPECT_EQ(b, bmp);
+        bmp = b;
+
+        const QByteArray j = JpegEncoder::encode(image, 90, nullptr);
+        ASSERT_EQ(j.mid(6, 5), QByteArray("JFIF\0", 5));
+        EXPECT_EQ(j.mid(13, 5), QByteArray("\0\0\1\0\1", 5));  // no unit, 1:1
+        if (!jpeg.isEmpty())
+            EXPECT_EQ(j, jpeg);
+        jpeg = j;
+    }
+}
+
 TEST(BmpEncoder, PadsRowsToFourBytes) {
     QImage img(55, 2, QImage::Format_RGB888);
     img.fill(QColor(1, 2, 3));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumidrop {
@@ -70,7 +71,7 @@ TEST(LogClass, FirstEntryCreatesOneSectionWithOneKey) {
     EXPECT_NE(TLogClass::EntryKey(when), TLogClass::EntryKey(when.addSecs(1)));
 }
 
-TEST(LogClass, SameSecondKeepsTheLaterEntryAndOtherSecondsAccumulate) {
+TEST(LogClass, EntriesOfTheSameSecondAreAllKeptUnderNumberedKeys) {
     QTemporaryDir dir;
     const QDateTime first(QDate(2024, 3, 5), QTime(14, 7, 9, 100));
     const QDateTime sameSecond(QDate(2024, 3, 5), QTime(14, 7, 9, 900));
@@ -79,15 +80,39 @@ TEST(LogClass, SameSecondKeepsTheLaterEntryAndOtherSecondsAccumulate) {
     TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:first"), first);
     TLogClass::CreateErrorLog(dir.path() + QStringLiteral("//"), QStringLiteral("FormShow:second"),
                               sameSecond);
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("FormShow:again"), first);
     TLogClass::CreateErrorLog(dir.path() + QStringLiteral("/"), QStringLiteral("FormShow:third"),
                               later);
 
     const auto sections = readIni(dir.filePath(QStringLiteral("Bpcesp.cnt")));
     ASSERT_EQ(sections.size(), 1u);
-    ASSERT_EQ(sections[0].entries.size(), 2);
-    EXPECT_EQ(sections[0].entries[0].second, QStringLiteral("FormShow:second"));
-    EXPECT_EQ(sections[0].entries[1].second, QStringLiteral("FormShow:third"));
+    const QString second = TLogClass::EntryKey(first);
+    const QList<QPair<QString, QString>> expected{
+        {second, QStringLiteral("ReadRegistry:first")},
+        {second + QStringLiteral(" (2)"), QStringLiteral("FormShow:second")},
+        {second + QStringLiteral(" (3)"), QStringLiteral("FormShow:again")},
+        {TLogClass::EntryKey(later), QStringLiteral("FormShow:third")},
+    };
+    EXPECT_EQ(sections[0].entries, expected);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Bpcesp.cnt")});
+}
+
+// The entries name photos and folders: the file is for the user alone whatever the umask, also
+// when an earlier version made it readable by others.
+TEST(LogClass, TheFileIsForTheUserAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Bpcesp.cnt"));
+    const auto mode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("ReadRegistry:first"));
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    TLogClass::CreateErrorLog(dir.path(), QStringLiteral("FormShow:second"));
+    EXPECT_EQ(mode(), 0600u);
+    ::umask(umaskBefore);
 }
 
 TEST(LogClass, CurrentTimeEntryLands) {
