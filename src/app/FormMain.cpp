@@ -682,6 +682,7 @@ void TFormMain::showReport(const CopySummary& summary) {
         return;
     FFormReport->Directory = summary.folder;
     FFormReport->setSummary(summary.reportText);
+    FFormReport->setStopped(summary.terminated);
     FPlaces.interaction->runModal(*FFormReport);
     if (FCloseAfterCopy)
         close();

@@ -31,7 +31,9 @@ void styleCommandButton(TIPTButton* button) {
 }  // namespace
 
 TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), FActions(std::move(actions)) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      FActions(std::move(actions)),
+      FTexts(texts) {
     setObjectName(QStringLiteral("FormReport"));
     setWindowTitle(QApplication::applicationDisplayName());
     setFixedSize(kWidth, kHeight);
@@ -104,6 +106,11 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
             FActions.openHelp();
     });
     connect(IPTButtonSmall2, &TIPTButtonSmall::clicked, this, &TFormReport::CloseButtonClick);
+}
+
+void TFormReport::setStopped(bool stopped) {
+    Label1->setText(
+        FTexts.GetLangText(stopped ? kTextCopyStoppedOpenDir : kTextCopyFinishedOpenDir));
 }
 
 void TFormReport::setSummary(const QString& text) {

@@ -32,6 +32,8 @@ public:
     QString Directory;
     // A line under the caption, e.g. how many photos could not be copied; empty for none.
     void setSummary(const QString& text);
+    // A job stopped before its end is never reported as finished: the caption says it stopped.
+    void setStopped(bool stopped);
 
     void setVisible(bool visible) override;
 
@@ -46,6 +48,7 @@ protected:
 
 private:
     Actions FActions;
+    const LanguageTable& FTexts;
     QLabel* FFrame = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* FSummary = nullptr;

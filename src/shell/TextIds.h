@@ -52,6 +52,8 @@ inline constexpr TextId kTextConnectionLostBox{32, u"iPhone connection lost"};
 inline constexpr TextId kTextCopyFinished{33, u"Copy Finished"};
 inline constexpr TextId kTextCopyTerminated{34, u"Copy Terminated"};
 inline constexpr TextId kTextCopyFinishedOpenDir{36, u"Copy finished, open directory?"};
+// The report's caption for a job that was stopped before its last photo.
+inline constexpr TextId kTextCopyStoppedOpenDir{64, u"Copy stopped, open directory?"};
 inline constexpr TextId kTextOpenDirectory{37, u"Open Directory"};
 inline constexpr TextId kTextNoPhotoSelected{
     57, u"You Had Not Select Any Photo to Copy, Please Click Photos to Select."};

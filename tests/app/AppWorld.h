@@ -57,6 +57,7 @@ public:
         QString name;       // the dialog's object name
         QString directory;  // the report's Directory
         QString summary;    // the report's line under its caption
+        QString caption;    // the report's caption
     };
 
     QStringList messages;
@@ -99,6 +100,8 @@ public:
             modal.directory = report->Directory;
         if (const auto* summary = dialog.findChild<QLabel*>(QStringLiteral("LabelSummary")))
             modal.summary = summary->text();
+        if (const auto* caption = dialog.findChild<QLabel*>(QStringLiteral("Label1")))
+            modal.caption = caption->text();
         modals << modal;
         if (onModal)
             onModal(dialog);

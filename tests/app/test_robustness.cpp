@@ -74,6 +74,7 @@ TEST_F(Robustness, AConnectorKilledDuringACopyEndsTheJobAndAFreshOneServesTheDev
     ASSERT_TRUE(waitFor([this] { return !world.ui->modals.isEmpty(); }));
     EXPECT_TRUE(world.ui->modals.last().summary.startsWith("Copy stopped: 2 of"))
         << world.ui->modals.last().summary.toStdString();
+    EXPECT_EQ(world.ui->modals.last().caption, "Copy stopped, open directory?");
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
         << temporaries(out.path()).join(" ").toStdString();
     EXPECT_FALSE(processAlive(first));
