@@ -1,0 +1,192 @@
+#include "media/HeifFile.h"
+
+#include "media/Exif.h"
+#include "media/ImageCodecs.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace lumidrop {
+
+namespace {
+
+// libheif refuses pictures wider or higher than this before decoding them.
+constexpr int kMaxSide = 16384;
+
+QImage decodeHandle(heif_image_handle* handle) {
+    if (qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle) >
+        kMaxDecodedPixels)
+        return {};
+    heif_image* image = nullptr;
+    heif_decoding_options* options = heif_decoding_options_alloc();
+    options->ignore_transformations = 0;  // libheif turns the picture upright itself
+    options->convert_hdr_to_8bit = 1;
+    const heif_error error = heif_decode_image(handle, &image, heif_colorspace_RGB,
+                                               heif_chroma_interleaved_RGB, options);
+    heif_decoding_options_free(options);
+    if (error.code != heif_error_Ok || !image)
+        return {};
+    QImage result;
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_primary_width(image);
+    const int height = heif_image_get_primary_height(image);
+    if (plane && width > 0 && height > 0 && stride >= width * 3) {
+        result = QImage(width, height, QImage::Format_RGB888);
+        if (!result.isNull())
+            for (int y = 0; y < height; ++y)
+                std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride),
+                            size_t(width) * 3);
+    }
+    heif_image_release(image);
+    return result;
+}
+
+}  // namespace
+
+// The position libheif reads at, over the source; small reads are served from a read-ahead
+// window, as libheif reads its boxes a few bytes at a time and each device read costs a round
+// trip.
+struct HeifFile::Reader {
+    static constexpr std::int64_t kReadAhead = 16 * 1024;
+
+    explicit Reader(RangedSource& s) : source(s) {}
+
+    bool read(void* data, size_t size) {
+        const std::int64_t want = std::int64_t(size);
+        if (position < windowStart || position + want > windowStart + window.size()) {
+            const std::int64_t count = std::max(want, kReadAhead);
+            auto bytes = source.readUpTo(position, count);
+            if (!bytes || bytes->size() < want)
+                return false;
+            window = std::move(*bytes);
+            windowStart = position;
+        }
+        std::memcpy(data, window.constData() + (position - windowStart), size);
+        position += want;
+        return true;
+    }
+
+    RangedSource& source;
+    std::int64_t position = 0;
+    QByteArray window;
+    std::int64_t windowStart = 0;
+};
+
+namespace {
+
+int64_t readerPosition(void* user) {
+    return static_cast<HeifFile::Reader*>(user)->position;
+}
+int readerRead(void* data, size_t size, void* user) {
+    return static_cast<HeifFile::Reader*>(user)->read(data, size) ? 0 : -1;
+}
+int readerSeek(int64_t position, void* user) {
+    auto* reader = static_cast<HeifFile::Reader*>(user);
+    if (position < 0 || position > reader->source.size())
+        return -1;
+    reader->position = position;
+    return 0;
+}
+heif_reader_grow_status readerWait(int64_t target, void* user) {
+    return target <= static_cast<HeifFile::Reader*>(user)->source.size()
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kReader = {1, readerPosition, readerRead, readerSeek, readerWait};
+
+}  // namespace
+
+std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source) {
+    auto reader = std::make_unique<Reader>(source);
+    // The file type box says whether libheif is to be asked at all.
+    const auto head = source.readUpTo(0, 12);
+    if (!head || head->size() < 12 ||
+        heif_check_filetype(reinterpret_cast<const uint8_t*>(head->constData()), 12) ==
+            heif_filetype_no)
+        return nullptr;
+    heif_context* context = heif_context_alloc();
+    heif_context_set_maximum_image_size_limit(context, kMaxSide);
+    heif_context_set_max_decoding_threads(context, 1);
+    heif_image_handle* primary = nullptr;
+    if (heif_context_read_from_reader(context, &kReader, reader.get(), nullptr).code !=
+            heif_error_Ok ||
+        heif_context_get_primary_image_handle(context, &primary).code != heif_error_Ok) {
+        heif_context_free(context);
+        return nullptr;
+    }
+    return std::unique_ptr<HeifFile>(new HeifFile(std::move(reader), context, primary));
+}
+
+HeifFile::HeifFile(std::unique_ptr<Reader> reader, heif_context* context,
+                   heif_image_handle* primary)
+    : reader_(std::move(reader)), context_(context), primary_(primary) {}
+
+HeifFile::~HeifFile() {
+    heif_image_handle_release(primary_);
+    heif_context_free(context_);
+}
+
+QSize HeifFile::primarySize() const {
+    return {heif_image_handle_get_width(primary_), heif_image_handle_get_height(primary_)};
+}
+
+QByteArray HeifFile::exifTiff() const {
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(primary_, "Exif", &id, 1) < 1)
+        return {};
+    const size_t size = heif_image_handle_get_metadata_size(primary_, id);
+    if (size == 0 || size > (size_t(1) << 20))
+        return {};
+    QByteArray payload(qsizetype(size), Qt::Uninitialized);
+    if (heif_image_handle_get_metadata(primary_, id, payload.data()).code != heif_error_Ok)
+        return {};
+    return heifExifTiff(payload).toByteArray();
+}
+
+bool HeifFile::hasThumbnail() const {
+    return heif_image_handle_get_number_of_thumbnails(primary_) > 0;
+}
+
+QImage HeifFile::thumbnail(int maxSide) const {
+    const int count = std::min(heif_image_handle_get_number_of_thumbnails(primary_), 16);
+    if (count <= 0)
+        return {};
+    std::vector<heif_item_id> ids(size_t(count), 0);
+    heif_image_handle_get_list_of_thumbnail_IDs(primary_, ids.data(), count);
+    heif_image_handle* chosen = nullptr;
+    int chosenSide = 0;
+    for (const heif_item_id id : ids) {
+        heif_image_handle* handle = nullptr;
+        if (heif_image_handle_get_thumbnail(primary_, id, &handle).code != heif_error_Ok)
+            continue;
+        const int side =
+            std::max(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        const bool better =
+            !chosen ||
+            (chosenSide < maxSide ? side > chosenSide : side >= maxSide && side < chosenSide);
+        if (better) {
+            if (chosen)
+                heif_image_handle_release(chosen);
+            chosen = handle;
+            chosenSide = side;
+        } else {
+            heif_image_handle_release(handle);
+        }
+    }
+    if (!chosen)
+        return {};
+    QImage image = decodeHandle(chosen);
+    heif_image_handle_release(chosen);
+    return image;
+}
+
+QImage HeifFile::primary() const {
+    return decodeHandle(primary_);
+}
+
+}  // namespace lumidrop
