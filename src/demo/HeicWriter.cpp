@@ -46,9 +46,10 @@ bool HeicWriter::canEncode() {
     return heif_have_encoder_for_format(heif_compression_HEVC) != 0;
 }
 
-QByteArray HeicWriter::encode(const QImage& stored, const Options& options, QString* error) {
-    const QImage rgb = stored.convertToFormat(QImage::Format_RGB888);
-    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+namespace {
+
+std::unique_ptr<heif_image, ImageRelease> heifImage(const QImage& picture, QString* error) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_image* rawImage = nullptr;
     if (failed(heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
                                  heif_chroma_interleaved_RGB, &rawImage),
@@ -64,6 +65,18 @@ QByteArray HeicWriter::encode(const QImage& stored, const Options& options, QStr
     for (int y = 0; y < rgb.height(); ++y)
         std::memcpy(plane + size_t(y) * size_t(stride), rgb.constScanLine(y),
                     size_t(rgb.width()) * 3);
+    return image;
+}
+
+}  // namespace
+
+QByteArray HeicWriter::encode(const QImage& stored, const Options& options, QString* error) {
+    std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+    const auto image = heifImage(stored, error);
+    const auto thumbnailImage =
+        options.thumbnailFrom.isNull() ? nullptr : heifImage(options.thumbnailFrom, error);
+    if (!image || (!options.thumbnailFrom.isNull() && !thumbnailImage))
+        return {};
 
     heif_encoder* rawEncoder = nullptr;
     if (failed(
@@ -85,9 +98,9 @@ QByteArray HeicWriter::encode(const QImage& stored, const Options& options, QStr
     std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
     if (options.thumbnailSide > 0) {
         heif_image_handle* thumb = nullptr;
-        if (failed(heif_context_encode_thumbnail(context.get(), image.get(), handle.get(),
-                                                 encoder.get(), encoding.get(),
-                                                 options.thumbnailSide, &thumb),
+        heif_image* source = thumbnailImage ? thumbnailImage.get() : image.get();
+        if (failed(heif_context_encode_thumbnail(context.get(), source, handle.get(), encoder.get(),
+                                                 encoding.get(), options.thumbnailSide, &thumb),
                    error))
             return {};
         heif_image_handle_release(thumb);

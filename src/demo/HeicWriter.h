@@ -15,6 +15,9 @@ public:
         QByteArray exifTiff;      // EXIF block; none when empty
         int thumbnailSide = 320;  // the thumbnail item's longer side; 0 for none
         int quality = 80;
+        // The picture the thumbnail item is scaled from; the stored one when null. A phone's
+        // thumbnail is scaled from the processed picture, without the sensor's grain.
+        QImage thumbnailFrom;
     };
     // Empty (and error set) when libheif has no HEVC encoder or encoding fails.
     static QByteArray encode(const QImage& stored, const Options& options,

@@ -192,6 +192,7 @@ ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::mo
                 heic.exifOrientation = spec.orientation;
                 heic.exifTiff = ExifWriter::tiff(exif);
                 heic.thumbnailSide = spec.embedded ? 320 : 0;
+                heic.thumbnailFrom = stored;
                 bytes = HeicWriter::encode(withGrain(stored, spec.number), heic, &error_);
             } else if (type == QLatin1String("JPG")) {
                 if (spec.embedded)

@@ -191,7 +191,7 @@ QByteArrayView heifExifTiff(QByteArrayView payload) {
 std::optional<JpegExif> readJpegExif(RangedSource& file) {
     // The segments before the picture data usually fit in the first read; anything further is
     // read segment by segment.
-    constexpr std::int64_t kFirstRead = 32 * 1024;
+    constexpr std::int64_t kFirstRead = 8 * 1024;
     constexpr int kMaxSegments = 64;
     auto head = file.readUpTo(0, kFirstRead);
     if (!head || !head->startsWith("\xFF\xD8"))

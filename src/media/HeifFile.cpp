@@ -2,6 +2,7 @@
 
 #include "media/Exif.h"
 #include "media/ImageCodecs.h"
+#include "platform/LeReader.h"
 
 #include <libheif/heif.h>
 
@@ -47,16 +48,30 @@ QImage decodeHandle(heif_image_handle* handle) {
 
 }  // namespace
 
-// The position libheif reads at, over the source; small reads are served from a read-ahead
+// The position libheif reads at, over the source. Small reads are served from a read-ahead
 // window, as libheif reads its boxes a few bytes at a time and each device read costs a round
-// trip.
+// trip. While the file is opened, libheif also reads every top-level box whole, the media data
+// ("mdat") included, and keeps it unused: those bytes are not fetched but given as zeros, and the
+// item data is read for real from its place when a picture is decoded.
 struct HeifFile::Reader {
-    static constexpr std::int64_t kReadAhead = 16 * 1024;
+    static constexpr std::int64_t kReadAhead = 8 * 1024;
 
     explicit Reader(RangedSource& s) : source(s) {}
 
+    bool inMediaData(std::int64_t start, std::int64_t count) const {
+        for (const auto& [from, to] : mediaData)
+            if (start >= from && start + count <= to)
+                return true;
+        return false;
+    }
+
     bool read(void* data, size_t size) {
         const std::int64_t want = std::int64_t(size);
+        if (opening && want >= kReadAhead && inMediaData(position, want)) {
+            std::memset(data, 0, size);
+            position += want;
+            return true;
+        }
         if (position < windowStart || position + want > windowStart + window.size()) {
             const std::int64_t count = std::max(want, kReadAhead);
             auto bytes = source.readUpTo(position, count);
@@ -74,7 +89,44 @@ struct HeifFile::Reader {
     std::int64_t position = 0;
     QByteArray window;
     std::int64_t windowStart = 0;
+    bool opening = true;
+    std::vector<std::pair<std::int64_t, std::int64_t>> mediaData;  // payload ranges of "mdat"
 };
+
+namespace {
+
+// The payload ranges of the file's top-level "mdat" boxes, from the box headers alone (ISO base
+// media boxes: a 32-bit big-endian size, the type, and a 64-bit size when the first is 1).
+std::vector<std::pair<std::int64_t, std::int64_t>> mediaDataRanges(RangedSource& source,
+                                                                   const QByteArray& head) {
+    constexpr int kMaxBoxes = 64;
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    const std::int64_t end = source.size();
+    std::int64_t pos = 0;
+    for (int box = 0; box < kMaxBoxes && pos + 8 <= end; ++box) {
+        const auto header = pos + 16 <= head.size() ? std::optional(head.mid(qsizetype(pos), 16))
+                                                    : source.readUpTo(pos, 16);
+        if (!header || header->size() < 8)
+            break;
+        LeReader r(*header, ByteOrder::Big);
+        std::int64_t size = r.u32(0);
+        std::int64_t headerSize = 8;
+        if (size == 1) {
+            size = std::int64_t(r.u64(8));
+            headerSize = 16;
+        } else if (size == 0) {
+            size = end - pos;
+        }
+        if (!r.ok() || size < headerSize || size > end - pos)
+            break;
+        if (header->mid(4, 4) == "mdat")
+            ranges.emplace_back(pos + headerSize, pos + size);
+        pos += size;
+    }
+    return ranges;
+}
+
+}  // namespace
 
 namespace {
 
@@ -104,11 +156,13 @@ const heif_reader kReader = {1, readerPosition, readerRead, readerSeek, readerWa
 std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source) {
     auto reader = std::make_unique<Reader>(source);
     // The file type box says whether libheif is to be asked at all.
-    const auto head = source.readUpTo(0, 12);
+    auto head = source.readUpTo(0, Reader::kReadAhead);
     if (!head || head->size() < 12 ||
         heif_check_filetype(reinterpret_cast<const uint8_t*>(head->constData()), 12) ==
             heif_filetype_no)
         return nullptr;
+    reader->mediaData = mediaDataRanges(source, *head);
+    reader->window = std::move(*head);
     heif_context* context = heif_context_alloc();
     heif_context_set_maximum_image_size_limit(context, kMaxSide);
     heif_context_set_max_decoding_threads(context, 1);
@@ -119,6 +173,7 @@ std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source) {
         heif_context_free(context);
         return nullptr;
     }
+    reader->opening = false;
     return std::unique_ptr<HeifFile>(new HeifFile(std::move(reader), context, primary));
 }
 
