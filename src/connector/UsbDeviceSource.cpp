@@ -31,6 +31,7 @@ struct FileInfo {
     bool isFolder = false;
     bool isFile = false;
     std::int64_t size = 0;
+    std::int64_t modifiedMs = 0;
 };
 
 std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
@@ -49,6 +50,8 @@ std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
             info.isFile = qstrcmp(pairs[i + 1], "S_IFREG") == 0;
         } else if (key == "st_size") {
             info.size = QByteArray(pairs[i + 1]).toLongLong();
+        } else if (key == "st_mtime") {
+            info.modifiedMs = QByteArray(pairs[i + 1]).toLongLong() / 1000000;  // nanoseconds
         }
     }
     afc_dictionary_free(pairs);
@@ -208,7 +211,8 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
             continue;
         const auto info = fileInfo(connection_->afc, base + '/' + names[i], present_);
         if (info && (info->isFolder || info->isFile))
-            entries.push_back({name, info->isFolder});
+            entries.push_back(
+                {name, info->isFolder, info->isFolder ? -1 : info->size, info->modifiedMs});
     }
     afc_dictionary_free(names);
     std::sort(entries.begin(), entries.end(),

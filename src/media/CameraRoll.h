@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicelink/CameraRollList.h"
 #include "media/MediaStore.h"
 
 #include <QList>
@@ -10,29 +11,6 @@
 #include <optional>
 
 namespace lumidrop {
-
-// One tile of a phone's Camera Roll.
-struct CameraAsset {
-    enum class Kind { Photo, Video, LivePhoto };
-
-    QString devicePath;     // "DCIM/100APPLE/IMG_0001.HEIC"
-    QString companionPath;  // a Live Photo's video ("DCIM/100APPLE/IMG_0001.MOV"); else empty
-    Kind kind = Kind::Photo;
-    std::int64_t size = -1;                  // of the original; -1 when it is not on the phone
-    std::int64_t modifiedMs = 0;             // the original's modification time, ms since 1970 UTC
-    std::optional<std::int64_t> capturedMs;  // when the database says it was taken
-    double durationSeconds = 0;
-    QString uuid;
-    int width = 0;
-    int height = 0;
-    int orientation = 0;  // EXIF value the database keeps; 0 when unknown
-    // In the database, but the file is not on the phone (iCloud keeps the original).
-    bool originalMissing = false;
-
-    friend bool operator==(const CameraAsset&, const CameraAsset&) = default;
-};
-
-using CameraAssets = QList<CameraAsset>;
 
 // The Camera Roll of a phone of today: from the asset table of Photos.sqlite ("ZASSET", or
 // "ZGENERICASSET" with the same columns) when it has one, else from the files of DCIM/. Trashed
