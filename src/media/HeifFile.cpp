@@ -17,9 +17,9 @@ namespace {
 // libheif refuses pictures wider or higher than this before decoding them.
 constexpr int kMaxSide = 16384;
 
-QImage decodeHandle(heif_image_handle* handle) {
+QImage decodeHandle(heif_image_handle* handle, qint64 maxPixels) {
     if (qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle) >
-        kMaxDecodedPixels)
+        maxPixels)
         return {};
     heif_image* image = nullptr;
     heif_decoding_options* options = heif_decoding_options_alloc();
@@ -153,7 +153,7 @@ const heif_reader kReader = {1, readerPosition, readerRead, readerSeek, readerWa
 
 }  // namespace
 
-std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source) {
+std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source, qint64 maxPixels) {
     auto reader = std::make_unique<Reader>(source);
     // The file type box says whether libheif is to be asked at all.
     auto head = source.readUpTo(0, Reader::kReadAhead);
@@ -174,12 +174,12 @@ std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source) {
         return nullptr;
     }
     reader->opening = false;
-    return std::unique_ptr<HeifFile>(new HeifFile(std::move(reader), context, primary));
+    return std::unique_ptr<HeifFile>(new HeifFile(std::move(reader), context, primary, maxPixels));
 }
 
 HeifFile::HeifFile(std::unique_ptr<Reader> reader, heif_context* context,
-                   heif_image_handle* primary)
-    : reader_(std::move(reader)), context_(context), primary_(primary) {}
+                   heif_image_handle* primary, qint64 maxPixels)
+    : reader_(std::move(reader)), context_(context), primary_(primary), maxPixels_(maxPixels) {}
 
 HeifFile::~HeifFile() {
     heif_image_handle_release(primary_);
@@ -235,13 +235,13 @@ QImage HeifFile::thumbnail(int maxSide) const {
     }
     if (!chosen)
         return {};
-    QImage image = decodeHandle(chosen);
+    QImage image = decodeHandle(chosen, maxPixels_);
     heif_image_handle_release(chosen);
     return image;
 }
 
 QImage HeifFile::primary() const {
-    return decodeHandle(primary_);
+    return decodeHandle(primary_, maxPixels_);
 }
 
 }  // namespace lumidrop

@@ -23,7 +23,9 @@ public:
     struct Reader;
 
     // Nothing when the source is not a HEIF file libheif can read.
-    static std::unique_ptr<HeifFile> open(RangedSource& source);
+    // Pictures of more than maxPixels are not decoded.
+    static std::unique_ptr<HeifFile> open(RangedSource& source,
+                                          qint64 maxPixels = qint64(64) << 20);
     ~HeifFile();
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;
@@ -40,10 +42,12 @@ public:
     QImage primary() const;
 
 private:
-    HeifFile(std::unique_ptr<Reader> reader, heif_context* context, heif_image_handle* primary);
+    HeifFile(std::unique_ptr<Reader> reader, heif_context* context, heif_image_handle* primary,
+             qint64 maxPixels);
     std::unique_ptr<Reader> reader_;
     heif_context* context_;
     heif_image_handle* primary_;
+    qint64 maxPixels_;
 };
 
 }  // namespace lumidrop

@@ -39,7 +39,8 @@ struct Decoded {
 
 // Only trivially destructible state lives in this frame, so the error handler's longjmp skips no
 // destructor; the pixels belong to the caller.
-bool decompress(const unsigned char* data, unsigned long size, int maxSide, Decoded* out) {
+bool decompress(const unsigned char* data, unsigned long size, int maxSide, qint64 maxPixels,
+                Decoded* out) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     cinfo.err = jpeg_std_error(&errors.base);
@@ -53,7 +54,7 @@ bool decompress(const unsigned char* data, unsigned long size, int maxSide, Deco
     cinfo.mem->max_memory_to_use = 512L << 20;
     jpeg_mem_src(&cinfo, data, size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-        qint64(cinfo.image_width) * cinfo.image_height > kMaxDecodedPixels ||
+        qint64(cinfo.image_width) * cinfo.image_height > maxPixels ||
         cinfo.image_width == 0 || cinfo.image_height == 0) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -95,12 +96,12 @@ QSize fitWithin(QSize size, int maxSide) {
     return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide) {
+QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide, qint64 maxPixels) {
     if (jpeg.size() < 4)
         return {};
     Decoded decoded;
     if (!decompress(reinterpret_cast<const unsigned char*>(jpeg.data()),
-                    static_cast<unsigned long>(jpeg.size()), maxSide, &decoded))
+                    static_cast<unsigned long>(jpeg.size()), maxSide, maxPixels, &decoded))
         return {};
     QImage image(decoded.width, decoded.height, QImage::Format_RGB888);
     if (image.isNull())
@@ -111,14 +112,14 @@ QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide) {
     return image;
 }
 
-QImage decodeWithQt(QByteArrayView bytes, int maxSide) {
+QImage decodeWithQt(QByteArrayView bytes, int maxSide, qint64 maxPixels) {
     QByteArray copy = bytes.toByteArray();
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxDecodedPixels)
+    if (size.isEmpty() || qint64(size.width()) * size.height() > maxPixels)
         return {};
     // Decoding at the tile's size where the format can do so cheaply; twice the tile keeps the
     // final scaling smooth.

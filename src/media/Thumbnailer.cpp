@@ -63,7 +63,8 @@ QString PhoneThumbnails::find(MediaStore& store, const QString& assetPath) const
     return best;
 }
 
-ThumbnailMaker::ThumbnailMaker(int maxSide) : maxSide_(std::max(maxSide, 16)) {}
+ThumbnailMaker::ThumbnailMaker(int maxSide, qint64 maxPixels)
+    : maxSide_(std::max(maxSide, 16)), maxPixels_(maxPixels) {}
 
 std::optional<Thumbnail> ThumbnailMaker::tile(const QImage& picture,
                                               Thumbnail::Origin origin) const {
@@ -99,7 +100,8 @@ std::optional<Thumbnail> ThumbnailMaker::fromPhoneThumbnail(RangedSource& file) 
         if (!bytes)
             return std::nullopt;
         // The phone draws its thumbnails upright.
-        return tile(decodeJpegScaled(*bytes, maxSide_), Thumbnail::Origin::PhoneThumbnail);
+        return tile(decodeJpegScaled(*bytes, maxSide_, maxPixels_),
+                    Thumbnail::Origin::PhoneThumbnail);
     });
 }
 
@@ -128,7 +130,7 @@ std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {
         const QByteArrayView embedded =
             QByteArrayView(exif->tiff)
                 .sliced(qsizetype(info.thumbnailOffset), qsizetype(info.thumbnailLength));
-        const QImage small = decodeJpegScaled(embedded, maxSide_);
+        const QImage small = decodeJpegScaled(embedded, maxSide_, maxPixels_);
         if (!small.isNull())
             return tile(applyExifOrientation(small, info.orientation), Thumbnail::Origin::Embedded);
     }
@@ -137,12 +139,13 @@ std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {
     const auto bytes = file.read(0, file.size());
     if (!bytes)
         return std::nullopt;
-    return tile(applyExifOrientation(decodeJpegScaled(*bytes, maxSide_), info.orientation),
+    return tile(applyExifOrientation(decodeJpegScaled(*bytes, maxSide_, maxPixels_),
+                                     info.orientation),
                 Thumbnail::Origin::Decoded);
 }
 
 std::optional<Thumbnail> ThumbnailMaker::fromHeif(RangedSource& file) const {
-    const auto heif = HeifFile::open(file);
+    const auto heif = HeifFile::open(file, maxPixels_);
     if (!heif)
         return std::nullopt;
     // libheif has applied the file's rotation: its EXIF orientation says the same and is ignored.
@@ -158,7 +161,7 @@ std::optional<Thumbnail> ThumbnailMaker::fromOther(RangedSource& file) const {
     const auto bytes = file.read(0, file.size());
     if (!bytes)
         return std::nullopt;
-    return tile(decodeWithQt(*bytes, maxSide_), Thumbnail::Origin::Decoded);
+    return tile(decodeWithQt(*bytes, maxSide_, maxPixels_), Thumbnail::Origin::Decoded);
 }
 
 QByteArray ThumbnailMaker::videoPlaceholder() const {

@@ -42,7 +42,8 @@ private:
 // gives no tile; it never takes the maker down.
 class ThumbnailMaker {
 public:
-    explicit ThumbnailMaker(int maxSide = 160);
+    // Pictures of more than maxPixels are not decoded (the fuzzer keeps them small).
+    explicit ThumbnailMaker(int maxSide = 160, qint64 maxPixels = qint64(64) << 20);
 
     int maxSide() const { return maxSide_; }
 
@@ -64,6 +65,7 @@ private:
     std::optional<Thumbnail> tile(const QImage& picture, Thumbnail::Origin origin) const;
 
     int maxSide_;
+    qint64 maxPixels_;
 };
 
 }  // namespace lumidrop
