@@ -41,8 +41,9 @@ QByteArray CameraRollList::toJson() const {
             {QStringLiteral("kind"), QLatin1String(kindName(a.kind))},
             {QStringLiteral("size"), double(a.size)},
             {QStringLiteral("mtime"), double(a.modifiedMs)},
-            {QStringLiteral("thumb"), thumbnailNames.value(i)},
         };
+        if (!thumbnailNames.value(i).isEmpty())
+            item.insert(QStringLiteral("thumb"), thumbnailNames.value(i));
         if (!a.companionPath.isEmpty())
             item.insert(QStringLiteral("companion"), a.companionPath);
         if (a.capturedMs)
