@@ -74,7 +74,9 @@ void checkExif(QByteArrayView tiff) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::writeSeedsIfAsked(seeds());
+    // The HEIC seeds are encoded only when asked for (x265 keeps some memory until exit).
+    if (!qEnvironmentVariableIsEmpty("LUMIDROP_FUZZ_WRITE_SEEDS"))
+        fuzz::writeSeedsIfAsked(seeds());
     return 0;
 }
 

@@ -43,7 +43,9 @@ for fuzzer in "${fuzzers[@]}"; do
             done
             ;;
         # The other targets make their own seeds.
-        *) LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus build-san/bin/$fuzzer ;;
+        # (x265, which encodes the HEIC seeds, keeps a few allocations until exit.)
+        *) ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus \
+            build-san/bin/$fuzzer ;;
     esac
     echo "sanitize-fuzz: $fuzzer for ${seconds}s"
     build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
