@@ -153,10 +153,6 @@ QString ModernDemoAsset::phoneThumbnailPath() const {
 }
 
 ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::move(options)) {
-    if (!HeicWriter::canEncode()) {
-        error_ = QStringLiteral("libheif has no HEVC encoder (install libheif's x265 plugin)");
-        return;
-    }
     for (const Spec& spec : kSpecs) {
         ModernDemoAsset asset;
         asset.number = spec.number;
@@ -167,70 +163,82 @@ ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::mo
         asset.iCloudOnly = spec.iCloudOnly;
         asset.onlyInLog = spec.onlyInLog;
         asset.phoneThumbnail = spec.phoneThumbnail;
+        asset.embeddedThumbnail =
+            spec.embedded && !asset.devicePath.endsWith(QLatin1String(".PNG"));
         asset.orientation = spec.orientation;
         asset.shown = shownSize(spec.shape, options_.pictureSide);
         asset.created = kFirstCreated + spec.hoursAfterFirst * 3600;
         asset.uuid =
             QStringLiteral("0DE30000-0000-4000-8000-%1").arg(spec.number, 12, 10, QLatin1Char('0'));
-        const QString stem = asset.devicePath.section(QLatin1Char('.'), 0, -2);
-        const QString type = asset.devicePath.section(QLatin1Char('.'), -1);
-
-        if (spec.kind == K::Video) {
+        if (spec.kind == K::Video)
             asset.duration = 4.5;
-            files_.insert(asset.devicePath, quickTime(asset.duration, spec.number));
-        } else {
+        else
             asset.upright = DemoPainter::draw(spec.number, asset.shown, DemoPhotoStyle::Camera)
                                 .convertToFormat(QImage::Format_RGB888);
-            const QImage stored = storedFor(asset.upright, spec.orientation);
+        if (spec.kind == K::LivePhoto)
+            asset.companionPath =
+                asset.devicePath.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".MOV");
+        assets_.append(asset);
+    }
+}
+
+std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* error) const {
+    if (!HeicWriter::canEncode()) {
+        if (error)
+            *error = QStringLiteral("libheif has no HEVC encoder (install libheif's x265 plugin)");
+        return std::nullopt;
+    }
+    QMap<QString, QByteArray> files;
+    for (const ModernDemoAsset& asset : assets_) {
+        const QString type = asset.devicePath.section(QLatin1Char('.'), -1);
+        if (asset.kind == K::Video) {
+            files.insert(asset.devicePath, quickTime(asset.duration, asset.number));
+        } else {
+            const QImage stored = storedFor(asset.upright, asset.orientation);
             ExifFields exif;
-            exif.orientation = spec.orientation;
+            exif.orientation = asset.orientation;
             exif.dateTimeOriginal = exifDate(asset.created);
             exif.offsetTimeOriginal = QStringLiteral("+02:00");
             QByteArray bytes;
             if (type == QLatin1String("HEIC")) {
                 HeicWriter::Options heic;
-                heic.exifOrientation = spec.orientation;
+                heic.exifOrientation = asset.orientation;
                 heic.exifTiff = ExifWriter::tiff(exif);
-                heic.thumbnailSide = spec.embedded ? 320 : 0;
+                heic.thumbnailSide = asset.embeddedThumbnail ? 320 : 0;
                 heic.thumbnailFrom = stored;
-                bytes = HeicWriter::encode(withGrain(stored, spec.number), heic, &error_);
+                bytes = HeicWriter::encode(withGrain(stored, asset.number), heic, error);
             } else if (type == QLatin1String("JPG")) {
-                if (spec.embedded)
+                if (asset.embeddedThumbnail)
                     exif.thumbnailJpeg =
                         jpeg(stored.scaled(stored.size().scaled(160, 160, Qt::KeepAspectRatio),
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                              80);
-                bytes = ExifWriter::insertIntoJpeg(jpeg(withGrain(stored, spec.number), 92),
+                bytes = ExifWriter::insertIntoJpeg(jpeg(withGrain(stored, asset.number), 92),
                                                    ExifWriter::tiff(exif));
             } else {
-                QByteArray png;
-                QBuffer buffer(&png);
+                QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
                 stored.save(&buffer, "PNG");
-                bytes = png;
             }
             if (bytes.isEmpty()) {
-                if (error_.isEmpty())
-                    error_ = QStringLiteral("cannot encode %1").arg(asset.devicePath);
-                return;
+                if (error && error->isEmpty())
+                    *error = QStringLiteral("cannot encode %1").arg(asset.devicePath);
+                return std::nullopt;
             }
-            asset.embeddedThumbnail = spec.embedded && type != QLatin1String("PNG");
-            if (!spec.iCloudOnly)
-                files_.insert(asset.devicePath, bytes);
+            if (!asset.iCloudOnly)
+                files.insert(asset.devicePath, bytes);
         }
-        if (spec.kind == K::LivePhoto) {
-            asset.companionPath = stem + QStringLiteral(".MOV");
-            files_.insert(asset.companionPath, quickTime(2.8, spec.number + 100));
-        }
-        if (spec.phoneThumbnail) {
+        if (!asset.companionPath.isEmpty())
+            files.insert(asset.companionPath, quickTime(2.8, asset.number + 100));
+        if (asset.phoneThumbnail) {
             const QImage small = DemoPainter::draw(
-                spec.number,
+                asset.number,
                 asset.shown.scaled(kPhoneThumbnailSide, kPhoneThumbnailSide, Qt::KeepAspectRatio),
                 DemoPhotoStyle::Camera);
-            files_.insert(asset.phoneThumbnailPath(), jpeg(small, 85));
+            files.insert(asset.phoneThumbnailPath(), jpeg(small, 85));
         }
-        assets_.append(asset);
     }
+    return files;
 }
 
 bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const {
@@ -326,7 +334,10 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
 }
 
 bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {
-    for (auto it = files_.cbegin(); it != files_.cend(); ++it) {
+    const auto files = encodeFiles(error);
+    if (!files)
+        return false;
+    for (auto it = files->cbegin(); it != files->cend(); ++it) {
         const QString path = root + QLatin1Char('/') + it.key();
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!AtomicFileWriter::write(path, it.value(), Placement::Replace)) {
@@ -340,11 +351,6 @@ bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {
 }
 
 bool ModernDemoDevice::write(const QString& dir, QString* error) const {
-    if (!error_.isEmpty()) {
-        if (error)
-            *error = error_;
-        return false;
-    }
     const QFileInfo info(dir);
     if (info.exists() && !info.isDir()) {
         if (error)

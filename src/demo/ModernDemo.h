@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace lumidrop {
 
@@ -51,23 +52,21 @@ class ModernDemoDevice {
 public:
     explicit ModernDemoDevice(ModernDemoOptions options = {});
 
+    // What the device holds; cheap to have, the files are encoded by write().
     const QList<ModernDemoAsset>& assets() const { return assets_; }
-    // Every file but the database's, keyed by its path below the device folder.
-    const QMap<QString, QByteArray>& files() const { return files_; }
-    // Why the pictures could not be made (no HEVC encoder); empty when all is well.
-    const QString& error() const { return error_; }
 
-    // Writes the device folder dir: a folder that does not exist yet appears whole.
+    // Encodes the files and writes the device folder dir: a folder that does not exist yet
+    // appears whole. Fails when libheif has no HEVC encoder.
     bool write(const QString& dir, QString* error = nullptr) const;
 
 private:
+    // Every file but the database's, keyed by its path below the device folder.
+    std::optional<QMap<QString, QByteArray>> encodeFiles(QString* error) const;
     bool writeInto(const QString& root, QString* error) const;
     bool writeDatabase(const QString& root, QString* error) const;
 
     ModernDemoOptions options_;
     QList<ModernDemoAsset> assets_;
-    QMap<QString, QByteArray> files_;
-    QString error_;
 };
 
 }  // namespace lumidrop

@@ -1,5 +1,6 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
+#include "common/SharedModernDevice.h"
 #include "common/TestImages.h"
 #include "connector/ArrivalCopier.h"
 #include "connector/FolderDeviceSource.h"
@@ -30,15 +31,8 @@ quint64 inodeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// The modern demo device, encoded once per test program and copied where a test wants it.
-const ModernDemoDevice& modernDemo() {
-    static const ModernDemoDevice demo;
-    return demo;
-}
-
 void writeModernDevice(const QString& root) {
-    QString error;
-    ASSERT_TRUE(modernDemo().write(root, &error)) << error.toStdString();
+    copyModernDevice(root);
 }
 
 QStringList visiblePaths() {

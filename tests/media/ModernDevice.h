@@ -1,45 +1,28 @@
 #pragma once
 
-#include "demo/ModernDemo.h"
+#include "common/SharedModernDevice.h"
 
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <memory>
+#include <stdexcept>
 
 namespace lumidrop::test {
 
-// The modern demo device, made once per test program (encoding its HEIC files takes seconds).
+// The modern demo device as the media tests read it (never change it: it is shared).
 class ModernDevice {
 public:
     static const ModernDevice& get() {
         static const ModernDevice device;
         return device;
     }
-    const ModernDemoDevice& demo() const { return *demo_; }
-    const QString& root() const { return root_; }
-    bool ok() const { return ok_; }
+    const ModernDemoDevice& demo() const { return modernDemo(); }
+    const QString& root() const { return sharedModernDevice(); }
+    bool ok() const { return QFileInfo(root()).isDir(); }
 
     const ModernDemoAsset& asset(int number) const {
-        for (const ModernDemoAsset& a : demo_->assets())
+        for (const ModernDemoAsset& a : demo().assets())
             if (a.number == number)
                 return a;
         throw std::out_of_range("no such demo asset");
     }
-
-private:
-    ModernDevice() : demo_(std::make_unique<ModernDemoDevice>()) {
-        root_ = dir_.path() + "/device";
-        QString error;
-        ok_ = demo_->write(root_, &error);
-        if (!ok_)
-            ADD_FAILURE() << error.toStdString();
-    }
-    QTemporaryDir dir_;
-    std::unique_ptr<ModernDemoDevice> demo_;
-    QString root_;
-    bool ok_ = false;
 };
 
 }  // namespace lumidrop::test

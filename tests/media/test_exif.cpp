@@ -133,8 +133,11 @@ TEST(Exif, FindsTheApp1SegmentOfJpegFilesOnly) {
         {"fill bytes before it", jpegWith({"\xFF", app1}), true, 3 + 4 + 6},
         {"none", jpegWith({jfif}), false, 0},
         {"not a JPEG", QByteArray("\x89PNG\r\n\x1A\n") + app1, false, 0},
-        {"segment length past the end", QByteArray("\xFF\xD8\xFF\xE1\xFF\xF0" "Exif\0\0", 12), false,
-         0},
+        {"segment length past the end",
+         QByteArray("\xFF\xD8\xFF\xE1\xFF\xF0"
+                    "Exif\0\0",
+                    12),
+         false, 0},
         {"zero length", QByteArray("\xFF\xD8\xFF\xE1\x00\x00", 6), false, 0},
         {"EXIF after the picture data", QByteArray("\xFF\xD8\xFF\xDA\x00\x02") + app1, false, 0},
     };
