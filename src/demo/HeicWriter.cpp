@@ -87,8 +87,6 @@ QByteArray HeicWriter::encode(const QImage& stored, const Options& options, QStr
     heif_encoder_set_lossy_quality(encoder.get(), options.quality);
     // The demo is made in seconds; x265's fastest preset is plenty for drawn pictures.
     heif_encoder_set_parameter(encoder.get(), "preset", "ultrafast");
-    heif_encoder_set_parameter(encoder.get(), "x265:pools", "none");
-    heif_encoder_set_parameter(encoder.get(), "x265:frame-threads", "1");
 
     std::unique_ptr<heif_encoding_options, OptionsFree> encoding(heif_encoding_options_alloc());
     encoding->image_orientation = heif_orientation(options.exifOrientation);
