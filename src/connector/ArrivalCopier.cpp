@@ -82,9 +82,6 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
     if (!cache_.prepare())
         log_.write(
             QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
-    // A log left from another device must never be applied to this device's database.
-    for (const localnames::DatabaseCompanion& companion : localnames::kPhotosSqliteCompanions)
-        QFile::remove(cache_.filePath(companion.localName));
     Arrival arrival;
     QStringList& codes = arrival.codes;
     QSet<QString> copied;
@@ -98,14 +95,17 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         if (*entry.code)
             codes << QLatin1String(entry.code);
         // The newest changes of a live database are in its log: copied with it, under the names
-        // SQLite looks for beside the copy.
+        // SQLite looks for beside the copy. A log of the database copied before must never be
+        // applied to this one: it goes first.
         if (entry.localName == localnames::kPhotosSqlite)
             for (const localnames::DatabaseCompanion& companion :
-                 localnames::kPhotosSqliteCompanions)
+                 localnames::kPhotosSqliteCompanions) {
+                QFile::remove(cache_.filePath(companion.localName));
                 if (source_.fileSize(entry.devicePath + companion.suffix) &&
                     copyFile(entry.devicePath + companion.suffix,
                              cache_.filePath(companion.localName)))
                     copied.insert(companion.localName);
+            }
     }
     // A connector asked to end stops here: the files it did not get to are not missing from the
     // device, so nothing is removed for them.

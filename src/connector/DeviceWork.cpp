@@ -47,14 +47,14 @@ void DeviceWork::onDeviceEvent(const DeviceEvent& event, const std::atomic_bool&
 
 void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
     const int arrival = ++arrival_;
-    auto [codes, cameraRoll] = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
+    ArrivalCopier::Arrival copied = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
     // A device that left while its files were copied is reported gone by the event that follows.
-    if (stopping || !source_->isPresent())
+    if (copied.stopped || stopping || !source_->isPresent())
         return;
     std::shared_ptr<ThumbnailRun> run;
-    if (cameraRoll)
-        run = publishCameraRoll(id, std::move(*cameraRoll), &codes);
-    replies_->text(protocol::fileListText(codes));
+    if (copied.cameraRoll)
+        run = publishCameraRoll(id, std::move(*copied.cameraRoll), &copied.codes);
+    replies_->text(protocol::fileListText(copied.codes));
     if (!run)
         return;
     const QList<int> cached = run->takeCached();

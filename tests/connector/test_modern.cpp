@@ -26,11 +26,6 @@ unsigned modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-quint64 inodeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
 void writeModernDevice(const QString& root) {
     copyModernDevice(root);
 }
@@ -160,9 +155,16 @@ TEST_P(ModernConnector, TheNextConnectionTakesTheCachedTilesAndMakesOnlyWhatChan
     const auto first = connectAndWait(tiles);
     ASSERT_TRUE(first);
     disconnect();
-    QHash<QString, quint64> inodes;
-    for (const QString& name : first->thumbnailNames)
-        inodes.insert(name, inodeOf(first->thumbnailFolder + name));
+    // Every tile made so far is marked (bytes after a JPEG's end are ignored): a tile made again
+    // comes without the mark.
+    const QByteArray mark = "kept from the first connection";
+    for (const QString& name : first->thumbnailNames) {
+        QFile tile(first->thumbnailFolder + name);
+        if (tile.exists()) {
+            ASSERT_TRUE(tile.open(QIODevice::Append));
+            tile.write(mark);
+        }
+    }
 
     // One original changes (a new modification time), one tile is lost.
     const QString changed = "DCIM/101APPLE/IMG_0009.JPG";
@@ -191,8 +193,8 @@ TEST_P(ModernConnector, TheNextConnectionTakesTheCachedTilesAndMakesOnlyWhatChan
     QStringList remade;
     for (int i = 0; i < second->assets.size(); ++i) {
         const QString& name = second->thumbnailNames[i];
-        if (QFileInfo::exists(second->thumbnailFolder + name) &&
-            inodeOf(second->thumbnailFolder + name) != inodes.value(name))
+        const QByteArray tile = readFile(second->thumbnailFolder + name);
+        if (!tile.isEmpty() && !tile.endsWith(mark))
             remade << second->assets[i].devicePath;
     }
     EXPECT_EQ(remade, QStringList({"DCIM/100APPLE/IMG_0003.PNG", changed}));
@@ -236,6 +238,18 @@ TEST(ModernArrival, CopiesTheDatabaseWithItsLogAndNoOriginals) {
     EXPECT_FALSE(pathsOf(*fromFolders.cameraRoll).contains("DCIM/100APPLE/IMG_0004.MOV"));
     for (const char* name : {"Pdsq.ant", "Pdsq.ant-wal", "Pdsq.ant-shm"})
         EXPECT_FALSE(QFileInfo::exists(data + name)) << name;
+
+    // A database without a log, while a log of another database lies in the data folder: that
+    // log is not applied (the newest row, only in the device's log, is not there either).
+    writeFile(root + "/PhotoData/Photos.sqlite",
+              readFile(sharedModernDevice() + "/PhotoData/Photos.sqlite"));
+    writeFile(data + "Pdsq.ant-wal",
+              readFile(sharedModernDevice() + "/PhotoData/Photos.sqlite-wal"));
+    const auto withoutLog = ArrivalCopier(source, data, log, stopping).arrive();
+    ASSERT_TRUE(withoutLog.cameraRoll);
+    QStringList expected = visiblePaths();
+    expected.removeAll("DCIM/101APPLE/IMG_0010.HEIC");
+    EXPECT_EQ(pathsOf(*withoutLog.cameraRoll), expected);
 }
 
 TEST(ThumbnailCache, KeysTilesByFileAndDropsTheLeastRecentlyUsedOverTheCap) {
