@@ -1,6 +1,6 @@
 // Tile making from the files of a phone of today on arbitrary bytes: one byte chooses the
-// container (a JPEG with its EXIF block, a HEIF file through libheif, a bare EXIF block, a HEIF EXIF
-// payload), the rest is the file.
+// container (a JPEG with its EXIF block, a HEIF file through libheif, a bare EXIF block, a HEIF
+// EXIF payload), the rest is the file.
 
 #include "FuzzSeeds.h"
 #include "demo/ExifWriter.h"
@@ -51,7 +51,10 @@ QList<QByteArray> seeds() {
         withRoute(Jpeg, jpeg),
         withRoute(Tiff, bigEndian),
         withRoute(Tiff, littleEndian),
-        withRoute(HeifExif, QByteArray("\0\0\0\x06" "Exif\0\0", 10) + bigEndian),
+        withRoute(HeifExif, QByteArray("\0\0\0\x06"
+                                       "Exif\0\0",
+                                       10) +
+                                bigEndian),
     };
     if (HeicWriter::canEncode()) {
         made << withRoute(Heif, HeicWriter::encode(picture(128, 96), heic, &error));
@@ -105,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             tile = maker.fromFile(source, MediaType::Heif);
             break;
         }
-        case Tiff: checkExif(bytes); break;
-        case HeifExif: checkExif(heifExifTiff(bytes)); break;
+        case Tiff:
+            checkExif(bytes);
+            break;
+        case HeifExif:
+            checkExif(heifExifTiff(bytes));
+            break;
     }
     if (tile) {
         const QImage shown = QImage::fromData(tile->jpeg, "JPEG");

@@ -24,8 +24,8 @@ public:
 
     // Nothing when the source is not a HEIF file libheif can read.
     // Pictures of more than maxPixels are not decoded.
-    static std::unique_ptr<HeifFile> open(RangedSource& source,
-                                          qint64 maxPixels = qint64(64) << 20);
+    static std::unique_ptr<HeifFile> open(RangedSource& source, qint64 maxPixels = qint64(64)
+                                                                                   << 20);
     ~HeifFile();
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;

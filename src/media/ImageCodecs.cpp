@@ -54,8 +54,8 @@ bool decompress(const unsigned char* data, unsigned long size, int maxSide, qint
     cinfo.mem->max_memory_to_use = 512L << 20;
     jpeg_mem_src(&cinfo, data, size);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
-        qint64(cinfo.image_width) * cinfo.image_height > maxPixels ||
-        cinfo.image_width == 0 || cinfo.image_height == 0) {
+        qint64(cinfo.image_width) * cinfo.image_height > maxPixels || cinfo.image_width == 0 ||
+        cinfo.image_height == 0) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

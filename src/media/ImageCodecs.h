@@ -17,8 +17,7 @@ QSize fitWithin(QSize size, int maxSide);
 // Decodes a JPEG through libjpeg-turbo at the smallest DCT scale (1/8 to 8/8) whose result still
 // covers what a tile of maxSide needs; maxSide 0 decodes at full size. RGB888; null when the data
 // is not a JPEG it can decode.
-QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide,
-                        qint64 maxPixels = kMaxDecodedPixels);
+QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide, qint64 maxPixels = kMaxDecodedPixels);
 
 // Decodes any other picture Qt reads (PNG), at a size that covers maxSide; null on failure.
 QImage decodeWithQt(QByteArrayView bytes, int maxSide, qint64 maxPixels = kMaxDecodedPixels);

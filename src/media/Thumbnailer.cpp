@@ -139,9 +139,9 @@ std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {
     const auto bytes = file.read(0, file.size());
     if (!bytes)
         return std::nullopt;
-    return tile(applyExifOrientation(decodeJpegScaled(*bytes, maxSide_, maxPixels_),
-                                     info.orientation),
-                Thumbnail::Origin::Decoded);
+    return tile(
+        applyExifOrientation(decodeJpegScaled(*bytes, maxSide_, maxPixels_), info.orientation),
+        Thumbnail::Origin::Decoded);
 }
 
 std::optional<Thumbnail> ThumbnailMaker::fromHeif(RangedSource& file) const {
