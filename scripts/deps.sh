@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev libgl-dev
-    libjpeg62-turbo-dev libsqlite3-dev
+    libjpeg62-turbo-dev libsqlite3-dev libheif-dev
     libimobiledevice-dev libplist-dev libusbmuxd-dev usbmuxd libssl-dev
     fonts-droid-fallback
 )
@@ -28,6 +28,11 @@ case "${1:-}" in
     --tests) packages+=("${test_packages[@]}") ;;
     *) echo "usage: scripts/deps.sh [--tests]" >&2; exit 2 ;;
 esac
+# libheif decodes and (for the demo device) encodes HEIC with HEVC. Debian 12's libheif1 has both
+# codecs built in; later releases ship them as plugins, installed where they exist.
+for plugin in libheif-plugin-libde265 libheif-plugin-x265; do
+    if apt-cache show "$plugin" >/dev/null 2>&1; then packages+=("$plugin"); fi
+done
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

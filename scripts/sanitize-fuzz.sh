@@ -9,8 +9,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 1
 fi
 seconds=${LUMIDROP_FUZZ_SECONDS:-5}
-fuzzers=(fuzz_photodatabase fuzz_thumbnails fuzz_transport_frame fuzz_connector_request)
-targets=(test_iPhonecomponent "${fuzzers[@]}")
+fuzzers=(fuzz_photodatabase fuzz_thumbnails fuzz_transport_frame fuzz_connector_request fuzz_media)
+targets=(test_iPhonecomponent test_media "${fuzzers[@]}")
 
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLUMIDROP_SANITIZE=ON -DLUMIDROP_FUZZ=ON -DLUMIDROP_GUI=OFF -DLUMIDROP_BENCH=OFF \
@@ -26,6 +26,8 @@ seeds=build-san/fuzz-seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_SEED_DIR=$PWD/$seeds \
     build-san/bin/test_iPhonecomponent --gtest_brief=1
+# The media readers' damaged-file tests (EXIF, HEIF, JPEG, the Camera Roll database).
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 build-san/bin/test_media --gtest_brief=1
 
 for fuzzer in "${fuzzers[@]}"; do
     corpus=build-san/fuzz-corpus/$fuzzer
@@ -41,7 +43,9 @@ for fuzzer in "${fuzzers[@]}"; do
             done
             ;;
         # The other targets make their own seeds.
-        *) LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus build-san/bin/$fuzzer ;;
+        # (x265, which encodes the HEIC seeds, keeps a few allocations until exit.)
+        *) ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus \
+            build-san/bin/$fuzzer ;;
     esac
     echo "sanitize-fuzz: $fuzzer for ${seconds}s"
     build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -11,5 +11,6 @@ int runLocate(const QStringList& args);
 int runThumbnail(const QStringList& args);
 int runSlot(const QStringList& args);
 int runExport(const QStringList& args);
+int runCameraRoll(const QStringList& args);
 
 }  // namespace lumidrop::cli

@@ -1,6 +1,7 @@
 #include "cli/MakeDemoDevice.h"
 
 #include "demo/DemoDevice.h"
+#include "demo/ModernDemo.h"
 
 #include <QDir>
 
@@ -11,20 +12,37 @@ namespace lumidrop {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lumidrop make-demo-device DIR [--asset-table]\n"
+    "Usage: lumidrop make-demo-device DIR [--asset-table | --modern]\n"
     "Writes a demo device folder (Photo Database with albums, thumbnail files,\n"
     "full-resolution files, Photos.sqlite and a DCIM tree) into DIR.\n"
-    "  --asset-table  use the newer camera table \"ZGENERICASSET\" instead of \"Photo\"\n";
+    "  --asset-table  use the newer camera table \"ZGENERICASSET\" instead of \"Photo\"\n"
+    "  --modern       a phone of today instead: HEIC, JPEG, PNG, a Live Photo, a video,\n"
+    "                 phone-made thumbnails and a \"ZASSET\" table with its write-ahead log\n";
 
 int usageError(const QString& message) {
     std::fprintf(stderr, "make-demo-device: %s\n%s", qPrintable(message), kUsage);
     return 1;
 }
 
+int writeModern(const QString& dir) {
+    const ModernDemoDevice device;
+    QString error;
+    if (!device.write(dir, &error)) {
+        std::fprintf(stderr, "make-demo-device: %s\n", qPrintable(error));
+        return 1;
+    }
+    int visible = 0;
+    for (const ModernDemoAsset& asset : device.assets()) visible += asset.visible();
+    std::printf("Modern demo device written to %s: %d assets (%d visible), table ZASSET\n",
+                qPrintable(QDir::toNativeSeparators(dir)), int(device.assets().size()), visible);
+    return 0;
+}
+
 }  // namespace
 
 int runMakeDemoDevice(const QStringList& args) {
     DemoOptions options;
+    bool modern = false;
     QString dir;
     for (const QString& arg : args) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -33,6 +51,8 @@ int runMakeDemoDevice(const QStringList& args) {
         }
         if (arg == QLatin1String("--asset-table")) {
             options.assetTable = true;
+        } else if (arg == QLatin1String("--modern")) {
+            modern = true;
         } else if (arg.startsWith(QLatin1Char('-'))) {
             return usageError(QStringLiteral("unknown option %1").arg(arg));
         } else if (dir.isEmpty()) {
@@ -44,6 +64,10 @@ int runMakeDemoDevice(const QStringList& args) {
     if (dir.isEmpty())
         return usageError(QStringLiteral("no folder given"));
 
+    if (modern && options.assetTable)
+        return usageError(QStringLiteral("--modern and --asset-table do not go together"));
+    if (modern)
+        return writeModern(dir);
     const DemoDevice device(options);
     QString error;
     if (!device.write(dir, &error)) {

@@ -27,7 +27,8 @@ constexpr Command kCommands[] = {
     {"slot", runSlot, "slot ITHMB INDEX 120|158 OUT.bmp"},
     {"export", runExport,
      "export DEVICE_DIR --album INDEX --resolution 1..4 --format jpg|bmp --out DIR"},
-    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR [--asset-table]"},
+    {"camera-roll", runCameraRoll, "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]"},
+    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR [--asset-table | --modern]"},
 };
 
 void printUsage(std::FILE* to) {

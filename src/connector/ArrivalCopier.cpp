@@ -5,6 +5,9 @@
 #include "devicelink/LocalNames.h"
 
 #include "connector/CopyEngine.h"
+#include "connector/DeviceMediaStore.h"
+#include "media/CameraRoll.h"
+#include "media/MediaKind.h"
 #include "platform/AtomicFileWriter.h"
 
 #include <QDir>
@@ -75,11 +78,12 @@ bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath
     return placed.ok;
 }
 
-QString ArrivalCopier::run() {
+ArrivalCopier::Arrival ArrivalCopier::arrive() {
     if (!cache_.prepare())
         log_.write(
             QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
-    QStringList codes;
+    Arrival arrival;
+    QStringList& codes = arrival.codes;
     QSet<QString> copied;
     for (const localnames::DeviceFileCopy& entry : localnames::kDeviceFileCopies) {
         if (stopping_.load())
@@ -90,25 +94,53 @@ QString ArrivalCopier::run() {
         copied.insert(entry.localName);
         if (*entry.code)
             codes << QLatin1String(entry.code);
+        // The newest changes of a live database are in its log: copied with it, under the names
+        // SQLite looks for beside the copy. A log of the database copied before must never be
+        // applied to this one: it goes first.
+        if (entry.localName == localnames::kPhotosSqlite)
+            for (const localnames::DatabaseCompanion& companion :
+                 localnames::kPhotosSqliteCompanions) {
+                QFile::remove(cache_.filePath(companion.localName));
+                if (source_.fileSize(entry.devicePath + companion.suffix) &&
+                    copyFile(entry.devicePath + companion.suffix,
+                             cache_.filePath(companion.localName)))
+                    copied.insert(companion.localName);
+            }
     }
     // A connector asked to end stops here: the files it did not get to are not missing from the
     // device, so nothing is removed for them.
-    if (stopping_.load())
-        return {};
-    fillCameraFolder();
+    if (stopping_.load()) {
+        arrival.stopped = true;
+        return arrival;
+    }
+    CameraFiles camera;
+    collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &camera);
+    const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
+    const bool hasSqlite = copied.contains(localnames::kPhotosSqlite);
+    const bool modern =
+        !stopping_.load() && !copied.contains(localnames::kCameraRollThumbs) &&
+        !camera.hasThumbnails &&
+        (camera.hasMedia || (hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()));
+    if (modern) {
+        // The folder shows the device now connected; this one's originals stay on it.
+        cache_.clearCameraFolder();
+        DeviceMediaStore store(source_);
+        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store);
+    } else {
+        fillCameraFolder(camera);
+    }
     // What this device did not provide must not show the previous device's photos.
     if (!stopping_.load())
         cache_.removeDeviceFilesExcept(copied);
     // Newer databases keep their photos elsewhere: the Camera Roll then comes from the camera
     // folder.
-    const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
-    if (copied.contains(localnames::kPhotosSqlite) && lacksPhotoTables(sqlite))
+    if (hasSqlite && lacksPhotoTables(sqlite))
         codes << QLatin1String(localnames::kCodeBth5);
-    return protocol::fileListText(codes);
+    return arrival;
 }
 
 void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& below, int depth,
-                                       QStringList* found) {
+                                       CameraFiles* files) {
     if (depth > kMaxDcimDepth || stopping_.load())
         return;
     const auto entries = source_.list(folder);
@@ -116,24 +148,28 @@ void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& bel
         return;
     for (const DeviceEntry& entry : *entries) {
         const QString path = below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name;
-        if (entry.isFolder)
-            collectCameraFiles(folder + QLatin1Char('/') + entry.name, path, depth + 1, found);
-        else if (entry.name.endsWith(QLatin1String(".JPG")) ||
-                 entry.name.endsWith(QLatin1String(".THM")))
-            found->append(path);
+        if (entry.isFolder) {
+            collectCameraFiles(folder + QLatin1Char('/') + entry.name, path, depth + 1, files);
+            continue;
+        }
+        files->hasMedia = files->hasMedia || mediaTypeOf(entry.name) != MediaType::Other;
+        if (entry.name.endsWith(QLatin1String(".THM"))) {
+            files->hasThumbnails = true;
+            files->found.append(path);
+        } else if (entry.name.endsWith(QLatin1String(".JPG"))) {
+            files->found.append(path);
+        }
     }
 }
 
-void ArrivalCopier::fillCameraFolder() {
+void ArrivalCopier::fillCameraFolder(const CameraFiles& files) {
     // The folder shows the device now connected, not one seen before.
     cache_.clearCameraFolder();
-    QStringList found;
-    collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &found);
     QSet<QString> thumbnails;
-    for (const QString& path : found)
+    for (const QString& path : files.found)
         if (path.endsWith(QLatin1String(".THM")))
             thumbnails.insert(path.chopped(4));
-    for (const QString& path : found) {
+    for (const QString& path : files.found) {
         if (stopping_.load())
             return;
         // A photo with a thumbnail is shown from the small .THM; its full .JPG stays on the device.

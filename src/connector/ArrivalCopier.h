@@ -3,24 +3,42 @@
 #include "connector/ConnectorLog.h"
 #include "connector/DeviceSource.h"
 #include "connector/LocalCache.h"
+#include "devicelink/CameraRollList.h"
+#include "devicelink/ConnectorProtocol.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 namespace lumidrop {
 
 // Copies a newly reached device's library files into the data folder under their local names,
 // fills the camera folder from DCIM/, removes the local files this device did not provide, and
 // gives the file list that announces what arrived.
+//
+// A phone of today (no Camera Roll thumbnail cache, no ".THM" beside its photos, and either an
+// asset table in Photos.sqlite or pictures and videos in DCIM/) gets no camera-folder copies: its
+// originals stay on the phone, and its Camera Roll is listed for tiles made from byte ranges.
 class ArrivalCopier {
 public:
     ArrivalCopier(DeviceSource& source, QString dataFolder, ConnectorLog& log,
                   const std::atomic_bool& stopping);
 
-    // The file-list reply, for example "filelist1#8#3#4#".
-    QString run();
+    struct Arrival {
+        QStringList codes;     // the file list's codes, in order
+        bool stopped = false;  // asked to end before the list was complete: no list to send
+        // The Camera Roll of a phone of today; nothing for older layouts.
+        std::optional<CameraAssets> cameraRoll;
+    };
+    Arrival arrive();
+    // The file-list reply alone.
+    // The file-list reply alone; empty when asked to end.
+    QString run() {
+        const Arrival arrival = arrive();
+        return arrival.stopped ? QString() : protocol::fileListText(arrival.codes);
+    }
 
     // The camera folder name of a path below DCIM/ (cameraFolderName of the device link).
     static QString cameraName(const QString& pathBelowDcim);
@@ -28,10 +46,15 @@ public:
     static bool lacksPhotoTables(const QString& path);
 
 private:
+    struct CameraFiles {
+        QStringList found;           // ".JPG" and ".THM" paths below DCIM/
+        bool hasThumbnails = false;  // some ".THM"
+        bool hasMedia = false;       // pictures or videos of any kind
+    };
     bool copyFile(const QString& devicePath, const QString& localPath);
-    void fillCameraFolder();
+    void fillCameraFolder(const CameraFiles& files);
     void collectCameraFiles(const QString& folder, const QString& below, int depth,
-                            QStringList* found);
+                            CameraFiles* files);
 
     DeviceSource& source_;
     LocalCache cache_;

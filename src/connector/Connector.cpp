@@ -6,9 +6,11 @@
 namespace lumidrop {
 
 Connector::Connector(std::unique_ptr<DeviceSource> source, QString dataFolder,
-                     std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies)
+                     std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
+                     ThumbnailSettings thumbnails)
     : log_(log),
-      work_(std::make_shared<DeviceWork>(std::move(source), dataFolder, log, std::move(replies))),
+      work_(std::make_shared<DeviceWork>(std::move(source), dataFolder, log, std::move(replies),
+                                         std::move(thumbnails))),
       cache_(dataFolder),
       worker_([log](const QString& what) { log->write(what); }) {}
 
@@ -22,6 +24,15 @@ void Connector::start() {
     window_ =
         dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
     worker_.start();
+    // Tiles are made in batches queued behind the application's requests; like the device's
+    // events, they hold the work weakly.
+    work_->setLaterPoster([post = worker_.poster(),
+                           weak = std::weak_ptr<DeviceWork>(work_)](DeviceWork::Later later) {
+        post([weak, later = std::move(later)](const std::atomic_bool& stopping) {
+            if (auto work = weak.lock())
+                later(*work, stopping);
+        });
+    });
     // The source may call this from its own thread, even while the connector is being destroyed:
     // it holds the work weakly and posts through a queue that drops what comes after stop().
     work_->source().startWatching([post = worker_.poster(), weak = std::weak_ptr<DeviceWork>(

@@ -5,6 +5,7 @@
 #include "connector/JobQueue.h"
 #include "connector/LocalCache.h"
 #include "connector/ReplySink.h"
+#include "connector/ThumbnailCache.h"
 #include "platform/MessageDispatcher.h"
 
 #include <QObject>
@@ -24,7 +25,8 @@ class Connector : public QObject {
     Q_OBJECT
 public:
     Connector(std::unique_ptr<DeviceSource> source, QString dataFolder,
-              std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies);
+              std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
+              ThumbnailSettings thumbnails = ThumbnailSettings::standard({}));
     ~Connector() override;
 
     // Removes what an earlier connector left half-written, creates the window and starts watching

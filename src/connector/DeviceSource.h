@@ -16,6 +16,8 @@ namespace lumidrop {
 struct DeviceEntry {
     QString name;
     bool isFolder = false;
+    std::int64_t size = -1;       // files; -1 when not known
+    std::int64_t modifiedMs = 0;  // ms since 1970 UTC; 0 when not known
 };
 
 // An open device file, read sequentially from the position given by seek.

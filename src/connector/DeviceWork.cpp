@@ -1,16 +1,24 @@
 #include "connector/DeviceWork.h"
 
 #include "connector/ArrivalCopier.h"
+#include "connector/DeviceMediaStore.h"
 #include "connector/Fetcher.h"
+#include "connector/LocalCache.h"
+#include "connector/ThumbnailRun.h"
+#include "devicelink/LocalNames.h"
+#include "media/CameraRoll.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace lumidrop {
 
 DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
-                       std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies)
+                       std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
+                       ThumbnailSettings thumbnails)
     : log_(std::move(log)),
       replies_(std::move(replies)),
       source_(std::move(source)),
-      dataFolder_(std::move(dataFolder)) {}
+      dataFolder_(std::move(dataFolder)),
+      thumbnails_(std::move(thumbnails)) {}
 
 void DeviceWork::reply(DeviceReply reply) {
     if (reply != DeviceReply::None)
@@ -19,8 +27,10 @@ void DeviceWork::reply(DeviceReply reply) {
 
 void DeviceWork::onDeviceEvent(const DeviceEvent& event, const std::atomic_bool& stopping) {
     auto step = session_.onEvent(event);
-    if (step.closeSource)
+    if (step.closeSource) {
+        ++arrival_;
         source_->close();
+    }
     reply(step.reply);
     while (step.open && !stopping) {
         const QString id = *step.open;
@@ -31,16 +41,69 @@ void DeviceWork::onDeviceEvent(const DeviceEvent& event, const std::atomic_bool&
         reply(answer);
         step.open.reset();
         if (answer == DeviceReply::Reached)
-            arrive(stopping);
+            arrive(id, stopping);
     }
 }
 
-void DeviceWork::arrive(const std::atomic_bool& stopping) {
-    const QString fileList = ArrivalCopier(*source_, dataFolder_, *log_, stopping).run();
+void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
+    const int arrival = ++arrival_;
+    ArrivalCopier::Arrival copied = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
     // A device that left while its files were copied is reported gone by the event that follows.
-    if (stopping || !source_->isPresent())
+    if (copied.stopped || stopping || !source_->isPresent())
         return;
-    replies_->text(fileList);
+    std::shared_ptr<ThumbnailRun> run;
+    if (copied.cameraRoll)
+        run = publishCameraRoll(id, std::move(*copied.cameraRoll), &copied.codes);
+    replies_->text(protocol::fileListText(copied.codes));
+    if (!run)
+        return;
+    const QList<int> cached = run->takeCached();
+    if (!cached.isEmpty())
+        replies_->thumbnailsReady(rangesOf(cached));
+    makeThumbnails(run, arrival, stopping);
+}
+
+std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, CameraAssets assets,
+                                                            QStringList* codes) {
+    ThumbnailCache cache(thumbnails_, id);
+    if (!cache.prepare())
+        log_->write(QStringLiteral("cannot make the thumbnail folder %1").arg(cache.folder()));
+    CameraRollList list;
+    list.thumbnailFolder = cache.folder();
+    list.assets = std::move(assets);
+    for (const CameraAsset& asset : list.assets)
+        list.thumbnailNames << ThumbnailCache::nameFor(asset);
+    const QString path = LocalCache(dataFolder_).filePath(localnames::kCameraRollList);
+    if (!AtomicFileWriter::write(path, list.toJson(), Placement::Replace, LocalCache::kFileMode)) {
+        log_->write(QStringLiteral("cannot write the Camera Roll list %1").arg(path));
+        return nullptr;
+    }
+    *codes << QLatin1String(localnames::kCodeCameraRollList);
+    DeviceMediaStore store(*source_);
+    PhoneThumbnails phone = PhoneThumbnails::index(store, CameraRoll::folders(list.assets));
+    return std::make_shared<ThumbnailRun>(std::move(list), cache, std::move(phone),
+                                          thumbnails_.tileSide);
+}
+
+void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
+                                const std::atomic_bool& stopping) {
+    DeviceMediaStore store(*source_);
+    while (!run->done()) {
+        // The device left, or another arrived: these tiles are no one's any more.
+        if (stopping || arrival != arrival_ || !source_->isPresent())
+            return;
+        const QList<int> made = run->makeNext(store, stopping);
+        if (!made.isEmpty())
+            replies_->thumbnailsReady(rangesOf(made));
+        if (later_ && !run->done()) {
+            later_([run, arrival](DeviceWork& work, const std::atomic_bool& stop) {
+                work.makeThumbnails(run, arrival, stop);
+            });
+            return;
+        }
+    }
+    if (run->cache().trim() > 0)
+        log_->write(QStringLiteral("thumbnail cache over its size: the oldest tiles removed"));
 }
 
 void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& stopping) {

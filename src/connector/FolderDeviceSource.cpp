@@ -1,5 +1,6 @@
 #include "connector/FolderDeviceSource.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,7 +99,9 @@ std::optional<std::vector<DeviceEntry>> FolderDeviceSource::list(const QString& 
     std::vector<DeviceEntry> entries;
     const auto infos = QDir(*local).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& info : infos) entries.push_back({info.fileName(), info.isDir()});
+    for (const QFileInfo& info : infos)
+        entries.push_back({info.fileName(), info.isDir(), info.isDir() ? -1 : info.size(),
+                           info.lastModified().toMSecsSinceEpoch()});
     return entries;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "devicelink/CameraRollList.h"
 #include "devicelink/ConnectorProtocol.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +25,10 @@ public:
     }
     void requestDone(std::uint64_t request) {
         send(protocol::ReplyKind::Text, protocol::kReplyPhotoDone, request);
+    }
+    // Tiles of the Camera Roll list ready in its thumbnail folder (index ranges of the list).
+    void thumbnailsReady(const QList<IndexRange>& ranges) {
+        send(protocol::ReplyKind::ThumbnailsReady, indexRangesText(ranges), 0);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <libimobiledevice/lockdown.h>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace lumidrop {
 
@@ -31,6 +33,7 @@ struct FileInfo {
     bool isFolder = false;
     bool isFile = false;
     std::int64_t size = 0;
+    std::int64_t modifiedMs = 0;
 };
 
 std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
@@ -49,6 +52,8 @@ std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
             info.isFile = qstrcmp(pairs[i + 1], "S_IFREG") == 0;
         } else if (key == "st_size") {
             info.size = QByteArray(pairs[i + 1]).toLongLong();
+        } else if (key == "st_mtime") {
+            info.modifiedMs = QByteArray(pairs[i + 1]).toLongLong() / 1000000;  // nanoseconds
         }
     }
     afc_dictionary_free(pairs);
@@ -110,12 +115,22 @@ void onIdeviceEvent(const idevice_event_t* event, void* userData) {
 
 }  // namespace
 
+// Several AFC connections to one device: each answers one request at a time, so files read from
+// several threads (tiles of the Camera Roll) overlap their round trips only on connections of
+// their own. Listings use the first.
 struct UsbDeviceSource::Connection {
+    static constexpr int kAfcConnections = 4;
+
     idevice_t device = nullptr;
-    afc_client_t afc = nullptr;
+    std::vector<afc_client_t> afcs;
+    std::atomic<unsigned> next{0};
+
+    afc_client_t afc() const { return afcs.front(); }
+    // The connection for the next file opened.
+    afc_client_t forNextFile() { return afcs[next++ % afcs.size()]; }
+
     ~Connection() {
-        if (afc)
-            afc_client_free(afc);
+        for (afc_client_t afc : afcs) afc_client_free(afc);
         if (device)
             idevice_free(device);
     }
@@ -162,14 +177,21 @@ DeviceAccess UsbDeviceSource::open(const QString& udid) {
     lockdownd_client_t lockdown = nullptr;
     lockdownd_error_t result =
         lockdownd_client_new_with_handshake(connection->device, &lockdown, "orvellpx");
-    if (result == LOCKDOWN_E_SUCCESS) {
+    for (int i = 0; result == LOCKDOWN_E_SUCCESS && i < Connection::kAfcConnections; ++i) {
         lockdownd_service_descriptor_t service = nullptr;
-        result = lockdownd_start_service(lockdown, "com.apple.afc", &service);
-        if (result == LOCKDOWN_E_SUCCESS &&
-            afc_client_new(connection->device, service, &connection->afc) != AFC_E_SUCCESS)
-            result = LOCKDOWN_E_UNKNOWN_ERROR;
+        lockdownd_error_t started = lockdownd_start_service(lockdown, "com.apple.afc", &service);
+        afc_client_t afc = nullptr;
+        if (started == LOCKDOWN_E_SUCCESS &&
+            afc_client_new(connection->device, service, &afc) != AFC_E_SUCCESS)
+            started = LOCKDOWN_E_UNKNOWN_ERROR;
         if (service)
             lockdownd_service_descriptor_free(service);
+        if (started == LOCKDOWN_E_SUCCESS)
+            connection->afcs.push_back(afc);
+        else if (i == 0)
+            result = started;  // the first is needed; further ones only speed reads up
+        else
+            break;
     }
     if (lockdown)
         lockdownd_client_free(lockdown);
@@ -195,7 +217,7 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
     if (!connection_ || !afc)
         return std::nullopt;
     char** names = nullptr;
-    const afc_error_t error = afc_read_directory(connection_->afc, afc->constData(), &names);
+    const afc_error_t error = afc_read_directory(connection_->afc(), afc->constData(), &names);
     if (isTransportError(error))
         present_ = false;
     if (error != AFC_E_SUCCESS || !names)
@@ -206,9 +228,10 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
         const QString name = QString::fromUtf8(names[i]);
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        const auto info = fileInfo(connection_->afc, base + '/' + names[i], present_);
+        const auto info = fileInfo(connection_->afc(), base + '/' + names[i], present_);
         if (info && (info->isFolder || info->isFile))
-            entries.push_back({name, info->isFolder});
+            entries.push_back(
+                {name, info->isFolder, info->isFolder ? -1 : info->size, info->modifiedMs});
     }
     afc_dictionary_free(names);
     std::sort(entries.begin(), entries.end(),
@@ -220,7 +243,7 @@ std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
     const auto afc = afcPath(path);
     if (!connection_ || !afc)
         return std::nullopt;
-    const auto info = fileInfo(connection_->afc, *afc, present_);
+    const auto info = fileInfo(connection_->afc(), *afc, present_);
     if (!info || !info->isFile)
         return std::nullopt;
     return info->size;
@@ -230,17 +253,17 @@ std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
     const auto afc = afcPath(path);
     if (!connection_ || !afc)
         return nullptr;
-    const auto info = fileInfo(connection_->afc, *afc, present_);
+    afc_client_t client = connection_->forNextFile();
+    const auto info = fileInfo(client, *afc, present_);
     if (!info || !info->isFile)
         return nullptr;
     uint64_t handle = 0;
-    const afc_error_t error =
-        afc_file_open(connection_->afc, afc->constData(), AFC_FOPEN_RDONLY, &handle);
+    const afc_error_t error = afc_file_open(client, afc->constData(), AFC_FOPEN_RDONLY, &handle);
     if (isTransportError(error))
         present_ = false;
     if (error != AFC_E_SUCCESS)
         return nullptr;
-    return std::make_unique<AfcFile>(connection_->afc, handle, info->size, present_);
+    return std::make_unique<AfcFile>(client, handle, info->size, present_);
 }
 
 }  // namespace lumidrop

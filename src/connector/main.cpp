@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
     const QString dataFolder = installationFolder();
     auto log = std::make_shared<ConnectorLog>(dataFolder + QStringLiteral("orvellpx.log"));
     const DeviceChoice choice = chooseDevice(executableFolder());
-    Connector connector(makeDeviceSource(choice), dataFolder, log,
-                        std::make_unique<TransportReplySink>(log));
+    Connector connector(
+        makeDeviceSource(choice), dataFolder, log, std::make_unique<TransportReplySink>(log),
+        ThumbnailSettings::standard(executableFolder() + QStringLiteral("orvellpx.ini")));
     QObject::connect(&connector, &Connector::finished, &app, &QCoreApplication::quit);
     // Ended by the session or by hand: the same orderly shutdown as on WM_DESTROY.
     TerminationSignals signals;

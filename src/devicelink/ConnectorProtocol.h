@@ -35,8 +35,15 @@ enum class Command : std::uint64_t {
     CopyFile = 6,   // a whole device file to a local path
 };
 
-// dwData of a reply; every other value is a text reply.
-enum class ReplyKind : std::uint64_t { Text = 0, ProgressTotal = 1, ProgressPosition = 2 };
+// dwData of a reply; every other value is a text reply. ThumbnailsReady names the Camera Roll
+// list's items whose tiles are now in its thumbnail folder, as index ranges ("0-59,61-61", never a
+// bare number): applications that do not know it read a text that means nothing to them.
+enum class ReplyKind : std::uint64_t {
+    Text = 0,
+    ProgressTotal = 1,
+    ProgressPosition = 2,
+    ThumbnailsReady = 3,
+};
 
 // Text replies.
 inline constexpr QLatin1StringView kReplyPhotoDone("2");

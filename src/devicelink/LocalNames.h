@@ -6,7 +6,11 @@ namespace lumidrop::localnames {
 
 // The connector's copies of the device files in the installation folder, and the codes that
 // announce them in a file list. Both processes must agree on these names.
-inline constexpr QLatin1StringView kPhotosSqlite("Pdsq.ant");      // code "1"
+inline constexpr QLatin1StringView kPhotosSqlite("Pdsq.ant");  // code "1"
+// The database's write-ahead log and its index, copied with it: SQLite finds them by these names.
+inline constexpr QLatin1StringView kPhotosSqliteWal("Pdsq.ant-wal");
+inline constexpr QLatin1StringView kPhotosSqliteShm("Pdsq.ant-shm");
+inline constexpr QLatin1StringView kCameraRollList("Pdas.ant");    // code "10"
 inline constexpr QLatin1StringView kCameraRollThumbs("Pdst.ant");  // code "8" (158) or "2" (120)
 inline constexpr QLatin1StringView kPhotoDatabase("Pdbp.ant");     // code "3"
 inline constexpr QLatin1StringView kF3009Thumbs("Pdaq.ant");       // code "4"
@@ -22,6 +26,7 @@ inline constexpr char kCodeBth5[] = "5";
 inline constexpr char kCodeF3039[] = "6";
 inline constexpr char kCodeBth7[] = "7";
 inline constexpr char kCode158x158[] = "8";
+inline constexpr char kCodeCameraRollList[] = "10";
 
 // Which device file the connector copies to which local name, and the code announcing it (empty:
 // copied but never announced). Tried in this order; a local name already filled by an earlier row
@@ -40,10 +45,21 @@ inline constexpr DeviceFileCopy kDeviceFileCopies[] = {
     {QLatin1StringView("Photos/Thumbs/F3004_1.ithmb"), kF3004Thumbs, ""},
 };
 
+// The companions of "PhotoData/Photos.sqlite", copied only together with it.
+struct DatabaseCompanion {
+    QLatin1StringView suffix;
+    QLatin1StringView localName;
+};
+inline constexpr DatabaseCompanion kPhotosSqliteCompanions[] = {
+    {QLatin1StringView("-wal"), kPhotosSqliteWal},
+    {QLatin1StringView("-shm"), kPhotosSqliteShm},
+};
+
 // Every local file that holds one device's data in the installation folder (the camera folder
 // aside): what a newly arrived device does not provide must not stay behind.
 inline constexpr QLatin1StringView kDeviceDataFiles[] = {
-    kPhotosSqlite, kCameraRollThumbs, kPhotoDatabase, kF3009Thumbs, kF3004Thumbs, kFetchedPicture,
+    kPhotosSqlite,  kPhotosSqliteWal, kPhotosSqliteShm, kCameraRollList, kCameraRollThumbs,
+    kPhotoDatabase, kF3009Thumbs,     kF3004Thumbs,     kFetchedPicture,
 };
 
 }  // namespace lumidrop::localnames

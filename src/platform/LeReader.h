@@ -9,13 +9,22 @@
 
 namespace lumidrop {
 
-// Bounds-checked little-endian reads at absolute positions of a byte buffer.
-// A read that would leave the buffer returns 0 (or an empty view) and marks the
+// The order of a multi-byte value's bytes. The device's own formats are little-endian; EXIF may be
+// either ("II" or "MM"), and ISO base media boxes (HEIF, QuickTime) are big-endian.
+enum class ByteOrder { Little, Big };
+
+// Bounds-checked reads at absolute positions of a byte buffer, little-endian unless told
+// otherwise. A read that would leave the buffer returns 0 (or an empty view) and marks the
 // reader failed for good, so a parser of a corrupt file can stop quietly by
 // testing ok() once per record instead of after every field.
 class LeReader {
 public:
-    explicit LeReader(QByteArrayView data) : data_(data) {}
+    explicit LeReader(QByteArrayView data, ByteOrder order = ByteOrder::Little)
+        : data_(data), order_(order) {}
+
+    ByteOrder byteOrder() const { return order_; }
+    // For formats that say their byte order inside (a TIFF header).
+    void setByteOrder(ByteOrder order) { order_ = order; }
 
     bool ok() const { return ok_; }
     void fail() { ok_ = false; }
@@ -49,18 +58,23 @@ private:
         }
         std::uint64_t value = 0;
         const auto* p = reinterpret_cast<const unsigned char*>(data_.data()) + pos;
-        for (unsigned i = 0; i < width; ++i) value |= std::uint64_t(p[i]) << (8 * i);
+        for (unsigned i = 0; i < width; ++i) {
+            const unsigned shift = order_ == ByteOrder::Little ? i : width - 1 - i;
+            value |= std::uint64_t(p[i]) << (8 * shift);
+        }
         return value;
     }
 
     QByteArrayView data_;
+    ByteOrder order_;
     bool ok_ = true;
 };
 
-// Little-endian appends, for the writers of the same formats (frames, demo device).
+// Appends in the same byte orders, for the writers of the same formats (frames, demo device).
 class LeWriter {
 public:
-    explicit LeWriter(QByteArray& out) : out_(out) {}
+    explicit LeWriter(QByteArray& out, ByteOrder order = ByteOrder::Little)
+        : out_(out), order_(order) {}
     void u8(std::uint8_t v) { out_.append(char(v)); }
     void u16(std::uint16_t v) { put(v, 2); }
     void u32(std::uint32_t v) { put(v, 4); }
@@ -68,15 +82,19 @@ public:
     void bytes(QByteArrayView b) { out_.append(b); }
     // Overwrites a 32-bit field already written, for lengths known only at the end.
     void patchU32(qsizetype pos, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out_[pos + i] = char((v >> (8 * i)) & 0xFF);
+        for (unsigned i = 0; i < 4; ++i) out_[pos + i] = char((v >> (8 * shift(i, 4))) & 0xFF);
     }
     qsizetype pos() const { return out_.size(); }
 
 private:
+    unsigned shift(unsigned i, unsigned width) const {
+        return order_ == ByteOrder::Little ? i : width - 1 - i;
+    }
     void put(std::uint64_t v, unsigned width) {
-        for (unsigned i = 0; i < width; ++i) out_.append(char((v >> (8 * i)) & 0xFF));
+        for (unsigned i = 0; i < width; ++i) out_.append(char((v >> (8 * shift(i, width))) & 0xFF));
     }
     QByteArray& out_;
+    ByteOrder order_;
 };
 
 }  // namespace lumidrop

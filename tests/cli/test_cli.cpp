@@ -219,3 +219,28 @@ TEST_F(CliTest, ExportNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"0 (1).jpg", "0.jpg", "1.JPG"}));
 }
+
+// The modern demo device through the tool: made, listed and its tiles written, the device folder's
+// database left as it was.
+TEST(CliModern, MakesListsAndTilesAPhoneOfToday) {
+    QTemporaryDir dir;
+    const QString device = dir.filePath("modern");
+    const CliRun made = runTool({"make-demo-device", device, "--modern"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QByteArray log = readFile(device + "/PhotoData/Photos.sqlite-wal");
+    ASSERT_FALSE(log.isEmpty());
+
+    const CliRun listed = runTool({"camera-roll", device, "--tiles", dir.filePath("tiles")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QList<QByteArray> lines = listed.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 9);  // ten assets, one trashed; the Live Photo's video is no asset
+    EXPECT_TRUE(lines.last().contains("\"path\":\"DCIM/101APPLE/IMG_0010.HEIC\""));
+    EXPECT_TRUE(lines[5].contains("\"missing\":true"));
+    // Every asset with a picture on the phone has its tile; the iCloud-only one has none.
+    EXPECT_EQ(QDir(dir.filePath("tiles")).entryList(QDir::Files).size(), 8);
+    EXPECT_FALSE(QImage(dir.filePath("tiles/1.jpg")).isNull());
+    EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite-wal"), log);
+
+    EXPECT_NE(
+        runTool({"make-demo-device", dir.filePath("x"), "--modern", "--asset-table"}).exitCode, 0);
+}

@@ -27,3 +27,23 @@ TEST(LeReader, HasNeverOverflows) {
     EXPECT_TRUE(r.bytes(UINT64_MAX - 1, 4).isEmpty());
     EXPECT_FALSE(r.ok());
 }
+
+TEST(LeReader, ReadsBigEndianAndSwitchesOrderForTiffHeaders) {
+    const QByteArray data("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    lumidrop::LeReader r(data, lumidrop::ByteOrder::Big);
+    EXPECT_EQ(r.u16(0), 0x0102);
+    EXPECT_EQ(r.u32(4), 0x05060708u);
+    EXPECT_EQ(r.u64(0), 0x0102030405060708ull);
+    r.setByteOrder(lumidrop::ByteOrder::Little);
+    EXPECT_EQ(r.u16(0), 0x0201);
+    r.setByteOrder(lumidrop::ByteOrder::Big);
+    EXPECT_EQ(r.u16(7), 0);  // straddles the end in either order
+    EXPECT_FALSE(r.ok());
+
+    QByteArray out;
+    lumidrop::LeWriter w(out, lumidrop::ByteOrder::Big);
+    w.u16(0x0102);
+    w.u32(0);
+    w.patchU32(2, 0x03040506);
+    EXPECT_EQ(out, QByteArray("\x01\x02\x03\x04\x05\x06", 6));
+}

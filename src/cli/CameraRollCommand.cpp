@@ -1,0 +1,118 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "media/CameraRoll.h"
+#include "media/Thumbnailer.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace lumidrop::cli {
+
+namespace {
+
+constexpr char kUsage[] = "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]";
+
+// Counts what every file opened through it gives, for the share of the originals read.
+class CountingFolder : public MediaStore {
+public:
+    explicit CountingFolder(const QString& root) : folder_(root) {}
+    std::optional<std::vector<MediaEntry>> list(const QString& path) override {
+        return folder_.list(path);
+    }
+    std::unique_ptr<RangedSource> open(const QString& path) override {
+        auto inner = folder_.open(path);
+        return inner ? std::make_unique<Counted>(std::move(inner), &bytesRead) : nullptr;
+    }
+    std::int64_t bytesRead = 0;
+
+private:
+    class Counted : public RangedSource {
+    public:
+        Counted(std::unique_ptr<RangedSource> inner, std::int64_t* total)
+            : inner_(std::move(inner)), total_(total) {}
+        std::int64_t size() const override { return inner_->size(); }
+
+    protected:
+        std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override {
+            *total_ += count;
+            return inner_->read(offset, count);
+        }
+
+    private:
+        std::unique_ptr<RangedSource> inner_;
+        std::int64_t* total_;
+    };
+    LocalMediaFolder folder_;
+};
+
+}  // namespace
+
+// lumidrop camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]: the Camera Roll of a phone
+// of today (ZASSET, else DCIM/) as one JSON object per asset; with --tiles, each asset's tile as
+// OUT_DIR/<index>.jpg. The device folder's files are only read: the database is listed from a
+// private copy of it and its log.
+int runCameraRoll(const QStringList& args) {
+    if (args.isEmpty())
+        throw CliError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+    const QString root = args[0];
+    QString tiles;
+    int side = 160;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--tiles") && i + 1 < args.size())
+            tiles = args[++i];
+        else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
+            side = int(parseNumber(args[++i], 16, 4096, QStringLiteral("PIXELS")));
+        else
+            throw CliError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+    }
+    if (!QFileInfo(root).isDir())
+        throw CliError(QStringLiteral("no such folder: %1").arg(root));
+
+    QTemporaryDir copy;
+    const QString database = copy.path() + QStringLiteral("/Photos.sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString from =
+            QDir(root).filePath(QStringLiteral("PhotoData/Photos.sqlite")) + QLatin1String(suffix);
+        if (QFileInfo(from).isFile())
+            QFile::copy(from, database + QLatin1String(suffix));
+    }
+    CountingFolder store(root);
+    const CameraAssets assets = CameraRoll::list(database, store);
+    CameraRollList list;
+    list.assets = assets;
+    const auto items =
+        QJsonDocument::fromJson(list.toJson()).object().value(QStringLiteral("assets")).toArray();
+    for (const QJsonValue& item : items) printJson(item.toObject());
+
+    if (tiles.isEmpty())
+        return 0;
+    QDir().mkpath(tiles);
+    const ThumbnailMaker maker(side);
+    const PhoneThumbnails phone = PhoneThumbnails::index(store, CameraRoll::folders(assets));
+    std::int64_t originals = 0;
+    int made = 0;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const auto tile =
+            maker.make(store, assets[i].devicePath, phone.find(store, assets[i].devicePath));
+        originals += std::max<std::int64_t>(assets[i].size, 0);
+        if (!tile)
+            continue;
+        const QString out = QDir(tiles).filePath(QStringLiteral("%1.jpg").arg(i));
+        if (!AtomicFileWriter::write(out, tile->jpeg, Placement::Replace))
+            throw CliError(QStringLiteral("cannot write %1").arg(out));
+        ++made;
+    }
+    printLine(QStringLiteral("%1 tiles from %2 assets; %3 bytes read of %4 in the originals")
+                  .arg(made)
+                  .arg(assets.size())
+                  .arg(store.bytesRead)
+                  .arg(originals));
+    return 0;
+}
+
+}  // namespace lumidrop::cli

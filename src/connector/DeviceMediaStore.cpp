@@ -1,0 +1,37 @@
+#include "connector/DeviceMediaStore.h"
+
+namespace lumidrop {
+
+std::optional<std::vector<MediaEntry>> DeviceMediaStore::list(const QString& path) {
+    const auto entries = source_.list(path);
+    if (!entries)
+        return std::nullopt;
+    std::vector<MediaEntry> found;
+    found.reserve(entries->size());
+    for (const DeviceEntry& e : *entries)
+        found.push_back({e.name, e.isFolder, e.size, e.modifiedMs});
+    return found;
+}
+
+std::unique_ptr<RangedSource> DeviceMediaStore::open(const QString& path) {
+    auto file = source_.openFile(path);
+    if (!file)
+        return nullptr;
+    return std::make_unique<DeviceFileSource>(std::move(file));
+}
+
+std::optional<QByteArray> DeviceFileSource::readChecked(std::int64_t offset, std::int64_t count) {
+    if (!file_->seek(offset))
+        return std::nullopt;
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t n = file_->read(bytes.data() + done, count - done);
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return bytes;
+}
+
+}  // namespace lumidrop

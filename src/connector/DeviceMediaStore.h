@@ -1,0 +1,34 @@
+#pragma once
+
+#include "connector/DeviceSource.h"
+#include "media/MediaStore.h"
+
+namespace lumidrop {
+
+// The device as the media readers see it: its folders, and its files read by byte ranges through
+// the device source (a seek and a read per range). Files may be read from several threads at once
+// while the source stays open.
+class DeviceMediaStore : public MediaStore {
+public:
+    explicit DeviceMediaStore(DeviceSource& source) : source_(source) {}
+    std::optional<std::vector<MediaEntry>> list(const QString& path) override;
+    std::unique_ptr<RangedSource> open(const QString& path) override;
+
+private:
+    DeviceSource& source_;
+};
+
+// One open device file as a ranged source.
+class DeviceFileSource : public RangedSource {
+public:
+    explicit DeviceFileSource(std::unique_ptr<DeviceFile> file) : file_(std::move(file)) {}
+    std::int64_t size() const override { return file_->size(); }
+
+protected:
+    std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override;
+
+private:
+    std::unique_ptr<DeviceFile> file_;
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,115 @@
+#include "demo/ExifWriter.h"
+
+#include <vector>
+
+namespace lumidrop {
+
+namespace {
+
+struct Field {
+    std::uint16_t tag;
+    std::uint16_t type;  // 2 ASCII, 3 SHORT, 4 LONG
+    std::uint32_t count;
+    QByteArray data;       // the value's bytes, written in the block's byte order
+    bool pointer = false;  // a LONG patched later to an offset
+};
+
+QByteArray ascii(const QString& text) {
+    return text.toLatin1() + '\0';
+}
+
+// Writes one IFD at the current end of out: entries, the next IFD's offset (0), then the values
+// that do not fit in four bytes. Returns where each pointer field's value lies, in order.
+std::vector<qsizetype> writeIfd(QByteArray& out, ByteOrder order, const std::vector<Field>& fields,
+                                qsizetype* nextIfdAt) {
+    LeWriter w(out, order);
+    const qsizetype start = out.size();
+    w.u16(std::uint16_t(fields.size()));
+    qsizetype extra = start + 2 + qsizetype(fields.size()) * 12 + 4;
+    std::vector<qsizetype> pointers;
+    QByteArray values;
+    for (const Field& f : fields) {
+        w.u16(f.tag);
+        w.u16(f.type);
+        w.u32(f.count);
+        if (f.pointer)
+            pointers.push_back(out.size());
+        if (f.data.size() <= 4) {
+            out.append(f.data.leftJustified(4, '\0'));
+        } else {
+            w.u32(std::uint32_t(extra + values.size()));
+            values.append(f.data);
+            if (values.size() % 2)
+                values.append('\0');
+        }
+    }
+    *nextIfdAt = out.size();
+    w.u32(0);
+    out.append(values);
+    return pointers;
+}
+
+QByteArray shortValue(std::uint16_t v, ByteOrder order) {
+    QByteArray b;
+    LeWriter(b, order).u16(v);
+    return b;
+}
+
+QByteArray longValue(std::uint32_t v, ByteOrder order) {
+    QByteArray b;
+    LeWriter(b, order).u32(v);
+    return b;
+}
+
+}  // namespace
+
+QByteArray ExifWriter::tiff(const ExifFields& f) {
+    const ByteOrder order = f.order;
+    QByteArray out = order == ByteOrder::Big ? QByteArray("MM") : QByteArray("II");
+    LeWriter w(out, order);
+    w.u16(42);
+    w.u32(8);
+    std::vector<Field> ifd0 = {
+        {0x010F, 2, std::uint32_t(ascii(f.make).size()), ascii(f.make)},
+        {0x0110, 2, std::uint32_t(ascii(f.model).size()), ascii(f.model)},
+        {0x0112, 3, 1, shortValue(std::uint16_t(f.orientation), order)},
+        {0x8769, 4, 1, longValue(0, order), true},
+    };
+    qsizetype ifd0Next = 0;
+    const auto exifPointer = writeIfd(out, order, ifd0, &ifd0Next);
+
+    // The EXIF IFD.
+    w.patchU32(exifPointer[0], std::uint32_t(out.size()));
+    std::vector<Field> exif = {
+        {0x9003, 2, std::uint32_t(ascii(f.dateTimeOriginal).size()), ascii(f.dateTimeOriginal)}};
+    if (!f.offsetTimeOriginal.isEmpty())
+        exif.push_back({0x9011, 2, std::uint32_t(ascii(f.offsetTimeOriginal).size()),
+                        ascii(f.offsetTimeOriginal)});
+    qsizetype unused = 0;
+    writeIfd(out, order, exif, &unused);
+
+    if (!f.thumbnailJpeg.isEmpty()) {
+        w.patchU32(ifd0Next, std::uint32_t(out.size()));
+        std::vector<Field> ifd1 = {
+            {0x0103, 3, 1, shortValue(6, order)},  // JPEG compression
+            {0x0201, 4, 1, longValue(0, order), true},
+            {0x0202, 4, 1, longValue(std::uint32_t(f.thumbnailJpeg.size()), order)},
+        };
+        const auto thumbPointer = writeIfd(out, order, ifd1, &unused);
+        w.patchU32(thumbPointer[0], std::uint32_t(out.size()));
+        out.append(f.thumbnailJpeg);
+    }
+    return out;
+}
+
+QByteArray ExifWriter::insertIntoJpeg(const QByteArray& jpeg, const QByteArray& tiff) {
+    const qsizetype length = 2 + 6 + tiff.size();
+    if (!jpeg.startsWith("\xFF\xD8") || length > 0xFFFF)
+        return {};
+    QByteArray segment("\xFF\xE1");
+    LeWriter(segment, ByteOrder::Big).u16(std::uint16_t(length));
+    segment.append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+}  // namespace lumidrop

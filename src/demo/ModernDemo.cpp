@@ -1,0 +1,382 @@
+#include "demo/ModernDemo.h"
+
+#include "demo/DemoPainter.h"
+#include "demo/ExifWriter.h"
+#include "demo/HeicWriter.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "platform/AtomicFileWriter.h"
+#include "platform/LeReader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTransform>
+
+#include <cstdio>
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace lumidrop {
+
+namespace {
+
+// 2024-06-01 09:00:00 UTC in Core Data seconds (from 2001-01-01).
+constexpr double kFirstCreated = 738925200.0;
+constexpr int kPhoneThumbnailSide = 256;
+
+struct Spec {
+    int number;
+    const char* path;
+    ModernDemoAsset::Kind kind;
+    int subtype;
+    DemoShape shape;  // as seen
+    int orientation;
+    double hoursAfterFirst;
+    bool trashed = false;
+    bool iCloudOnly = false;
+    bool onlyInLog = false;
+    bool phoneThumbnail = false;
+    bool embedded = true;
+};
+
+using K = ModernDemoAsset::Kind;
+const Spec kSpecs[] = {
+    {1, "DCIM/100APPLE/IMG_0001.HEIC", K::Photo, 0, DemoShape::Landscape, 1, 0, false, false, false,
+     true},
+    {2, "DCIM/100APPLE/IMG_0002.JPG", K::Photo, 0, DemoShape::Portrait, 6, 1},
+    {3, "DCIM/100APPLE/IMG_0003.PNG", K::Photo, 10, DemoShape::Portrait, 1, 2, false, false, false,
+     false, false},
+    {4, "DCIM/100APPLE/IMG_0004.HEIC", K::LivePhoto, 2, DemoShape::Landscape, 1, 3},
+    {5, "DCIM/100APPLE/IMG_0005.MOV", K::Video, 0, DemoShape::Wide, 1, 4, false, false, false, true,
+     false},
+    {6, "DCIM/101APPLE/IMG_0006.HEIC", K::Photo, 0, DemoShape::Square, 1, 5, true},
+    {7, "DCIM/101APPLE/IMG_0007.HEIC", K::Photo, 0, DemoShape::Landscape, 1, 6, false, true},
+    {8, "DCIM/101APPLE/IMG_0008.HEIC", K::Photo, 0, DemoShape::Portrait, 6, 8},
+    // Taken before IMG_0008: the order is the capture order, not the names'.
+    {9, "DCIM/101APPLE/IMG_0009.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7, false, false, false,
+     false, false},
+    {10, "DCIM/101APPLE/IMG_0010.HEIC", K::Photo, 0, DemoShape::Square, 1, 9, false, false, true},
+};
+
+QSize shownSize(DemoShape shape, int side) {
+    switch (shape) {
+        case DemoShape::Landscape:
+            return {side, side * 3 / 4};
+        case DemoShape::Portrait:
+            return {side * 3 / 4, side};
+        case DemoShape::Square:
+            return {side * 3 / 4, side * 3 / 4};
+        case DemoShape::Wide:
+            return {side, side * 9 / 16};
+    }
+    return {side, side};
+}
+
+// A photo's grain: real photos do not compress to nothing, and the share of a file that a tile
+// costs is measured against realistic sizes.
+QImage withGrain(const QImage& picture, int seed) {
+    QImage out = picture.convertToFormat(QImage::Format_RGB888);
+    quint32 x = 2166136261u ^ quint32(seed);
+    for (int row = 0; row < out.height(); ++row) {
+        uchar* p = out.scanLine(row);
+        for (int i = 0; i < out.width() * 3; ++i) {
+            x = x * 1664525u + 1013904223u;
+            p[i] = uchar(std::clamp(int(p[i]) + int(x >> 28) - 8, 0, 255));
+        }
+    }
+    return out;
+}
+
+// The stored picture of a shown one: orientation 6 means "turn right to show", so the camera
+// stored it turned left.
+QImage storedFor(const QImage& shown, int orientation) {
+    return orientation == 6 ? shown.transformed(QTransform().rotate(270)) : shown;
+}
+
+QString exifDate(double created) {
+    return QDateTime::fromSecsSinceEpoch(qint64(created + 978307200.0), QTimeZone::utc())
+        .addSecs(2 * 3600)
+        .toString(QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+}
+
+QByteArray jpeg(const QImage& picture, int quality) {
+    QString error;
+    return JpegEncoder::encode(picture, quality, &error);
+}
+
+// A QuickTime movie that players and our reader accept as such: "ftyp", a "moov" with its "mvhd"
+// (duration in a timescale of 600), and the "mdat" its frames would be in.
+QByteArray quickTime(double seconds, int seed) {
+    QByteArray out;
+    LeWriter w(out, ByteOrder::Big);
+    w.u32(20);
+    w.bytes("ftypqt  ");
+    w.u32(0);
+    w.bytes("qt  ");
+    w.u32(8 + 8 + 100);
+    w.bytes("moov");
+    w.u32(8 + 100);
+    w.bytes("mvhd");
+    w.u32(0);    // version and flags
+    w.u32(0);    // created
+    w.u32(0);    // modified
+    w.u32(600);  // timescale
+    w.u32(std::uint32_t(seconds * 600));
+    w.u32(0x00010000);  // rate 1.0
+    w.u16(0x0100);      // volume 1.0
+    out.append(10, '\0');
+    const std::uint32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+    for (std::uint32_t m : matrix) w.u32(m);
+    out.append(24, '\0');
+    w.u32(2);  // next track id
+    QByteArray frames(300 * 1024, '\0');
+    quint32 x = 2166136261u ^ quint32(seed);
+    for (char& c : frames) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    w.u32(std::uint32_t(8 + frames.size()));
+    w.bytes("mdat");
+    w.bytes(frames);
+    return out;
+}
+
+}  // namespace
+
+QString ModernDemoAsset::phoneThumbnailPath() const {
+    return QStringLiteral("PhotoData/Thumbnails/V2/") + devicePath + QStringLiteral("/5005.JPG");
+}
+
+ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::move(options)) {
+    for (const Spec& spec : kSpecs) {
+        ModernDemoAsset asset;
+        asset.number = spec.number;
+        asset.devicePath = QString::fromLatin1(spec.path);
+        asset.kind = spec.kind;
+        asset.kindSubtype = spec.subtype;
+        asset.trashed = spec.trashed;
+        asset.iCloudOnly = spec.iCloudOnly;
+        asset.onlyInLog = spec.onlyInLog;
+        asset.phoneThumbnail = spec.phoneThumbnail;
+        asset.embeddedThumbnail =
+            spec.embedded && !asset.devicePath.endsWith(QLatin1String(".PNG"));
+        asset.orientation = spec.orientation;
+        asset.shown = shownSize(spec.shape, options_.pictureSide);
+        asset.created = kFirstCreated + spec.hoursAfterFirst * 3600;
+        asset.uuid =
+            QStringLiteral("0DE30000-0000-4000-8000-%1").arg(spec.number, 12, 10, QLatin1Char('0'));
+        if (spec.kind == K::Video)
+            asset.duration = 4.5;
+        else
+            asset.upright = DemoPainter::draw(spec.number, asset.shown, DemoPhotoStyle::Camera)
+                                .convertToFormat(QImage::Format_RGB888);
+        if (spec.kind == K::LivePhoto)
+            asset.companionPath =
+                asset.devicePath.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".MOV");
+        assets_.append(asset);
+    }
+}
+
+std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* error) const {
+    if (!HeicWriter::canEncode()) {
+        if (error)
+            *error = QStringLiteral("libheif has no HEVC encoder (install libheif's x265 plugin)");
+        return std::nullopt;
+    }
+    QMap<QString, QByteArray> files;
+    for (const ModernDemoAsset& asset : assets_) {
+        const QString type = asset.devicePath.section(QLatin1Char('.'), -1);
+        if (asset.kind == K::Video) {
+            files.insert(asset.devicePath, quickTime(asset.duration, asset.number));
+        } else {
+            const QImage stored = storedFor(asset.upright, asset.orientation);
+            ExifFields exif;
+            exif.orientation = asset.orientation;
+            exif.dateTimeOriginal = exifDate(asset.created);
+            exif.offsetTimeOriginal = QStringLiteral("+02:00");
+            QByteArray bytes;
+            if (type == QLatin1String("HEIC")) {
+                HeicWriter::Options heic;
+                heic.exifOrientation = asset.orientation;
+                heic.exifTiff = ExifWriter::tiff(exif);
+                heic.thumbnailSide = asset.embeddedThumbnail ? 320 : 0;
+                heic.thumbnailFrom = stored;
+                bytes = HeicWriter::encode(withGrain(stored, asset.number), heic, error);
+            } else if (type == QLatin1String("JPG")) {
+                if (asset.embeddedThumbnail)
+                    exif.thumbnailJpeg =
+                        jpeg(stored.scaled(stored.size().scaled(160, 160, Qt::KeepAspectRatio),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                             80);
+                bytes = ExifWriter::insertIntoJpeg(jpeg(withGrain(stored, asset.number), 92),
+                                                   ExifWriter::tiff(exif));
+            } else {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                stored.save(&buffer, "PNG");
+            }
+            if (bytes.isEmpty()) {
+                if (error && error->isEmpty())
+                    *error = QStringLiteral("cannot encode %1").arg(asset.devicePath);
+                return std::nullopt;
+            }
+            if (!asset.iCloudOnly)
+                files.insert(asset.devicePath, bytes);
+        }
+        if (!asset.companionPath.isEmpty())
+            files.insert(asset.companionPath, quickTime(2.8, asset.number + 100));
+        if (asset.phoneThumbnail) {
+            const QImage small = DemoPainter::draw(
+                asset.number,
+                asset.shown.scaled(kPhoneThumbnailSide, kPhoneThumbnailSide, Qt::KeepAspectRatio),
+                DemoPhotoStyle::Camera);
+            files.insert(asset.phoneThumbnailPath(), jpeg(small, 85));
+        }
+    }
+    return files;
+}
+
+bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const {
+    // Built in a folder of its own and copied while the connection is open: closing it would
+    // move the log's rows into the main file.
+    QTemporaryDir building;
+    if (!building.isValid()) {
+        if (error)
+            *error = QStringLiteral("cannot create a temporary folder");
+        return false;
+    }
+    const QString path = building.path() + QStringLiteral("/Photos.sqlite");
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(path);
+        return false;
+    }
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    const auto exec = [&](const QByteArray& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db.get(), sql.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        if (error)
+            *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(message));
+        sqlite3_free(message);
+        return false;
+    };
+    // The table name is one of the two this device variant knows, never outside data.
+    const QByteArray table = options_.assetTable == QLatin1String("ZGENERICASSET")
+                                 ? QByteArray("ZGENERICASSET")
+                                 : QByteArray("ZASSET");
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA wal_autocheckpoint=0") ||
+        !exec("CREATE TABLE " + table +
+              " (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZKIND INTEGER, "
+              "ZKINDSUBTYPE INTEGER, ZTRASHEDSTATE INTEGER, ZHIDDEN INTEGER, ZWIDTH INTEGER, "
+              "ZHEIGHT INTEGER, ZORIENTATION INTEGER, ZDURATION FLOAT, ZDATECREATED TIMESTAMP, "
+              "ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZUUID VARCHAR)"))
+        return false;
+    sqlite3_stmt* insertRaw = nullptr;
+    if (sqlite3_prepare_v2(db.get(),
+                           "INSERT INTO " + table +
+                               " (Z_PK, Z_ENT, Z_OPT, ZKIND, ZKINDSUBTYPE, ZTRASHEDSTATE, ZHIDDEN, "
+                               "ZWIDTH, ZHEIGHT, ZORIENTATION, ZDURATION, ZDATECREATED, "
+                               "ZDIRECTORY, ZFILENAME, ZUUID) VALUES "
+                               "(?1, 3, 1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                           -1, &insertRaw, nullptr) != SQLITE_OK)
+        return exec("SELECT error");
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(insertRaw, sqlite3_finalize);
+    const auto insertRow = [&](const ModernDemoAsset& a) {
+        sqlite3_stmt* s = insert.get();
+        sqlite3_reset(s);
+        const QByteArray folder = a.devicePath.section(QLatin1Char('/'), 0, -2).toUtf8();
+        const QByteArray name = a.devicePath.section(QLatin1Char('/'), -1).toUtf8();
+        const QByteArray uuid = a.uuid.toUtf8();
+        sqlite3_bind_int(s, 1, a.number);
+        sqlite3_bind_int(s, 2, a.kind == K::Video ? 1 : 0);
+        sqlite3_bind_int(s, 3, a.kindSubtype);
+        sqlite3_bind_int(s, 4, a.trashed ? 1 : 0);
+        sqlite3_bind_int(s, 5, a.shown.width());
+        sqlite3_bind_int(s, 6, a.shown.height());
+        sqlite3_bind_int(s, 7, a.orientation);
+        sqlite3_bind_double(s, 8, a.duration);
+        sqlite3_bind_double(s, 9, a.created);
+        sqlite3_bind_text(s, 10, folder.constData(), int(folder.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 11, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 12, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
+        return sqlite3_step(s) == SQLITE_DONE || exec("SELECT error");
+    };
+    for (const ModernDemoAsset& a : assets_)
+        if (!a.onlyInLog && !insertRow(a))
+            return false;
+    // Everything so far goes into the main file; the newest photo stays in the log.
+    if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+        return false;
+    for (const ModernDemoAsset& a : assets_)
+        if (a.onlyInLog && !insertRow(a))
+            return false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile file(path + QLatin1String(suffix));
+        if (!file.open(QIODevice::ReadOnly) ||
+            !AtomicFileWriter::write(
+                root + QStringLiteral("/PhotoData/Photos.sqlite") + QLatin1String(suffix),
+                file.readAll(), Placement::Replace)) {
+            if (error)
+                *error = QStringLiteral("cannot copy %1%2").arg(path, QLatin1String(suffix));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {
+    const auto files = encodeFiles(error);
+    if (!files)
+        return false;
+    for (auto it = files->cbegin(); it != files->cend(); ++it) {
+        const QString path = root + QLatin1Char('/') + it.key();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!AtomicFileWriter::write(path, it.value(), Placement::Replace)) {
+            if (error)
+                *error = QStringLiteral("cannot write %1").arg(path);
+            return false;
+        }
+    }
+    QDir().mkpath(root + QStringLiteral("/PhotoData"));
+    return writeDatabase(root, error);
+}
+
+bool ModernDemoDevice::write(const QString& dir, QString* error) const {
+    const QFileInfo info(dir);
+    if (info.exists() && !info.isDir()) {
+        if (error)
+            *error = QStringLiteral("%1 exists and is not a folder").arg(dir);
+        return false;
+    }
+    if (info.exists())
+        return writeInto(info.absoluteFilePath(), error);
+    // A new device folder appears complete: a watcher never sees half a device.
+    const QString parent = info.absolutePath();
+    QDir().mkpath(parent);
+    QTemporaryDir building(parent + QStringLiteral("/.") + info.fileName() +
+                           QStringLiteral(".partial-XXXXXX"));
+    if (!building.isValid() || !writeInto(building.path(), error))
+        return false;
+    QFile::setPermissions(building.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::ExeOther);
+    if (std::rename(QFile::encodeName(building.path()).constData(),
+                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("cannot rename %1 to %2").arg(building.path(), dir);
+        return false;
+    }
+    building.setAutoRemove(false);
+    return true;
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace lumidrop {
+
+// One asset of the modern demo device, described so that tests can check the Camera Roll that
+// the connector makes of it without reading the files back.
+struct ModernDemoAsset {
+    enum class Kind { Photo, Video, LivePhoto };
+
+    int number = 0;         // drawn on the picture
+    QString devicePath;     // "DCIM/100APPLE/IMG_0001.HEIC"
+    QString companionPath;  // a Live Photo's video
+    Kind kind = Kind::Photo;
+    int kindSubtype = 0;             // ZKINDSUBTYPE: 2 Live Photo, 10 screenshot
+    bool trashed = false;            // in Recently Deleted
+    bool iCloudOnly = false;         // a row without its file
+    bool onlyInLog = false;          // the newest row, still in "Photos.sqlite-wal"
+    bool phoneThumbnail = false;     // has a phone-made thumbnail under PhotoData/Thumbnails/V2
+    bool embeddedThumbnail = false;  // the file carries a thumbnail (EXIF or HEIF item)
+    int orientation = 1;             // EXIF orientation written in the file
+    QSize shown;                     // the picture's size as seen (after orientation)
+    double duration = 0;             // videos, seconds
+    double created = 0;              // ZDATECREATED: seconds since 2001-01-01 UTC
+    QString uuid;
+    // The picture as it is meant to be seen (upright); null for videos.
+    QImage upright;
+
+    bool visible() const { return !trashed; }
+    QString phoneThumbnailPath() const;  // "PhotoData/Thumbnails/V2/<devicePath>/5005.JPG"
+};
+
+struct ModernDemoOptions {
+    QString assetTable = QStringLiteral("ZASSET");  // "ZGENERICASSET" as iOS 13 named it
+    int pictureSide = 1344;  // longer side of the photos (a phone's are 4032)
+};
+
+// The demo device of a phone of today: HEIC photos with thumbnail items, a sideways JPEG with EXIF
+// orientation 6, a PNG screenshot, a Live Photo (HEIC + MOV), a video, a trashed and an iCloud-only
+// asset in two camera folders, some phone-made thumbnails, and a Photos.sqlite "ZASSET" table in
+// write-ahead-log mode whose newest row is still only in its log.
+class ModernDemoDevice {
+public:
+    explicit ModernDemoDevice(ModernDemoOptions options = {});
+
+    // What the device holds; cheap to have, the files are encoded by write().
+    const QList<ModernDemoAsset>& assets() const { return assets_; }
+
+    // Encodes the files and writes the device folder dir: a folder that does not exist yet
+    // appears whole. Fails when libheif has no HEVC encoder.
+    bool write(const QString& dir, QString* error = nullptr) const;
+
+private:
+    // Every file but the database's, keyed by its path below the device folder.
+    std::optional<QMap<QString, QByteArray>> encodeFiles(QString* error) const;
+    bool writeInto(const QString& root, QString* error) const;
+    bool writeDatabase(const QString& root, QString* error) const;
+
+    ModernDemoOptions options_;
+    QList<ModernDemoAsset> assets_;
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,137 @@
+#include "devicelink/CameraRollList.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace lumidrop {
+
+namespace {
+
+const char* kindName(CameraAsset::Kind kind) {
+    switch (kind) {
+        case CameraAsset::Kind::Video:
+            return "video";
+        case CameraAsset::Kind::LivePhoto:
+            return "live";
+        case CameraAsset::Kind::Photo:
+            break;
+    }
+    return "photo";
+}
+
+CameraAsset::Kind kindFromName(const QString& name) {
+    if (name == QLatin1String("video"))
+        return CameraAsset::Kind::Video;
+    if (name == QLatin1String("live"))
+        return CameraAsset::Kind::LivePhoto;
+    return CameraAsset::Kind::Photo;
+}
+
+}  // namespace
+
+QByteArray CameraRollList::toJson() const {
+    QJsonArray items;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        const CameraAsset& a = assets[i];
+        QJsonObject item{
+            {QStringLiteral("path"), a.devicePath},
+            {QStringLiteral("kind"), QLatin1String(kindName(a.kind))},
+            {QStringLiteral("size"), double(a.size)},
+            {QStringLiteral("mtime"), double(a.modifiedMs)},
+        };
+        if (!thumbnailNames.value(i).isEmpty())
+            item.insert(QStringLiteral("thumb"), thumbnailNames.value(i));
+        if (!a.companionPath.isEmpty())
+            item.insert(QStringLiteral("companion"), a.companionPath);
+        if (a.capturedMs)
+            item.insert(QStringLiteral("captured"), double(*a.capturedMs));
+        if (a.durationSeconds > 0)
+            item.insert(QStringLiteral("duration"), a.durationSeconds);
+        if (!a.uuid.isEmpty())
+            item.insert(QStringLiteral("uuid"), a.uuid);
+        if (a.width > 0 && a.height > 0) {
+            item.insert(QStringLiteral("width"), a.width);
+            item.insert(QStringLiteral("height"), a.height);
+        }
+        if (a.orientation > 0)
+            item.insert(QStringLiteral("orientation"), a.orientation);
+        if (a.originalMissing)
+            item.insert(QStringLiteral("missing"), true);
+        items.append(item);
+    }
+    const QJsonObject root{{QStringLiteral("version"), kVersion},
+                           {QStringLiteral("thumbnails"), thumbnailFolder},
+                           {QStringLiteral("assets"), items}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
+    if (!document.isObject() ||
+        document.object().value(QStringLiteral("version")).toInt() != kVersion)
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    CameraRollList list;
+    list.thumbnailFolder = root.value(QStringLiteral("thumbnails")).toString();
+    for (const QJsonValue& value : root.value(QStringLiteral("assets")).toArray()) {
+        const QJsonObject item = value.toObject();
+        CameraAsset a;
+        a.devicePath = item.value(QStringLiteral("path")).toString();
+        if (a.devicePath.isEmpty())
+            continue;
+        a.companionPath = item.value(QStringLiteral("companion")).toString();
+        a.kind = kindFromName(item.value(QStringLiteral("kind")).toString());
+        a.size = std::int64_t(item.value(QStringLiteral("size")).toDouble(-1));
+        a.modifiedMs = std::int64_t(item.value(QStringLiteral("mtime")).toDouble());
+        if (item.contains(QStringLiteral("captured")))
+            a.capturedMs = std::int64_t(item.value(QStringLiteral("captured")).toDouble());
+        a.durationSeconds = item.value(QStringLiteral("duration")).toDouble();
+        a.uuid = item.value(QStringLiteral("uuid")).toString();
+        a.width = item.value(QStringLiteral("width")).toInt();
+        a.height = item.value(QStringLiteral("height")).toInt();
+        a.orientation = item.value(QStringLiteral("orientation")).toInt();
+        a.originalMissing = item.value(QStringLiteral("missing")).toBool();
+        list.assets.append(a);
+        list.thumbnailNames.append(item.value(QStringLiteral("thumb")).toString());
+    }
+    return list;
+}
+
+QString indexRangesText(const QList<IndexRange>& ranges) {
+    QStringList parts;
+    for (const IndexRange& r : ranges) parts << QStringLiteral("%1-%2").arg(r.first).arg(r.last);
+    return parts.join(QLatin1Char(','));
+}
+
+std::optional<QList<IndexRange>> parseIndexRanges(const QString& text) {
+    QList<IndexRange> ranges;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        bool firstOk = false;
+        bool lastOk = false;
+        if (ends.size() != 2)
+            return std::nullopt;
+        const IndexRange r{ends[0].toInt(&firstOk), ends[1].toInt(&lastOk)};
+        if (!firstOk || !lastOk || r.first < 0 || r.last < r.first)
+            return std::nullopt;
+        ranges.append(r);
+    }
+    return ranges;
+}
+
+QList<IndexRange> rangesOf(QList<int> indices) {
+    std::sort(indices.begin(), indices.end());
+    QList<IndexRange> ranges;
+    for (const int i : indices) {
+        if (!ranges.isEmpty() && ranges.last().last + 1 >= i)
+            ranges.last().last = std::max(ranges.last().last, i);
+        else
+            ranges.append({i, i});
+    }
+    return ranges;
+}
+
+}  // namespace lumidrop

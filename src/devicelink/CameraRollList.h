@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace lumidrop {
+
+// One tile of a phone's Camera Roll, as the connector lists it.
+struct CameraAsset {
+    enum class Kind { Photo, Video, LivePhoto };
+
+    QString devicePath;     // "DCIM/100APPLE/IMG_0001.HEIC"
+    QString companionPath;  // a Live Photo's video ("DCIM/100APPLE/IMG_0001.MOV"); else empty
+    Kind kind = Kind::Photo;
+    std::int64_t size = -1;                  // of the original; -1 when it is not on the phone
+    std::int64_t modifiedMs = 0;             // the original's modification time, ms since 1970 UTC
+    std::optional<std::int64_t> capturedMs;  // when the database says it was taken
+    double durationSeconds = 0;
+    QString uuid;
+    int width = 0;
+    int height = 0;
+    int orientation = 0;  // EXIF value the database keeps; 0 when unknown
+    // In the database, but the file is not on the phone (iCloud keeps the original).
+    bool originalMissing = false;
+
+    friend bool operator==(const CameraAsset&, const CameraAsset&) = default;
+};
+
+using CameraAssets = QList<CameraAsset>;
+
+// The Camera Roll list the connector writes into the data folder ("Pdas.ant", announced by the
+// file-list code "10"): the assets in display order and, for each, the name of its tile in the
+// thumbnail folder. A tile's file appears there complete, when a thumbnail reply names its index.
+struct CameraRollList {
+    static constexpr int kVersion = 1;
+
+    QString thumbnailFolder;  // absolute, ending in "/"
+    CameraAssets assets;
+    QStringList thumbnailNames;  // one per asset
+
+    QByteArray toJson() const;
+    // Nothing when the text is not such a list; entries whose path is empty are dropped.
+    static std::optional<CameraRollList> fromJson(QByteArrayView json);
+};
+
+// The index ranges of a thumbnail reply: "0-59,61-61" (a single index is written as a range too,
+// so the text never reads as one of the one-character replies).
+struct IndexRange {
+    int first = 0;
+    int last = 0;
+    friend bool operator==(const IndexRange&, const IndexRange&) = default;
+};
+QString indexRangesText(const QList<IndexRange>& ranges);
+// Nothing for a text that is not such a list.
+std::optional<QList<IndexRange>> parseIndexRanges(const QString& text);
+// The sorted indices joined into ranges.
+QList<IndexRange> rangesOf(QList<int> indices);
+
+}  // namespace lumidrop

@@ -1,0 +1,292 @@
+#include "media/CameraRoll.h"
+
+#include "media/MediaKind.h"
+#include "platform/ContainedPath.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace lumidrop {
+
+namespace {
+
+// Core Data dates count seconds from 2001-01-01 UTC.
+constexpr double kCoreDataEpoch = 978307200.0;
+constexpr int kMaxFolderDepth = 1;  // DCIM/<folder>/<file>
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement prepare(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr);
+    return Statement(raw);
+}
+
+// The columns of a table; empty when it does not exist. The table name is one of ours.
+QSet<QByteArray> columnsOf(sqlite3* db, const char* table) {
+    QSet<QByteArray> columns;
+    const Statement info = prepare(db, QByteArray("PRAGMA table_info(") + table + ")");
+    while (info && sqlite3_step(info.get()) == SQLITE_ROW)
+        columns.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)))
+                           .toUpper());
+    return columns;
+}
+
+// The tables that hold the assets, newest iOS first; only these names are ever put into SQL.
+constexpr const char* kAssetTables[] = {"ZASSET", "ZGENERICASSET"};
+
+const char* usableTable(sqlite3* db) {
+    for (const char* table : kAssetTables) {
+        const auto columns = columnsOf(db, table);
+        if (columns.contains("ZDIRECTORY") && columns.contains("ZFILENAME"))
+            return table;
+    }
+    return nullptr;
+}
+
+Db openCopy(const QString& path, bool forWriting) {
+    sqlite3* raw = nullptr;
+    const int flags =
+        (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    Db db(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr) == SQLITE_OK
+              ? raw
+              : nullptr);
+    if (!db)
+        sqlite3_close(raw);
+    else
+        sqlite3_busy_timeout(db.get(), 2000);
+    return db;
+}
+
+QString textColumn(sqlite3_stmt* s, int index) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, index)) : QString();
+}
+
+// A folder's files by name, listed once per folder.
+class FolderFiles {
+public:
+    explicit FolderFiles(MediaStore& store) : store_(store) {}
+    const QHash<QString, MediaEntry>& in(const QString& folder) {
+        auto it = folders_.find(folder);
+        if (it == folders_.end()) {
+            QHash<QString, MediaEntry> files;
+            if (const auto entries = store_.list(folder))
+                for (const MediaEntry& entry : *entries)
+                    if (!entry.isFolder)
+                        files.insert(entry.name, entry);
+            it = folders_.insert(folder, files);
+        }
+        return *it;
+    }
+
+private:
+    MediaStore& store_;
+    QHash<QString, QHash<QString, MediaEntry>> folders_;
+};
+
+QString stemOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+// The video of the same stem beside a photo, in the folder's files; empty when none.
+QString companionVideo(const QHash<QString, MediaEntry>& files, const QString& photoName) {
+    const QString stem = stemOf(photoName);
+    QStringList videos;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        if (mediaTypeOf(it.key()) == MediaType::Video &&
+            stemOf(it.key()).compare(stem, Qt::CaseInsensitive) == 0)
+            videos << it.key();
+    videos.sort();
+    return videos.value(0);
+}
+
+void sortByCapture(CameraAssets& assets) {
+    std::stable_sort(assets.begin(), assets.end(), [](const CameraAsset& a, const CameraAsset& b) {
+        const std::int64_t ta = a.capturedMs.value_or(a.modifiedMs);
+        const std::int64_t tb = b.capturedMs.value_or(b.modifiedMs);
+        return ta != tb ? ta < tb : a.devicePath < b.devicePath;
+    });
+}
+
+}  // namespace
+
+QString CameraRoll::assetTable(const QString& sqlitePath) {
+    const Db db = openCopy(sqlitePath, false);
+    const char* table = db ? usableTable(db.get()) : nullptr;
+    return table ? QString::fromLatin1(table) : QString();
+}
+
+std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, MediaStore& store) {
+    QFile::remove(sqlitePath + QLatin1String("-shm"));
+    const Db db = openCopy(sqlitePath, true);
+    if (!db)
+        return std::nullopt;
+    const char* table = usableTable(db.get());
+    if (!table)
+        return std::nullopt;
+    const QSet<QByteArray> columns = columnsOf(db.get(), table);
+    // The optional columns that exist are read; the others read as NULL.
+    const char* const wanted[] = {"ZDIRECTORY",   "ZFILENAME",     "ZUUID",     "ZKIND",
+                                  "ZKINDSUBTYPE", "ZTRASHEDSTATE", "ZHIDDEN",   "ZWIDTH",
+                                  "ZHEIGHT",      "ZORIENTATION",  "ZDURATION", "ZDATECREATED"};
+    enum {
+        Dir,
+        File,
+        Uuid,
+        Kind,
+        Subtype,
+        Trashed,
+        Hidden,
+        Width,
+        Height,
+        Orientation,
+        Duration,
+        Created
+    };
+    QByteArray sql = "SELECT ";
+    for (const char* column : wanted) {
+        if (sql.size() > 7)
+            sql += ", ";
+        sql += columns.contains(column) ? QByteArray(column) : QByteArray("NULL");
+    }
+    sql += QByteArray(" FROM ") + table;
+    const Statement rows = prepare(db.get(), sql);
+    if (!rows)
+        return std::nullopt;
+
+    FolderFiles files(store);
+    CameraAssets assets;
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+        sqlite3_stmt* s = rows.get();
+        if (sqlite3_column_int(s, Trashed) == 1 || sqlite3_column_int(s, Hidden) == 1)
+            continue;
+        const QString folder = textColumn(s, Dir);
+        const QString name = textColumn(s, File);
+        // The phone's own paths, checked like any device data: one plain name in a folder that
+        // stays inside the media folder.
+        const auto segments = deviceSegments(folder);
+        if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || !segments ||
+            segments->isEmpty() || !deviceSegments(name))
+            continue;
+        const QString cleanFolder = segments->join(QLatin1Char('/'));
+        CameraAsset asset;
+        asset.devicePath = cleanFolder + QLatin1Char('/') + name;
+        const auto& here = files.in(cleanFolder);
+        const auto file = here.constFind(name);
+        asset.originalMissing = file == here.cend();
+        if (!asset.originalMissing) {
+            asset.size = file->size;
+            asset.modifiedMs = file->modifiedMs;
+        }
+        const bool kindKnown = sqlite3_column_type(s, Kind) != SQLITE_NULL;
+        const bool video =
+            kindKnown ? sqlite3_column_int(s, Kind) == 1 : mediaTypeOf(name) == MediaType::Video;
+        if (video) {
+            asset.kind = CameraAsset::Kind::Video;
+        } else if (sqlite3_column_int(s, Subtype) == 2) {
+            asset.kind = CameraAsset::Kind::LivePhoto;
+            const QString companion = companionVideo(here, name);
+            if (!companion.isEmpty())
+                asset.companionPath = cleanFolder + QLatin1Char('/') + companion;
+        }
+        asset.uuid = textColumn(s, Uuid);
+        asset.width = sqlite3_column_int(s, Width);
+        asset.height = sqlite3_column_int(s, Height);
+        const int orientation = sqlite3_column_int(s, Orientation);
+        asset.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
+        asset.durationSeconds = std::max(sqlite3_column_double(s, Duration), 0.0);
+        if (sqlite3_column_type(s, Created) != SQLITE_NULL) {
+            const double seconds = sqlite3_column_double(s, Created);
+            if (seconds > -1e10 && seconds < 1e10)
+                asset.capturedMs = std::int64_t((seconds + kCoreDataEpoch) * 1000.0);
+        }
+        assets.append(asset);
+    }
+    sortByCapture(assets);
+    return assets;
+}
+
+CameraAssets CameraRoll::fromFolders(MediaStore& store) {
+    CameraAssets assets;
+    const auto folders = store.list(QStringLiteral("DCIM"));
+    if (!folders)
+        return assets;
+    static_assert(kMaxFolderDepth == 1);
+    for (const MediaEntry& folder : *folders) {
+        if (!folder.isFolder)
+            continue;
+        const QString path = QStringLiteral("DCIM/") + folder.name;
+        const auto entries = store.list(path);
+        if (!entries)
+            continue;
+        QHash<QString, MediaEntry> files;
+        for (const MediaEntry& entry : *entries)
+            if (!entry.isFolder)
+                files.insert(entry.name, entry);
+        QSet<QString> companions;
+        CameraAssets here;
+        for (const MediaEntry& entry : *entries) {
+            if (entry.isFolder || !isPhotoType(mediaTypeOf(entry.name)))
+                continue;
+            CameraAsset asset;
+            asset.devicePath = path + QLatin1Char('/') + entry.name;
+            asset.size = entry.size;
+            asset.modifiedMs = entry.modifiedMs;
+            const QString companion = companionVideo(files, entry.name);
+            if (!companion.isEmpty() && !companions.contains(companion)) {
+                asset.kind = CameraAsset::Kind::LivePhoto;
+                asset.companionPath = path + QLatin1Char('/') + companion;
+                companions.insert(companion);
+            }
+            here.append(asset);
+        }
+        for (const MediaEntry& entry : *entries) {
+            if (entry.isFolder || mediaTypeOf(entry.name) != MediaType::Video ||
+                companions.contains(entry.name))
+                continue;
+            CameraAsset asset;
+            asset.devicePath = path + QLatin1Char('/') + entry.name;
+            asset.kind = CameraAsset::Kind::Video;
+            asset.size = entry.size;
+            asset.modifiedMs = entry.modifiedMs;
+            here.append(asset);
+        }
+        assets.append(here);
+    }
+    sortByCapture(assets);
+    return assets;
+}
+
+CameraAssets CameraRoll::list(const QString& sqlitePath, MediaStore& store) {
+    if (QFile::exists(sqlitePath))
+        if (auto assets = fromDatabase(sqlitePath, store))
+            return *assets;
+    return fromFolders(store);
+}
+
+QStringList CameraRoll::folders(const CameraAssets& assets) {
+    QStringList found;
+    for (const CameraAsset& asset : assets) {
+        const QString folder = asset.devicePath.section(QLatin1Char('/'), 0, -2);
+        if (!found.contains(folder))
+            found << folder;
+    }
+    return found;
+}
+
+}  // namespace lumidrop

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "devicelink/CameraRollList.h"
+#include "media/MediaStore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace lumidrop {
+
+// The Camera Roll of a phone of today: from the asset table of Photos.sqlite ("ZASSET", or
+// "ZGENERICASSET" with the same columns) when it has one, else from the files of DCIM/. Trashed
+// and hidden assets are left out; a Live Photo is one asset with its video as companion; the order
+// is the capture order.
+class CameraRoll {
+public:
+    // The asset table's name in the database at path, when it has one with ZDIRECTORY and
+    // ZFILENAME; empty otherwise.
+    static QString assetTable(const QString& sqlitePath);
+
+    // From the database at sqlitePath, a private local copy: it is opened for writing so that its
+    // write-ahead log ("-wal" beside it) is applied, and its shared-memory index ("-shm") is
+    // rebuilt from that log, as one copied from a live phone may not match it. Nothing when it has
+    // no usable asset table. The store tells which originals are on the phone.
+    static std::optional<CameraAssets> fromDatabase(const QString& sqlitePath, MediaStore& store);
+    // From the camera folders DCIM/*/ alone.
+    static CameraAssets fromFolders(MediaStore& store);
+    // The database when it serves, else the folders.
+    static CameraAssets list(const QString& sqlitePath, MediaStore& store);
+
+    // The camera folders the assets lie in ("DCIM/100APPLE"), in order.
+    static QStringList folders(const CameraAssets& assets);
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "media/RangedSource.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumidrop {
+
+// One entry of a folder of the device's media folder.
+struct MediaEntry {
+    QString name;
+    bool isFolder = false;
+    std::int64_t size = -1;       // files only; -1 when not known
+    std::int64_t modifiedMs = 0;  // milliseconds since 1970 UTC; 0 when not known
+};
+
+// The device's media folder as the media readers see it: folders to list and files to read by
+// byte ranges. Paths use "/" and are relative to the media folder. The connector serves it from
+// the device; the command-line tool and the tests from a local folder.
+class MediaStore {
+public:
+    virtual ~MediaStore() = default;
+    // Nothing when the folder is not there.
+    virtual std::optional<std::vector<MediaEntry>> list(const QString& path) = 0;
+    // Nothing when the file is not there or cannot be read.
+    virtual std::unique_ptr<RangedSource> open(const QString& path) = 0;
+};
+
+// A local folder laid out like the media folder; paths never lead out of it.
+class LocalMediaFolder : public MediaStore {
+public:
+    explicit LocalMediaFolder(QString root);
+    std::optional<std::vector<MediaEntry>> list(const QString& path) override;
+    std::unique_ptr<RangedSource> open(const QString& path) override;
+
+private:
+    QString root_;
+};
+
+}  // namespace lumidrop

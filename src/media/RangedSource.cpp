@@ -1,0 +1,64 @@
+#include "media/RangedSource.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumidrop {
+
+std::optional<QByteArray> RangedSource::read(std::int64_t offset, std::int64_t count) {
+    const std::int64_t total = size();
+    if (offset < 0 || count < 0 || count > kMaxRead || offset > total || count > total - offset)
+        return std::nullopt;
+    if (count == 0)
+        return QByteArray();
+    auto bytes = readChecked(offset, count);
+    if (!bytes || bytes->size() != count)
+        return std::nullopt;
+    bytesRead_ += count;
+    return bytes;
+}
+
+std::optional<QByteArray> RangedSource::readUpTo(std::int64_t offset, std::int64_t count) {
+    const std::int64_t total = size();
+    if (offset < 0 || offset > total || count < 0)
+        return std::nullopt;
+    return read(offset, std::min(count, total - offset));
+}
+
+std::unique_ptr<LocalFileSource> LocalFileSource::open(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, std::int64_t(st.st_size)));
+}
+
+LocalFileSource::~LocalFileSource() {
+    ::close(fd_);
+}
+
+std::optional<QByteArray> LocalFileSource::readChecked(std::int64_t offset, std::int64_t count) {
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd_, bytes.data() + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return bytes;
+}
+
+}  // namespace lumidrop

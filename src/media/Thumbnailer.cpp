@@ -1,0 +1,196 @@
+#include "media/Thumbnailer.h"
+
+#include "media/Exif.h"
+#include "media/HeifFile.h"
+#include "media/ImageCodecs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <exception>
+
+namespace lumidrop {
+
+namespace {
+
+// Larger originals are not decoded for a tile at all.
+constexpr std::int64_t kMaxDecodedFile = std::int64_t(256) << 20;
+// Phone-made thumbnails are a few kilobytes; anything far larger is not one.
+constexpr std::int64_t kMaxPhoneThumbnail = std::int64_t(4) << 20;
+
+// Runs one way of making a tile; whatever goes wrong inside costs that tile only.
+template <typename Make>
+std::optional<Thumbnail> guarded(Make make) {
+    try {
+        return make();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+PhoneThumbnails PhoneThumbnails::index(MediaStore& store, const QStringList& cameraFolders) {
+    PhoneThumbnails found;
+    for (const QString& folder : cameraFolders) {
+        const auto entries = store.list(kRoot + folder);
+        if (!entries)
+            continue;
+        for (const MediaEntry& entry : *entries)
+            if (entry.isFolder)
+                found.assetsWithFolder_.insert(folder + QLatin1Char('/') + entry.name);
+    }
+    return found;
+}
+
+QString PhoneThumbnails::find(MediaStore& store, const QString& assetPath) const {
+    if (!assetsWithFolder_.contains(assetPath))
+        return {};
+    const QString folder = kRoot + assetPath;
+    const auto entries = store.list(folder);
+    if (!entries)
+        return {};
+    // Of several sizes, the largest one still small enough to be a thumbnail.
+    QString best;
+    std::int64_t bestSize = -1;
+    for (const MediaEntry& entry : *entries) {
+        if (entry.isFolder || mediaTypeOf(entry.name) != MediaType::Jpeg ||
+            entry.size > kMaxPhoneThumbnail || entry.size <= bestSize)
+            continue;
+        best = folder + QLatin1Char('/') + entry.name;
+        bestSize = entry.size;
+    }
+    return best;
+}
+
+ThumbnailMaker::ThumbnailMaker(int maxSide, qint64 maxPixels)
+    : maxSide_(std::max(maxSide, 16)), maxPixels_(maxPixels) {}
+
+std::optional<Thumbnail> ThumbnailMaker::tile(const QImage& picture,
+                                              Thumbnail::Origin origin) const {
+    if (picture.isNull())
+        return std::nullopt;
+    QByteArray jpeg = encodeTile(picture, maxSide_);
+    if (jpeg.isEmpty())
+        return std::nullopt;
+    return Thumbnail{std::move(jpeg), origin};
+}
+
+std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const QString& devicePath,
+                                              const QString& phoneThumbnail) const {
+    if (!phoneThumbnail.isEmpty()) {
+        if (auto file = store.open(phoneThumbnail))
+            if (auto made = fromPhoneThumbnail(*file))
+                return made;
+    }
+    const MediaType type = mediaTypeOf(devicePath);
+    if (type == MediaType::Video)
+        return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
+    auto file = store.open(devicePath);
+    if (!file)
+        return std::nullopt;
+    return fromFile(*file, type);
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromPhoneThumbnail(RangedSource& file) const {
+    return guarded([&]() -> std::optional<Thumbnail> {
+        if (file.size() > kMaxPhoneThumbnail)
+            return std::nullopt;
+        const auto bytes = file.read(0, file.size());
+        if (!bytes)
+            return std::nullopt;
+        // The phone draws its thumbnails upright.
+        return tile(decodeJpegScaled(*bytes, maxSide_, maxPixels_),
+                    Thumbnail::Origin::PhoneThumbnail);
+    });
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromFile(RangedSource& file, MediaType type) const {
+    return guarded([&]() -> std::optional<Thumbnail> {
+        switch (type) {
+            case MediaType::Jpeg:
+                return fromJpeg(file);
+            case MediaType::Heif:
+                return fromHeif(file);
+            case MediaType::Png:
+            case MediaType::Other:
+                return fromOther(file);
+            case MediaType::Video:
+                return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {
+    const auto exif = readJpegExif(file);
+    const ExifInfo info = exif ? parseExifTiff(exif->tiff) : ExifInfo{};
+    // The EXIF thumbnail is stored as the sensor saw it, like the picture: both are turned.
+    if (info.hasThumbnail()) {
+        const QByteArrayView embedded =
+            QByteArrayView(exif->tiff)
+                .sliced(qsizetype(info.thumbnailOffset), qsizetype(info.thumbnailLength));
+        const QImage small = decodeJpegScaled(embedded, maxSide_, maxPixels_);
+        if (!small.isNull())
+            return tile(applyExifOrientation(small, info.orientation), Thumbnail::Origin::Embedded);
+    }
+    if (file.size() > kMaxDecodedFile)
+        return std::nullopt;
+    const auto bytes = file.read(0, file.size());
+    if (!bytes)
+        return std::nullopt;
+    return tile(
+        applyExifOrientation(decodeJpegScaled(*bytes, maxSide_, maxPixels_), info.orientation),
+        Thumbnail::Origin::Decoded);
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromHeif(RangedSource& file) const {
+    const auto heif = HeifFile::open(file, maxPixels_);
+    if (!heif)
+        return std::nullopt;
+    // libheif has applied the file's rotation: its EXIF orientation says the same and is ignored.
+    if (heif->hasThumbnail())
+        if (auto made = tile(heif->thumbnail(maxSide_), Thumbnail::Origin::Embedded))
+            return made;
+    return tile(heif->primary(), Thumbnail::Origin::Decoded);
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromOther(RangedSource& file) const {
+    if (file.size() > kMaxDecodedFile)
+        return std::nullopt;
+    const auto bytes = file.read(0, file.size());
+    if (!bytes)
+        return std::nullopt;
+    return tile(decodeWithQt(*bytes, maxSide_, maxPixels_), Thumbnail::Origin::Decoded);
+}
+
+QByteArray ThumbnailMaker::videoPlaceholder() const {
+    const int w = maxSide_;
+    const int h = maxSide_ * 3 / 4;
+    QImage frame(w, h, QImage::Format_RGB888);
+    frame.fill(QColor(40, 40, 44));
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Film strips with their sprocket holes along the top and the bottom.
+    const int strip = std::max(h / 8, 4);
+    painter.fillRect(0, 0, w, strip, Qt::black);
+    painter.fillRect(0, h - strip, w, strip, Qt::black);
+    const int hole = std::max(strip / 2, 2);
+    for (int x = hole; x + hole < w; x += hole * 2) {
+        painter.fillRect(x, (strip - hole) / 2, hole, hole, QColor(220, 220, 220));
+        painter.fillRect(x, h - strip + (strip - hole) / 2, hole, hole, QColor(220, 220, 220));
+    }
+    // A play triangle in the middle.
+    const QPointF centre(w / 2.0, h / 2.0);
+    const double r = h / 5.0;
+    QPainterPath play;
+    play.moveTo(centre + QPointF(-r * 0.6, -r));
+    play.lineTo(centre + QPointF(r, 0));
+    play.lineTo(centre + QPointF(-r * 0.6, r));
+    play.closeSubpath();
+    painter.fillPath(play, QColor(240, 240, 240));
+    painter.end();
+    return encodeTile(frame, maxSide_);
+}
+
+}  // namespace lumidrop

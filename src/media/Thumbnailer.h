@@ -1,0 +1,71 @@
+#pragma once
+
+#include "media/MediaKind.h"
+#include "media/MediaStore.h"
+#include "media/RangedSource.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumidrop {
+
+// A tile picture: a small baseline JPEG, upright, fitting in the maker's square.
+struct Thumbnail {
+    // Where it came from, cheapest first.
+    enum class Origin { PhoneThumbnail, Embedded, Decoded, VideoPlaceholder };
+    QByteArray jpeg;
+    Origin origin = Origin::Decoded;
+};
+
+// The thumbnails the phone made itself: "PhotoData/Thumbnails/V2/" + the asset's path + "/" + a
+// number + ".JPG". Which assets have one is learned with one listing per camera folder.
+class PhoneThumbnails {
+public:
+    static constexpr QLatin1StringView kRoot{"PhotoData/Thumbnails/V2/"};
+
+    static PhoneThumbnails index(MediaStore& store, const QStringList& cameraFolders);
+    // The phone's thumbnail file of the asset at assetPath; empty when it has none.
+    QString find(MediaStore& store, const QString& assetPath) const;
+
+private:
+    QSet<QString> assetsWithFolder_;  // asset paths, as the phone names them
+};
+
+// Makes tiles from the cheapest source first: the phone's own thumbnail, then the thumbnail the
+// file carries (JPEG EXIF, HEIF thumbnail item), then the picture decoded at reduced size. The
+// orientation the file asks for is applied once. A file that cannot be read, or a hostile one,
+// gives no tile; it never takes the maker down.
+class ThumbnailMaker {
+public:
+    // Pictures of more than maxPixels are not decoded (the fuzzer keeps them small).
+    explicit ThumbnailMaker(int maxSide = 160, qint64 maxPixels = qint64(64) << 20);
+
+    int maxSide() const { return maxSide_; }
+
+    // The tile of the asset at devicePath; phoneThumbnail is its phone-made thumbnail (empty when
+    // none). Videos without one get the film-frame placeholder.
+    std::optional<Thumbnail> make(MediaStore& store, const QString& devicePath,
+                                  const QString& phoneThumbnail = {}) const;
+    // The tile from the file itself (embedded thumbnail, else the decoded picture).
+    std::optional<Thumbnail> fromFile(RangedSource& file, MediaType type) const;
+    // The tile from a phone-made thumbnail file.
+    std::optional<Thumbnail> fromPhoneThumbnail(RangedSource& file) const;
+    // The film-frame tile of a video.
+    QByteArray videoPlaceholder() const;
+
+private:
+    std::optional<Thumbnail> fromJpeg(RangedSource& file) const;
+    std::optional<Thumbnail> fromHeif(RangedSource& file) const;
+    std::optional<Thumbnail> fromOther(RangedSource& file) const;
+    std::optional<Thumbnail> tile(const QImage& picture, Thumbnail::Origin origin) const;
+
+    int maxSide_;
+    qint64 maxPixels_;
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,335 @@
+#include "ConnectorProcess.h"
+#include "DeviceFixture.h"
+#include "common/SharedModernDevice.h"
+#include "common/TestImages.h"
+#include "connector/ArrivalCopier.h"
+#include "connector/FolderDeviceSource.h"
+#include "connector/ThumbnailCache.h"
+#include "demo/ModernDemo.h"
+#include "devicelink/CameraRollList.h"
+#include "devicelink/LocalNames.h"
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void writeModernDevice(const QString& root) {
+    copyModernDevice(root);
+}
+
+QStringList visiblePaths() {
+    // The demo's capture order: IMG_0009 was taken before IMG_0008.
+    return {"DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",
+            "DCIM/100APPLE/IMG_0003.PNG",  "DCIM/100APPLE/IMG_0004.HEIC",
+            "DCIM/100APPLE/IMG_0005.MOV",  "DCIM/101APPLE/IMG_0007.HEIC",
+            "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0008.HEIC",
+            "DCIM/101APPLE/IMG_0010.HEIC"};
+}
+
+QStringList pathsOf(const CameraAssets& assets) {
+    QStringList paths;
+    for (const CameraAsset& a : assets) paths << a.devicePath;
+    return paths;
+}
+
+const ModernDemoAsset& demoAsset(const QString& path) {
+    for (const ModernDemoAsset& a : modernDemo().assets())
+        if (a.devicePath == path)
+            return a;
+    throw std::out_of_range("no such demo asset");
+}
+
+enum class Source { Folder, Usb };
+
+class ModernConnector : public ::testing::TestWithParam<Source> {
+protected:
+    void SetUp() override {
+        writeModernDevice(app.deviceFolder);
+        app.environment.insert("XDG_CACHE_HOME", app.work.path() + "/cache");
+        if (GetParam() == Source::Usb) {
+            ASSERT_TRUE(app.usePhone().isReady());
+        }
+    }
+    // The indices every thumbnail reply so far has named.
+    QSet<int> readyIndices() const {
+        QSet<int> ready;
+        for (const Reply& r : app.replies) {
+            if (r.kind != kThumbnailsReply)
+                continue;
+            const auto ranges = parseIndexRanges(r.text);
+            EXPECT_TRUE(ranges) << r.text.toStdString();
+            for (const IndexRange& range : ranges.value_or(QList<IndexRange>()))
+                for (int i = range.first; i <= range.last; ++i) ready.insert(i);
+        }
+        return ready;
+    }
+    std::optional<CameraRollList> readList() const {
+        return CameraRollList::fromJson(readFile(app.dataFolder + localnames::kCameraRollList));
+    }
+    // Starts a connector and waits until the tiles of every asset with a picture are ready.
+    std::optional<CameraRollList> connectAndWait(int expectedTiles) {
+        app.replies.clear();
+        app.start();
+        EXPECT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+        EXPECT_TRUE(app.waitUntil([&] { return readyIndices().size() >= expectedTiles; }, 120000));
+        return readList();
+    }
+    void disconnect() {
+        app.destroy(app.connectorWindow());
+        for (auto& p : app.processes) EXPECT_TRUE(app.endsCleanly(*p));
+    }
+
+    static constexpr std::uint64_t kThumbnailsReply = 3;
+    ConnectorHarness app;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ModernConnector, ::testing::Values(Source::Folder, Source::Usb),
+                         [](const auto& info) {
+                             return info.param == Source::Usb ? "Usb" : "Folder";
+                         });
+
+}  // namespace
+
+TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
+    // Every visible asset but the iCloud-only one has a picture to show.
+    const auto list = connectAndWait(visiblePaths().size() - 1);
+    ASSERT_TRUE(list);
+    // The database is announced as before, the Camera Roll list with code 10; no original is
+    // copied into the camera folder.
+    EXPECT_TRUE(app.lastFileList().contains("#10#") || app.lastFileList().startsWith("filelist10#"))
+        << app.lastFileList().toStdString();
+    EXPECT_TRUE(app.lastFileList().startsWith("filelist1#"));
+    EXPECT_TRUE(folderEntries(app.dataFolder + "camera").isEmpty());
+    EXPECT_EQ(modeOf(app.dataFolder + localnames::kCameraRollList), 0600u);
+
+    // Trashed assets and Live Photo videos are not tiles; the row still only in the phone's log
+    // is; the asset whose original is in iCloud is listed and marked.
+    EXPECT_EQ(pathsOf(list->assets), visiblePaths());
+    const int iCloud = visiblePaths().indexOf("DCIM/101APPLE/IMG_0007.HEIC");
+    EXPECT_TRUE(list->assets[iCloud].originalMissing);
+    EXPECT_EQ(list->assets[3].companionPath, "DCIM/100APPLE/IMG_0004.MOV");
+    EXPECT_EQ(list->assets[4].kind, CameraAsset::Kind::Video);
+    EXPECT_DOUBLE_EQ(list->assets[4].durationSeconds, 4.5);
+
+    QSet<int> expected;
+    for (int i = 0; i < list->assets.size(); ++i)
+        if (i != iCloud)
+            expected.insert(i);
+    EXPECT_EQ(readyIndices(), expected);
+    EXPECT_EQ(modeOf(list->thumbnailFolder), 0700u);
+    for (const int i : expected) {
+        const CameraAsset& asset = list->assets[i];
+        SCOPED_TRACE(asset.devicePath.toStdString());
+        const QString tilePath = list->thumbnailFolder + list->thumbnailNames[i];
+        EXPECT_EQ(modeOf(tilePath), 0600u);
+        const QImage tile = QImage::fromData(readFile(tilePath), "JPEG");
+        ASSERT_FALSE(tile.isNull());
+        EXPECT_LE(std::max(tile.width(), tile.height()), 160);
+        const ModernDemoAsset& demo = demoAsset(asset.devicePath);
+        if (demo.upright.isNull())
+            continue;
+        // Upright, whatever the file's orientation: close to the drawn picture.
+        const QImage expectedPicture =
+            demo.upright.scaled(tile.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(tile, expectedPicture), 12.0);
+    }
+    for (const Reply& r : app.replies) EXPECT_TRUE(r.wellFormed);
+    disconnect();
+}
+
+TEST_P(ModernConnector, TheNextConnectionTakesTheCachedTilesAndMakesOnlyWhatChanged) {
+    const int tiles = visiblePaths().size() - 1;
+    const auto first = connectAndWait(tiles);
+    ASSERT_TRUE(first);
+    disconnect();
+    // Every tile made so far is marked (bytes after a JPEG's end are ignored): a tile made again
+    // comes without the mark.
+    const QByteArray mark = "kept from the first connection";
+    for (const QString& name : first->thumbnailNames) {
+        QFile tile(first->thumbnailFolder + name);
+        if (tile.exists()) {
+            ASSERT_TRUE(tile.open(QIODevice::Append));
+            tile.write(mark);
+        }
+    }
+
+    // One original changes (a new modification time), one tile is lost.
+    const QString changed = "DCIM/101APPLE/IMG_0009.JPG";
+    const QByteArray changedPath = QFile::encodeName(app.deviceFolder + "/" + changed);
+    struct utimbuf times {
+        1700000000, 1700000000
+    };
+    ASSERT_EQ(::utime(changedPath.constData(), &times), 0);
+    const int lost = visiblePaths().indexOf("DCIM/100APPLE/IMG_0003.PNG");
+    ASSERT_TRUE(QFile::remove(first->thumbnailFolder + first->thumbnailNames[lost]));
+
+    const auto second = connectAndWait(tiles);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->thumbnailFolder, first->thumbnailFolder);
+    // The first thumbnail reply, right after the list, names every tile the cache held.
+    const auto firstReply = std::find_if(app.replies.begin(), app.replies.end(),
+                                         [](const Reply& r) { return r.kind == kThumbnailsReply; });
+    ASSERT_NE(firstReply, app.replies.end());
+    const int changedIndex = visiblePaths().indexOf(changed);
+    QList<int> cached;
+    for (int i = 0; i < second->assets.size(); ++i)
+        if (i != lost && i != changedIndex && !second->assets[i].originalMissing)
+            cached << i;
+    EXPECT_EQ(firstReply->text, indexRangesText(rangesOf(cached)));
+    // Only the lost tile and the changed asset's were made again.
+    QStringList remade;
+    for (int i = 0; i < second->assets.size(); ++i) {
+        const QString& name = second->thumbnailNames[i];
+        const QByteArray tile = readFile(second->thumbnailFolder + name);
+        if (!tile.isEmpty() && !tile.endsWith(mark))
+            remade << second->assets[i].devicePath;
+    }
+    EXPECT_EQ(remade, QStringList({"DCIM/100APPLE/IMG_0003.PNG", changed}));
+    EXPECT_NE(second->thumbnailNames[changedIndex], first->thumbnailNames[changedIndex]);
+    disconnect();
+}
+
+TEST(ModernArrival, CopiesTheDatabaseWithItsLogAndNoOriginals) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/device";
+    const QString data = tmp.path() + "/data/";
+    writeModernDevice(root);
+    QDir().mkpath(data);
+    // A log and an index left by an earlier device must not be applied to this one's database.
+    writeFile(data + "Pdsq.ant-wal", patternBytes(5000, 1));
+    writeFile(data + "Pdsq.ant-shm", patternBytes(32768, 2));
+    writeFile(data + "camera/100APPLESLASHIMG_0001.THM", "earlier device");
+    FolderDeviceSource source(root);
+    ConnectorLog log(data + "orvellpx.log");
+    std::atomic_bool stopping{false};
+    const QByteArray deviceLog = readFile(root + "/PhotoData/Photos.sqlite-wal");
+
+    const auto arrival = ArrivalCopier(source, data, log, stopping).arrive();
+    EXPECT_EQ(arrival.codes, QStringList({"1", "5"}));
+    ASSERT_TRUE(arrival.cameraRoll);
+    EXPECT_EQ(pathsOf(*arrival.cameraRoll), visiblePaths());
+    EXPECT_TRUE(QDir(data + "camera").entryList(QDir::Files).isEmpty());
+    // The phone's files are only read; the private copy took the log in.
+    EXPECT_EQ(readFile(root + "/PhotoData/Photos.sqlite-wal"), deviceLog);
+    EXPECT_EQ(modeOf(data + "Pdsq.ant"), 0600u);
+    EXPECT_FALSE(QFileInfo::exists(log.path()));
+
+    // Without a database the folders serve: the trashed photo shows, the Live Photo stays one.
+    QFile::remove(root + "/PhotoData/Photos.sqlite");
+    QFile::remove(root + "/PhotoData/Photos.sqlite-wal");
+    QFile::remove(root + "/PhotoData/Photos.sqlite-shm");
+    const auto fromFolders = ArrivalCopier(source, data, log, stopping).arrive();
+    EXPECT_TRUE(fromFolders.codes.isEmpty());
+    ASSERT_TRUE(fromFolders.cameraRoll);
+    EXPECT_TRUE(pathsOf(*fromFolders.cameraRoll).contains("DCIM/101APPLE/IMG_0006.HEIC"));
+    EXPECT_FALSE(pathsOf(*fromFolders.cameraRoll).contains("DCIM/100APPLE/IMG_0004.MOV"));
+    for (const char* name : {"Pdsq.ant", "Pdsq.ant-wal", "Pdsq.ant-shm"})
+        EXPECT_FALSE(QFileInfo::exists(data + name)) << name;
+
+    // A database without a log, while a log of another database lies in the data folder: that
+    // log is not applied (the newest row, only in the device's log, is not there either).
+    writeFile(root + "/PhotoData/Photos.sqlite",
+              readFile(sharedModernDevice() + "/PhotoData/Photos.sqlite"));
+    writeFile(data + "Pdsq.ant-wal",
+              readFile(sharedModernDevice() + "/PhotoData/Photos.sqlite-wal"));
+    const auto withoutLog = ArrivalCopier(source, data, log, stopping).arrive();
+    ASSERT_TRUE(withoutLog.cameraRoll);
+    QStringList expected = visiblePaths();
+    expected.removeAll("DCIM/101APPLE/IMG_0010.HEIC");
+    EXPECT_EQ(pathsOf(*withoutLog.cameraRoll), expected);
+}
+
+TEST(ThumbnailCache, KeysTilesByFileAndDropsTheLeastRecentlyUsedOverTheCap) {
+    QTemporaryDir tmp;
+    ThumbnailSettings settings;
+    settings.cacheRoot = tmp.path() + "/thumbnails/";
+    settings.capBytes = 3000;
+    const ThumbnailCache usb(settings, "00008030-001A2B3C4D5E6F70");
+    const ThumbnailCache folder(settings, "/media/someone/My Phone/../x");
+    EXPECT_EQ(usb.folder(), settings.cacheRoot + "00008030-001A2B3C4D5E6F70/");
+    EXPECT_TRUE(folder.folder().startsWith(settings.cacheRoot + "folder-"));
+    EXPECT_FALSE(folder.folder().contains("..")) << folder.folder().toStdString();
+
+    CameraAsset a;
+    a.devicePath = "DCIM/100APPLE/IMG_0001.HEIC";
+    a.size = 1000;
+    a.modifiedMs = 5;
+    CameraAsset resized = a;
+    resized.size = 1001;
+    CameraAsset touched = a;
+    touched.modifiedMs = 6;
+    EXPECT_NE(ThumbnailCache::nameFor(a), ThumbnailCache::nameFor(resized));
+    EXPECT_NE(ThumbnailCache::nameFor(a), ThumbnailCache::nameFor(touched));
+    EXPECT_EQ(ThumbnailCache::nameFor(a), ThumbnailCache::nameFor(CameraAsset(a)));
+
+    ASSERT_TRUE(usb.prepare() && folder.prepare());
+    EXPECT_EQ(modeOf(settings.cacheRoot), 0700u);
+    EXPECT_EQ(modeOf(usb.folder()), 0700u);
+    // Four tiles of 1000 bytes, used at times 1..4; the one used first is used again last.
+    const QStringList names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    for (int i = 0; i < names.size(); ++i) {
+        const ThumbnailCache& cache = i % 2 ? folder : usb;
+        ASSERT_TRUE(cache.store(names[i], QByteArray(1000, 'x')));
+        EXPECT_EQ(modeOf(cache.folder() + names[i]), 0600u);
+        struct utimbuf times {
+            1000000 + i, 1000000 + i
+        };
+        ::utime(QFile::encodeName(cache.folder() + names[i]).constData(), &times);
+    }
+    EXPECT_TRUE(usb.take("a.jpg"));
+    EXPECT_FALSE(usb.take("b.jpg"));  // another device's
+    EXPECT_EQ(usb.trim(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder.folder() + "b.jpg"));
+    for (const auto& [cache, name] :
+         {std::pair{&usb, "a.jpg"}, std::pair{&usb, "c.jpg"}, std::pair{&folder, "d.jpg"}})
+        EXPECT_TRUE(QFileInfo::exists(cache->folder() + name)) << name;
+}
+
+TEST(CameraRollList, RoundTripsAndRangesNeverReadAsOtherReplies) {
+    CameraRollList list;
+    list.thumbnailFolder = "/home/u/.cache/orvell-lumidrop/thumbnails/X/";
+    CameraAsset live;
+    live.devicePath = "DCIM/100APPLE/IMG_0001.HEIC";
+    live.companionPath = "DCIM/100APPLE/IMG_0001.MOV";
+    live.kind = CameraAsset::Kind::LivePhoto;
+    live.size = 3 << 20;
+    live.modifiedMs = 1717232400123;
+    live.capturedMs = 1717232400000;
+    live.uuid = "U";
+    live.width = 4032;
+    live.height = 3024;
+    live.orientation = 6;
+    CameraAsset missing;
+    missing.devicePath = "DCIM/101APPLE/IMG_0200.MOV";
+    missing.kind = CameraAsset::Kind::Video;
+    missing.durationSeconds = 12.25;
+    missing.originalMissing = true;
+    list.assets = {live, missing};
+    list.thumbnailNames = {"a.jpg", "b.jpg"};
+    const auto back = CameraRollList::fromJson(list.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->assets, list.assets);
+    EXPECT_EQ(back->thumbnailNames, list.thumbnailNames);
+    EXPECT_EQ(back->thumbnailFolder, list.thumbnailFolder);
+    EXPECT_FALSE(CameraRollList::fromJson("{\"version\": 99}"));
+    EXPECT_FALSE(CameraRollList::fromJson("not json"));
+
+    EXPECT_EQ(rangesOf({5, 0, 1, 2, 7, 6, 9}), QList<IndexRange>({{0, 2}, {5, 7}, {9, 9}}));
+    EXPECT_EQ(indexRangesText(rangesOf({2})), "2-2");  // never "2", the "photo done" reply
+    EXPECT_EQ(parseIndexRanges("0-59,61-61"), QList<IndexRange>({{0, 59}, {61, 61}}));
+    for (const char* bad : {"", "2", "3-1", "a-b", "1-2-3", "-1-2"})
+        EXPECT_FALSE(parseIndexRanges(bad)) << bad;
+}

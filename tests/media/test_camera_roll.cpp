@@ -1,0 +1,200 @@
+#include "ModernDevice.h"
+#include "common/TestFiles.h"
+#include "media/CameraRoll.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+using Kind = CameraAsset::Kind;
+
+QStringList pathsOf(const CameraAssets& assets) {
+    QStringList paths;
+    for (const CameraAsset& a : assets) paths << a.devicePath;
+    return paths;
+}
+
+// A private copy of the demo's database files, as the connector makes one.
+QString copyDatabase(const QString& deviceRoot, const QString& folder,
+                     const QStringList& suffixes = {"", "-wal", "-shm"}) {
+    for (const QString& suffix : suffixes)
+        writeFile(folder + "/Pdsq.ant" + suffix,
+                  readFile(deviceRoot + "/PhotoData/Photos.sqlite" + suffix));
+    return folder + "/Pdsq.ant";
+}
+
+void execSql(const QString& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(CameraRoll, ListsTheVisibleAssetsOfTheDatabaseInCaptureOrder) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    QTemporaryDir local;
+    LocalMediaFolder store(device.root());
+    const auto assets = CameraRoll::fromDatabase(copyDatabase(device.root(), local.path()), store);
+    ASSERT_TRUE(assets);
+
+    // Trashed IMG_0006 is left out, the Live Photo's video is no asset of its own, IMG_0009 was
+    // taken before IMG_0008, and IMG_0010's row is only in the write-ahead log.
+    EXPECT_EQ(pathsOf(*assets),
+              QStringList({"DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",
+                           "DCIM/100APPLE/IMG_0003.PNG", "DCIM/100APPLE/IMG_0004.HEIC",
+                           "DCIM/100APPLE/IMG_0005.MOV", "DCIM/101APPLE/IMG_0007.HEIC",
+                           "DCIM/101APPLE/IMG_0009.JPG", "DCIM/101APPLE/IMG_0008.HEIC",
+                           "DCIM/101APPLE/IMG_0010.HEIC"}));
+    for (const CameraAsset& a : *assets) {
+        SCOPED_TRACE(a.devicePath.toStdString());
+        const ModernDemoAsset& demo = device.asset(a.devicePath.mid(18, 4).toInt());
+        EXPECT_EQ(int(a.kind), int(demo.kind));
+        EXPECT_EQ(a.companionPath, demo.companionPath);
+        EXPECT_EQ(a.originalMissing, demo.iCloudOnly);
+        EXPECT_EQ(a.size,
+                  demo.iCloudOnly ? -1 : QFileInfo(device.root() + "/" + a.devicePath).size());
+        EXPECT_EQ(a.uuid, demo.uuid);
+        EXPECT_EQ(QSize(a.width, a.height), demo.shown);
+        EXPECT_EQ(a.orientation, demo.orientation);
+        EXPECT_DOUBLE_EQ(a.durationSeconds, demo.duration);
+        ASSERT_TRUE(a.capturedMs);
+        EXPECT_EQ(*a.capturedMs, qint64((demo.created + 978307200.0) * 1000));
+    }
+    EXPECT_EQ(assets->at(4).kind, Kind::Video);
+    EXPECT_EQ(assets->at(3).companionPath, "DCIM/100APPLE/IMG_0004.MOV");
+}
+
+TEST(CameraRoll, TheMainFileAloneLacksTheNewestRowThatItsLogHolds) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    QTemporaryDir local;
+    LocalMediaFolder store(device.root());
+    const auto withoutLog =
+        CameraRoll::fromDatabase(copyDatabase(device.root(), local.path() + "/a", {""}), store);
+    ASSERT_TRUE(withoutLog);
+    EXPECT_FALSE(pathsOf(*withoutLog).contains("DCIM/101APPLE/IMG_0010.HEIC"));
+    EXPECT_EQ(withoutLog->size(), 8);
+    // With the log, and with a shared-memory index that does not match it, the row is there.
+    const QString copy = copyDatabase(device.root(), local.path() + "/b");
+    writeFile(copy + "-shm", QByteArray(32768, '\x11'));
+    const auto withLog = CameraRoll::fromDatabase(copy, store);
+    ASSERT_TRUE(withLog);
+    EXPECT_TRUE(pathsOf(*withLog).contains("DCIM/101APPLE/IMG_0010.HEIC"));
+    // The device's own files are never written.
+    EXPECT_EQ(readFile(device.root() + "/PhotoData/Photos.sqlite-wal").size(),
+              QFileInfo(device.root() + "/PhotoData/Photos.sqlite-wal").size());
+}
+
+TEST(CameraRoll, TakesTheOlderTableNameAndToleratesMissingColumns) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    QTemporaryDir local;
+    LocalMediaFolder store(device.root());
+
+    // iOS 13 and before: the same columns in "ZGENERICASSET".
+    const QString older = local.path() + "/older.sqlite";
+    execSql(older,
+            "CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, ZDIRECTORY VARCHAR, "
+            "ZFILENAME VARCHAR, ZKIND INTEGER, ZTRASHEDSTATE INTEGER, ZDATECREATED TIMESTAMP);"
+            "INSERT INTO ZGENERICASSET VALUES (1, 'DCIM/100APPLE', 'IMG_0002.JPG', 0, 0, 20);"
+            "INSERT INTO ZGENERICASSET VALUES (2, 'DCIM/100APPLE', 'IMG_0001.HEIC', 0, 0, 30);"
+            "INSERT INTO ZGENERICASSET VALUES (3, 'DCIM/101APPLE', 'IMG_0006.HEIC', 0, 1, 10);");
+    EXPECT_EQ(CameraRoll::assetTable(older), "ZGENERICASSET");
+    auto assets = CameraRoll::fromDatabase(older, store);
+    ASSERT_TRUE(assets);
+    EXPECT_EQ(pathsOf(*assets),
+              QStringList({"DCIM/100APPLE/IMG_0002.JPG", "DCIM/100APPLE/IMG_0001.HEIC"}));
+
+    // Only the two columns no listing can do without: kinds come from the names, the order from
+    // the files' times, then names.
+    const QString bare = local.path() + "/bare.sqlite";
+    execSql(bare,
+            "CREATE TABLE ZASSET (ZDIRECTORY VARCHAR, ZFILENAME VARCHAR);"
+            "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', 'IMG_0005.MOV');"
+            "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', 'IMG_0003.PNG');");
+    assets = CameraRoll::fromDatabase(bare, store);
+    ASSERT_TRUE(assets);
+    ASSERT_EQ(assets->size(), 2);
+    for (const CameraAsset& a : *assets) {
+        EXPECT_FALSE(a.capturedMs);
+        EXPECT_EQ(a.kind, a.devicePath.endsWith(".MOV") ? Kind::Video : Kind::Photo);
+    }
+
+    // Rows whose paths would lead out of the media folder are not assets; a table without the
+    // two columns is not a listing.
+    const QString hostile = local.path() + "/hostile.sqlite";
+    execSql(hostile,
+            "CREATE TABLE ZASSET (ZDIRECTORY VARCHAR, ZFILENAME VARCHAR);"
+            "INSERT INTO ZASSET VALUES ('../../etc', 'passwd');"
+            "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', '../../../etc/passwd');"
+            "INSERT INTO ZASSET VALUES ('', 'IMG_0001.HEIC');"
+            "INSERT INTO ZASSET VALUES (NULL, NULL);"
+            "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', 'IMG_0001.HEIC');");
+    assets = CameraRoll::fromDatabase(hostile, store);
+    ASSERT_TRUE(assets);
+    EXPECT_EQ(pathsOf(*assets), QStringList({"DCIM/100APPLE/IMG_0001.HEIC"}));
+
+    const QString unusable = local.path() + "/unusable.sqlite";
+    execSql(unusable, "CREATE TABLE ZASSET (Z_PK INTEGER); CREATE TABLE Photo (x INTEGER);");
+    EXPECT_EQ(CameraRoll::assetTable(unusable), "");
+    EXPECT_FALSE(CameraRoll::fromDatabase(unusable, store));
+    writeFile(local.path() + "/garbage.sqlite", "not SQLite at all, but long enough to look at");
+    EXPECT_FALSE(CameraRoll::fromDatabase(local.path() + "/garbage.sqlite", store));
+    // Then the folders serve.
+    EXPECT_EQ(CameraRoll::list(unusable, store), CameraRoll::fromFolders(store));
+}
+
+TEST(CameraRoll, WithoutADatabaseTheCameraFoldersServe) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    struct File {
+        const char* path;
+        qint64 modifiedSeconds;
+    };
+    const File files[] = {
+        {"DCIM/100APPLE/IMG_0001.HEIC", 100}, {"DCIM/100APPLE/IMG_0001.MOV", 100},
+        {"DCIM/100APPLE/IMG_0002.jpg", 300},  {"DCIM/100APPLE/IMG_0003.MP4", 200},
+        {"DCIM/100APPLE/img_0004.jpeg", 400}, {"DCIM/100APPLE/img_0004.mov", 400},
+        {"DCIM/100APPLE/notes.txt", 50},      {"DCIM/100APPLE/IMG_0001.AAE", 100},
+        {"DCIM/103APPLE/IMG_0300.PNG", 150},  {"DCIM/103APPLE/IMG_0299.HEIC", 150},
+    };
+    for (const File& f : files) {
+        writeFile(root + "/" + f.path, "x");
+        QFile file(root + "/" + f.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(f.modifiedSeconds),
+                         QFileDevice::FileModificationTime);
+    }
+    LocalMediaFolder store(root);
+    const CameraAssets assets = CameraRoll::fromFolders(store);
+    // In time order, names deciding between equal times; Live Photos' videos are companions.
+    EXPECT_EQ(pathsOf(assets),
+              QStringList({"DCIM/100APPLE/IMG_0001.HEIC", "DCIM/103APPLE/IMG_0299.HEIC",
+                           "DCIM/103APPLE/IMG_0300.PNG", "DCIM/100APPLE/IMG_0003.MP4",
+                           "DCIM/100APPLE/IMG_0002.jpg", "DCIM/100APPLE/img_0004.jpeg"}));
+    EXPECT_EQ(assets[0].kind, Kind::LivePhoto);
+    EXPECT_EQ(assets[0].companionPath, "DCIM/100APPLE/IMG_0001.MOV");
+    EXPECT_EQ(assets[3].kind, Kind::Video);
+    EXPECT_EQ(assets[5].kind, Kind::LivePhoto);
+    EXPECT_EQ(assets[5].companionPath, "DCIM/100APPLE/img_0004.mov");
+    EXPECT_EQ(assets[1].modifiedMs, 150000);
+    EXPECT_EQ(CameraRoll::folders(assets), QStringList({"DCIM/100APPLE", "DCIM/103APPLE"}));
+    // Nothing at all without DCIM/.
+    QTemporaryDir empty;
+    LocalMediaFolder none(empty.path());
+    EXPECT_TRUE(CameraRoll::fromFolders(none).isEmpty());
+}

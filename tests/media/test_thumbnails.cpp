@@ -1,0 +1,248 @@
+#include "ModernDevice.h"
+#include "common/TestFiles.h"
+#include "common/TestImages.h"
+#include "media/ImageCodecs.h"
+#include "media/Thumbnailer.h"
+
+#include <libheif/heif.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+using Origin = Thumbnail::Origin;
+
+QImage decodeTile(const QByteArray& jpeg) {
+    return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB888);
+}
+
+// libheif's own decode of the first thumbnail item of a HEIC file.
+QImage libheifThumbnail(const QString& path) {
+    heif_context* context = heif_context_alloc();
+    QImage result;
+    heif_image_handle* primary = nullptr;
+    heif_image_handle* thumb = nullptr;
+    heif_item_id id = 0;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
+        heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1 &&
+        heif_image_handle_get_thumbnail(primary, id, &thumb).code == heif_error_Ok &&
+        heif_decode_image(thumb, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                .code == heif_error_Ok) {
+        int stride = 0;
+        const uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        result =
+            QImage(heif_image_get_width(image, heif_channel_interleaved),
+                   heif_image_get_height(image, heif_channel_interleaved), QImage::Format_RGB888);
+        for (int y = 0; y < result.height(); ++y)
+            std::memcpy(result.scanLine(y), plane + y * stride, size_t(result.width()) * 3);
+    }
+    if (image)
+        heif_image_release(image);
+    if (thumb)
+        heif_image_handle_release(thumb);
+    if (primary)
+        heif_image_handle_release(primary);
+    heif_context_free(context);
+    return result;
+}
+
+QImage scaledTo(const QImage& picture, QSize size) {
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+// Counts the bytes every file opened through it gives.
+class CountingStore : public MediaStore {
+public:
+    explicit CountingStore(QString root) : folder_(std::move(root)) {}
+    std::optional<std::vector<MediaEntry>> list(const QString& path) override {
+        return folder_.list(path);
+    }
+    std::unique_ptr<RangedSource> open(const QString& path) override;
+    std::int64_t bytesRead = 0;
+
+private:
+    LocalMediaFolder folder_;
+};
+
+class CountedSource : public RangedSource {
+public:
+    CountedSource(std::unique_ptr<RangedSource> inner, std::int64_t* total)
+        : inner_(std::move(inner)), total_(total) {}
+    std::int64_t size() const override { return inner_->size(); }
+
+protected:
+    std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override {
+        *total_ += count;
+        return inner_->read(offset, count);
+    }
+
+private:
+    std::unique_ptr<RangedSource> inner_;
+    std::int64_t* total_;
+};
+
+std::unique_ptr<RangedSource> CountingStore::open(const QString& path) {
+    auto inner = folder_.open(path);
+    return inner ? std::make_unique<CountedSource>(std::move(inner), &bytesRead) : nullptr;
+}
+
+}  // namespace
+
+// Each asset of the modern demo device gets the tile its cheapest source gives, upright, and the
+// bytes read for it are a small share of the file when a thumbnail is at hand.
+TEST(Thumbnails, EachAssetGetsItsTileFromTheCheapestSource) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const ThumbnailMaker maker(160);
+    LocalMediaFolder folder(device.root());
+    const PhoneThumbnails phone =
+        PhoneThumbnails::index(folder, {"DCIM/100APPLE", "DCIM/101APPLE"});
+    struct Case {
+        int number;
+        Origin origin;
+        double largestShare;  // of the file's bytes read for the tile
+    };
+    const Case cases[] = {
+        {1, Origin::PhoneThumbnail, 0.0},  // the original is not opened at all
+        {2, Origin::Embedded, 0.10},       // sideways JPEG: EXIF thumbnail, turned upright
+        {3, Origin::Decoded, 1.1},         // PNG screenshot
+        {4, Origin::Embedded, 0.10},       // Live Photo: HEIC thumbnail item
+        {5, Origin::PhoneThumbnail, 0.0},  // video with a phone-made thumbnail
+        {8, Origin::Embedded, 0.10},       // sideways HEIC: libheif turns it, EXIF is not applied
+        {9, Origin::Decoded, 1.1},         // JPEG without a thumbnail: DCT-scaled decode
+        {10, Origin::Embedded, 0.10},
+    };
+    for (const Case& c : cases) {
+        const ModernDemoAsset& asset = device.asset(c.number);
+        SCOPED_TRACE(asset.devicePath.toStdString());
+        CountingStore store(device.root());
+        const auto tile = maker.make(store, asset.devicePath, phone.find(folder, asset.devicePath));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(int(tile->origin), int(c.origin));
+        const QImage shown = decodeTile(tile->jpeg);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), fitWithin(asset.shown, 160));
+
+        const qint64 fileSize = QFileInfo(device.root() + "/" + asset.devicePath).size();
+        if (c.origin != Origin::PhoneThumbnail)
+            EXPECT_LE(store.bytesRead, c.largestShare * fileSize)
+                << store.bytesRead << " of " << fileSize;
+        if (asset.upright.isNull())
+            continue;
+        // Upright and the right picture: close to the drawn one (grain and two JPEG passes
+        // aside), and far from it turned.
+        const QImage expected = scaledTo(asset.upright, shown.size());
+        EXPECT_LT(meanDifference(shown, expected), 10.0);
+        if (asset.orientation != 1) {
+            const QImage turned = scaledTo(asset.upright.mirrored(true, true), shown.size());
+            EXPECT_GT(meanDifference(shown, turned), 20.0);
+        }
+    }
+}
+
+TEST(Thumbnails, HeifTilesMatchLibheifsOwnThumbnailAndPhoneTilesThePhones) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const ThumbnailMaker maker(160);
+    LocalMediaFolder folder(device.root());
+    {
+        const ModernDemoAsset& heic = device.asset(4);
+        auto file = folder.open(heic.devicePath);
+        ASSERT_TRUE(file);
+        const auto tile = maker.fromFile(*file, MediaType::Heif);
+        ASSERT_TRUE(tile);
+        const QImage shown = decodeTile(tile->jpeg);
+        const QImage reference = libheifThumbnail(device.root() + "/" + heic.devicePath);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_LT(meanDifference(shown, scaledTo(reference, shown.size())), 6.0);
+    }
+    {
+        const ModernDemoAsset& withPhoneThumb = device.asset(1);
+        const QImage phoneMade =
+            QImage::fromData(readFile(device.root() + "/" + withPhoneThumb.phoneThumbnailPath()));
+        const auto tile =
+            maker.make(folder, withPhoneThumb.devicePath, withPhoneThumb.phoneThumbnailPath());
+        ASSERT_TRUE(tile);
+        const QImage shown = decodeTile(tile->jpeg);
+        EXPECT_LT(meanDifference(shown, scaledTo(phoneMade, shown.size())), 4.0);
+    }
+}
+
+TEST(Thumbnails, VideosWithoutAPhoneThumbnailGetTheFilmFrame) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const ThumbnailMaker maker(120);
+    LocalMediaFolder folder(device.root());
+    const auto tile = maker.make(folder, device.asset(4).companionPath);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(int(tile->origin), int(Origin::VideoPlaceholder));
+    EXPECT_EQ(tile->jpeg, maker.videoPlaceholder());
+    EXPECT_EQ(decodeTile(tile->jpeg).size(), QSize(120, 90));
+}
+
+TEST(Thumbnails, TheTileSizeIsAParameter) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    LocalMediaFolder folder(device.root());
+    for (const int side : {64, 160, 256}) {
+        SCOPED_TRACE(side);
+        const auto tile = ThumbnailMaker(side).make(folder, device.asset(8).devicePath);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(decodeTile(tile->jpeg).size(), fitWithin(device.asset(8).shown, side));
+    }
+}
+
+// Damaged and hostile files cost their own tile only.
+TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const QByteArray heic = readFile(device.root() + "/" + device.asset(4).devicePath);
+    const QByteArray jpeg = readFile(device.root() + "/" + device.asset(2).devicePath);
+    const QByteArray png = readFile(device.root() + "/" + device.asset(3).devicePath);
+    ASSERT_FALSE(heic.isEmpty());
+    const ThumbnailMaker maker(160);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        MediaType type;
+    };
+    QByteArray heicScrambled = heic;
+    for (qsizetype i = 40; i < std::min<qsizetype>(heicScrambled.size(), 4000); i += 7)
+        heicScrambled[i] = char(heicScrambled[i] ^ 0x5A);
+    QByteArray jpegScrambled = jpeg;
+    for (qsizetype i = 20; i < std::min<qsizetype>(jpegScrambled.size(), 3000); i += 5)
+        jpegScrambled[i] = char(jpegScrambled[i] ^ 0xA5);
+    const Case cases[] = {
+        {"empty HEIC", QByteArray(), MediaType::Heif},
+        {"HEIC cut after its header", heic.left(300), MediaType::Heif},
+        {"HEIC cut in its index", heic.left(1200), MediaType::Heif},
+        {"HEIC cut in its pictures", heic.left(heic.size() / 2), MediaType::Heif},
+        {"HEIC with a scrambled index", heicScrambled, MediaType::Heif},
+        {"JPEG cut in its EXIF", jpeg.left(100), MediaType::Jpeg},
+        {"JPEG with scrambled segments", jpegScrambled, MediaType::Jpeg},
+        {"JPEG named HEIC", jpeg, MediaType::Heif},
+        {"HEIC named JPEG", heic, MediaType::Jpeg},
+        {"PNG cut short", png.left(png.size() / 3), MediaType::Png},
+        {"random bytes", patternBytes(5000, 3), MediaType::Jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySource source(c.bytes);
+        const auto tile = maker.fromFile(source, c.type);
+        // A tile, when one comes, is a real picture of tile size.
+        if (tile)
+            EXPECT_FALSE(decodeTile(tile->jpeg).isNull());
+    }
+}
