@@ -28,6 +28,14 @@ ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data
     reply.text.truncate(std::max<qsizetype>(data.size() - 1, 0));
 
     using protocol::ReplyKind;
+    // Tiles ready; any other text of that kind is a text reply, as every kind but 1 and 2 was.
+    if (dwData == std::uint64_t(ReplyKind::ThumbnailsReady)) {
+        if (const auto ranges = parseIndexRanges(reply.text)) {
+            reply.kind = ConnectorReply::Kind::ThumbnailsReady;
+            reply.ranges = *ranges;
+            return reply;
+        }
+    }
     if (dwData == std::uint64_t(ReplyKind::ProgressTotal) ||
         dwData == std::uint64_t(ReplyKind::ProgressPosition)) {
         const auto value = decimal(reply.text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicelink/CameraRollList.h"
 #include "devicelink/ConnectorProtocol.h"
 
 #include <QByteArray>
@@ -21,12 +22,14 @@ struct ConnectorReply {
         ConnectionLost,    // "3"
         NotAuthorized,     // "9"
         FileList,          // "filelist" + codes
+        ThumbnailsReady,   // dwData 3: tiles of the Camera Roll list ready
         Ignored,           // anything else, and progress that is not a decimal number
     };
     Kind kind = Kind::Ignored;
-    qint64 value = 0;   // progress total or position
-    QStringList codes;  // file-list codes, in list order
-    QString text;       // the decoded text
+    qint64 value = 0;          // progress total or position
+    QStringList codes;         // file-list codes, in list order
+    QList<IndexRange> ranges;  // the Camera Roll list's items whose tiles are ready
+    QString text;              // the decoded text
     // The number of the request a progress or "2" reply belongs to; 0 from connectors that do not
     // number them (the reply then belongs to the request being served).
     std::uint64_t request = 0;

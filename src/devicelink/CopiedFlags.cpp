@@ -1,8 +1,14 @@
 #include "devicelink/CopiedFlags.h"
 
+#include "devicelink/LocalNames.h"
+
 namespace lumidrop {
 
 FileListAction HandleFileListCode(CopiedFlags& flags, const QString& code) {
+    if (code == QLatin1String(localnames::kCodeCameraRollList)) {
+        flags.F_CameraRollListCopied = true;
+        return FileListAction::None;
+    }
     if (code.size() != 1)
         return FileListAction::None;
     switch (code.front().unicode()) {

@@ -17,6 +17,14 @@ struct PhotoItem {
     qint64 imageId = 0;  // the Photo Database image ID (library pictures)
     Kind kind = Kind::CameraFile;
 
+    // Camera files of a phone of today (its Camera Roll list); empty or zero otherwise.
+    QString companionPath;         // a Live Photo's video, copied beside its photo
+    bool originalMissing = false;  // only in iCloud: nothing on the phone to copy
+    bool video = false;            // never rendered at another size or converted
+    qint64 size = -1;              // of the original, when known
+    qint64 capturedMs = 0;         // when it was taken (ms since 1970 UTC); 0 when unknown
+    QString uuid;                  // the asset's identity on the phone
+
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };
 

@@ -146,6 +146,10 @@ void ConnectorSession::handle(const ConnectorReply& reply) {
         case Kind::FileList:
             readFileList(reply.codes);
             break;
+        case Kind::ThumbnailsReady:
+            if (iPodConnected)
+                Q_EMIT thumbnailsReady(reply.ranges);
+            break;
         case Kind::Ignored:
             break;
     }

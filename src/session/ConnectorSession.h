@@ -86,6 +86,8 @@ Q_SIGNALS:
     void fileListRead(const QStringList& codes);
     // One second after the last file list (unless the device left meanwhile).
     void viewsDue();
+    // Tiles of the Camera Roll list ("Pdas.ant") are ready in its thumbnail folder.
+    void thumbnailsReady(const QList<IndexRange>& ranges);
     // "3", or the connector ended while a device was connected: the flags, the camera folder and
     // the library are cleared already.
     void connectionLost();

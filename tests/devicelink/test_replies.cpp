@@ -44,6 +44,9 @@ TEST(ConnectorReply, DecodesEveryKindOfReply) {
         {0, QByteArray("4\0garbage", 9), Kind::Connected, 0, {}},  // the text ends at the NUL
         {0, QByteArray("4"), Kind::Ignored, 0, {}},                // cbData - 1 = 0 characters
         {0, QByteArray(), Kind::Ignored, 0, {}},
+        {3, wire("0-59,61-61"), Kind::ThumbnailsReady, 0, {}},
+        {3, wire("3"), Kind::ConnectionLost, 0, {}},  // not ranges: a text reply as before
+        {0, wire("0-59"), Kind::Ignored, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString() + " / " + std::to_string(c.dwData));
@@ -52,6 +55,8 @@ TEST(ConnectorReply, DecodesEveryKindOfReply) {
         EXPECT_EQ(r.value, c.value);
         EXPECT_EQ(r.codes, c.codes);
     }
+    EXPECT_EQ(decodeConnectorReply(3, wire("0-59,61-61")).ranges,
+              (QList<IndexRange>{{0, 59}, {61, 61}}));
 }
 
 TEST(CopiedFlags, EachCodeSetsItsFlagAndOnlyThreeReadsTheDatabase) {
@@ -66,6 +71,8 @@ TEST(CopiedFlags, EachCodeSetsItsFlagAndOnlyThreeReadsTheDatabase) {
 
     EXPECT_EQ(HandleFileListCode(flags, "3"), FileListAction::ReadPhotoDatabase);
     EXPECT_TRUE(flags.F_PhotoDatabaseCopied);
+    EXPECT_EQ(HandleFileListCode(flags, "10"), FileListAction::None);
+    EXPECT_TRUE(flags.F_CameraRollListCopied);
 
     CopiedFlags none;
     for (const char* code : {"9", "0", "", "13", " 1", "a"})
