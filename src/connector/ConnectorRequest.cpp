@@ -9,6 +9,7 @@ std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& mes
     ConnectorRequest request;
     request.command = received->command;
     request.number = received->number;
+    request.render = protocol::decodeRenderParameter(received->parameter);
     request.error = received->error;
     if (!request.isValid())
         return request;

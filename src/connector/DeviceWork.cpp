@@ -4,6 +4,7 @@
 #include "connector/DeviceMediaStore.h"
 #include "connector/Fetcher.h"
 #include "connector/LocalCache.h"
+#include "connector/RenderedCopy.h"
 #include "connector/ThumbnailRun.h"
 #include "devicelink/LocalNames.h"
 #include "media/CameraRoll.h"
@@ -107,7 +108,10 @@ void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int ar
 }
 
 void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& stopping) {
-    Fetcher(*source_, *replies_, *log_, stopping).serve(request);
+    if (request.command == ConnectorRequest::Command::RenderFile)
+        RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);
+    else
+        Fetcher(*source_, *replies_, *log_, stopping).serve(request);
 }
 
 }  // namespace lumidrop

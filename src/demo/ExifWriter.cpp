@@ -1,5 +1,7 @@
 #include "demo/ExifWriter.h"
 
+#include "media/Exif.h"
+
 #include <vector>
 
 namespace lumidrop {
@@ -103,13 +105,7 @@ QByteArray ExifWriter::tiff(const ExifFields& f) {
 }
 
 QByteArray ExifWriter::insertIntoJpeg(const QByteArray& jpeg, const QByteArray& tiff) {
-    const qsizetype length = 2 + 6 + tiff.size();
-    if (!jpeg.startsWith("\xFF\xD8") || length > 0xFFFF)
-        return {};
-    QByteArray segment("\xFF\xE1");
-    LeWriter(segment, ByteOrder::Big).u16(std::uint16_t(length));
-    segment.append(QByteArray("Exif\0\0", 6)).append(tiff);
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    return insertExifIntoJpeg(jpeg, tiff);
 }
 
 }  // namespace lumidrop

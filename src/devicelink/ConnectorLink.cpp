@@ -256,14 +256,18 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
 }
 
 std::optional<Message> connectorRequest(int command, const QString& inputPath,
-                                        const QString& outputPath, std::uint64_t number) {
-    if (command != int(protocol::Command::CopyRange) && command != int(protocol::Command::CopyFile))
+                                        const QString& outputPath, std::uint64_t number,
+                                        std::uint64_t parameter) {
+    using protocol::Command;
+    if (command != int(Command::CopyRange) && command != int(Command::CopyFile) &&
+        command != int(Command::RenderFile))
         return std::nullopt;
-    return protocol::requestMessage({protocol::Command(command), inputPath, outputPath, number});
+    return protocol::requestMessage({Command(command), inputPath, outputPath, number, parameter});
 }
 
 void TMessageThread::run() {
-    const auto request = connectorRequest(AMessage, InputPath, OutputPath, RequestNumber);
+    const auto request =
+        connectorRequest(AMessage, InputPath, OutputPath, RequestNumber, RequestParameter);
     if (!request)
         return;
     delivered_ = SendMessage(iPhoneinterfaceHandle, *request, Timeout).has_value();

@@ -84,11 +84,12 @@ private:
 // than this one are touched. True when the process has ended.
 bool endConnectorProcess(qint64 pid, std::chrono::milliseconds grace);
 
-// The request of a copy job: one WM_COPYDATA with dwData 5 or 6 and the text InputPath + "|" +
-// OutputPath in UTF-16LE followed by one NUL; wParam is the request's number. Nothing for other
-// command codes.
+// The request of a copy job: one WM_COPYDATA with dwData 5, 6 or 7 and the text InputPath + "|" +
+// OutputPath in UTF-16LE followed by one NUL; wParam is the request's number, lParam its
+// parameter (how command 7 renders). Nothing for other command codes.
 std::optional<Message> connectorRequest(int command, const QString& inputPath,
-                                        const QString& outputPath, std::uint64_t number = 0);
+                                        const QString& outputPath, std::uint64_t number = 0,
+                                        std::uint64_t parameter = 0);
 
 // Delivers one request to the connector on a thread of its own and ends; `finished` (from
 // QThread) tells the window, on its own thread, that the worker is done.
@@ -102,6 +103,7 @@ public:
     QString InputPath;
     QString OutputPath;
     std::uint64_t RequestNumber = 0;
+    std::uint64_t RequestParameter = 0;
     // How long the connector may take to take the request.
     std::chrono::milliseconds Timeout = kDefaultSendTimeout;
     // Whether the connector took the request (false: no window, or it did not answer).

@@ -2,6 +2,8 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace lumidrop::protocol {
 
 namespace {
@@ -38,10 +40,21 @@ std::optional<RangeInput> parseRangeInput(const QString& input) {
     return RangeInput{input.left(open), *offset, *count};
 }
 
+std::uint64_t encodeRenderParameter(const RenderParameter& parameter) {
+    return std::uint64_t(std::clamp(parameter.maxSide, 0, 0xFFFF)) |
+           (parameter.bmp ? std::uint64_t(1) << 16 : 0) |
+           (parameter.keepExif ? std::uint64_t(1) << 17 : 0);
+}
+
+RenderParameter decodeRenderParameter(std::uint64_t lParam) {
+    return {int(lParam & 0xFFFF), (lParam >> 16 & 1) != 0, (lParam >> 17 & 1) != 0};
+}
+
 Message requestMessage(const Request& request) {
     Message m;
     m.msg = WM_COPYDATA;
     m.wParam = request.number;
+    m.lParam = request.parameter;
     m.dwData = std::uint64_t(request.command);
     const QString text = request.inputPath + QLatin1Char('|') + request.outputPath;
     m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);

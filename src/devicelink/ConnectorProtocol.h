@@ -31,9 +31,22 @@ inline constexpr QLatin1StringView kLaunchArgument("ShellExecute");
 inline constexpr char kOwnerEnvironment[] = "LUMIDROP_OWNER_PID";
 
 enum class Command : std::uint64_t {
-    CopyRange = 5,  // a byte range of a device file into the local "Pdbb.ant"
-    CopyFile = 6,   // a whole device file to a local path
+    CopyRange = 5,   // a byte range of a device file into the local "Pdbb.ant"
+    CopyFile = 6,    // a whole device file to a local path
+    RenderFile = 7,  // a photo of the device decoded and written as JPEG or BMP (lParam: how)
 };
+
+// How RenderFile writes the photo, carried in the request's lParam: bits 0-15 the side of the
+// square it fits in (0: full size), bit 16 BMP (else JPEG at quality 90), bit 17 the original's
+// EXIF date and camera fields kept (JPEG).
+struct RenderParameter {
+    int maxSide = 0;
+    bool bmp = false;
+    bool keepExif = false;
+    friend bool operator==(const RenderParameter&, const RenderParameter&) = default;
+};
+std::uint64_t encodeRenderParameter(const RenderParameter& parameter);
+RenderParameter decodeRenderParameter(std::uint64_t lParam);
 
 // dwData of a reply; every other value is a text reply. ThumbnailsReady names the Camera Roll
 // list's items whose tiles are now in its thumbnail folder, as index ranges ("0-59,61-61", never a
@@ -59,6 +72,7 @@ struct Request {
     QString inputPath;  // the device file; for CopyRange with "<offset>count" appended
     QString outputPath;
     std::uint64_t number = 0;
+    std::uint64_t parameter = 0;  // lParam: RenderFile's RenderParameter
 };
 
 // CopyRange's input path: path + "<" + offset + ">" + count.
@@ -71,14 +85,15 @@ struct RangeInput {
 // Nothing when the text does not end in "<offset>count" with plain decimal numbers.
 std::optional<RangeInput> parseRangeInput(const QString& input);
 
-// The request's message; nothing for a command other than 5 and 6.
+// The request's message.
 Message requestMessage(const Request& request);
 
-// A request's command and text as received. Nothing for commands other than 5 and 6; error set
+// A request's command and text as received. Nothing for commands other than 5, 6 and 7; error set
 // for a text that is not UTF-16 with one NUL and a "|".
 struct ReceivedRequest {
     Command command = Command::CopyFile;
     std::uint64_t number = 0;
+    std::uint64_t parameter = 0;
     QString inputPath;
     QString outputPath;
     QString error;

@@ -21,9 +21,12 @@ struct PhotoItem {
     QString companionPath;         // a Live Photo's video, copied beside its photo
     bool originalMissing = false;  // only in iCloud: nothing on the phone to copy
     bool video = false;            // never rendered at another size or converted
-    qint64 size = -1;              // of the original, when known
-    qint64 capturedMs = 0;         // when it was taken (ms since 1970 UTC); 0 when unknown
-    QString uuid;                  // the asset's identity on the phone
+    // A photo the connector can decode and write at another size (a phone of today's Camera
+    // Roll); the oldest phones' camera files are copied as they are.
+    bool renderable = false;
+    qint64 size = -1;       // of the original, when known
+    qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
+    QString uuid;           // the asset's identity on the phone
 
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };

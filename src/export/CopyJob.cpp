@@ -33,6 +33,22 @@ QString fetchProblem(qint64 total, qint64 position, qint64 expected) {
     return {};
 }
 
+// How the connector renders a camera file instead of copying it: at the chosen smaller size, or a
+// HEIC as a full-size JPEG keeping its EXIF fields. Nothing: copied as it is.
+std::optional<protocol::RenderParameter> renderingOf(const PhotoItem& photo,
+                                                     const CopyOptions& options) {
+    if (!photo.renderable || photo.video)
+        return std::nullopt;
+    static constexpr int kSides[] = {0, 0, 160, 76, 55};
+    const int side =
+        options.resolution >= 1 && options.resolution <= 4 ? kSides[options.resolution] : 0;
+    const QString extension = photo.devicePath.section(QLatin1Char('.'), -1).toUpper();
+    const bool heic = extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF");
+    if (side == 0 && !(options.convertHeicToJpeg && heic))
+        return std::nullopt;
+    return protocol::RenderParameter{side, side > 0 && options.fileFormat == 1, side == 0};
+}
+
 }  // namespace
 
 CopyJob::CopyJob(CopyJobHost& host, CopyDialogs& dialogs, const LanguageTable* texts,
@@ -133,7 +149,20 @@ bool CopyJob::start(const CopyStart& start) {
     // The job works on its own copy of the selection, so selection commands during the job change
     // nothing in it.
     FItems.clear();
-    for (qsizetype i = 0; i < start.items.size(); ++i) FItems.append({int(i + 1), start.items[i]});
+    FICloudOnly.clear();
+    FPhotoCount = int(start.items.size());
+    for (qsizetype i = 0; i < start.items.size(); ++i) {
+        const PhotoItem& photo = start.items[i];
+        FItems.append({int(i + 1), photo, false});
+        // A Live Photo's video goes beside its photo, under the same stem.
+        if (!photo.companionPath.isEmpty() && !photo.originalMissing) {
+            PhotoItem video = photo;
+            video.devicePath = photo.companionPath;
+            video.companionPath.clear();
+            video.video = true;
+            FItems.append({int(i + 1), video, true});
+        }
+    }
     FOptions = start.options;
     if (!FOptions.dataFolder.endsWith(QLatin1Char('/')))
         FOptions.dataFolder += QLatin1Char('/');
@@ -145,6 +174,7 @@ bool CopyJob::start(const CopyStart& start) {
     ThreadAndMessageCounter = 0;
     FInFlight.reset();
     FCopied = 0;
+    FMainCopied = false;
     FFailures.clear();
     applyControls();
     setShowCopySizeProgress(true);
@@ -156,7 +186,7 @@ QString CopyJob::copyingText(int position) const {
     const bool cameraFiles =
         !FItems.isEmpty() && FItems.front().photo.kind == PhotoItem::Kind::CameraFile;
     return text(kTextCopying) + QLatin1Char(' ') + QString::number(position) + QLatin1Char(' ') +
-           text(kTextOf) + QLatin1Char(' ') + QString::number(FItems.size()) + QLatin1Char(' ') +
+           text(kTextOf) + QLatin1Char(' ') + QString::number(FPhotoCount) + QLatin1Char(' ') +
            text(cameraFiles ? kTextFilesDot : kTextFiles);
 }
 
@@ -170,8 +200,16 @@ void CopyJob::recordFailure(const QString& operation, const Item& item, const QS
     FFailures.append({item.position, describe(item), reason});
     Q_EMIT logEntry(operation + QStringLiteral("photo %1 of %2 (%3): %4")
                                     .arg(item.position)
-                                    .arg(FItems.size())
+                                    .arg(FPhotoCount)
                                     .arg(describe(item), reason));
+}
+
+int CopyJob::photosReached() const {
+    return FCopiedPhotoCount > 0 ? FItems[FCopiedPhotoCount - 1].position : 0;
+}
+
+bool CopyJob::nextIsCompanion() const {
+    return FCopiedPhotoCount < FItems.size() && FItems[FCopiedPhotoCount].companion;
 }
 
 std::optional<CopyRequest> CopyJob::prepare(const Item& item, InFlight& flight, QString* error) {
@@ -183,8 +221,18 @@ std::optional<CopyRequest> CopyJob::prepare(const Item& item, InFlight& flight, 
             return std::nullopt;
         }
         flight.id = ++FLastRequestId;
-        flight.target = joinOutputPath(FSavePath, cameraOutputName(devicePath));
-        return CopyRequest{protocol::Command::CopyFile, devicePath, flight.target, flight.id};
+        const std::optional<protocol::RenderParameter> render = renderingOf(item.photo, FOptions);
+        if (!render) {
+            flight.target = joinOutputPath(FSavePath, cameraOutputName(devicePath));
+            return CopyRequest{protocol::Command::CopyFile, devicePath, flight.target, flight.id};
+        }
+        // Decoded and written at the chosen size or as JPEG by the connector.
+        QString name = cameraOutputName(devicePath);
+        name = name.left(name.lastIndexOf(QLatin1Char('.'))) +
+               (render->bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+        flight.target = joinOutputPath(FSavePath, name);
+        return CopyRequest{protocol::Command::RenderFile, devicePath, flight.target, flight.id,
+                           protocol::encodeRenderParameter(*render)};
     }
     // A picture the locator cannot find is not requested at all.
     const LocateResult found =
@@ -205,6 +253,13 @@ void CopyJob::CopyOnePhoto() {
     while (FCopiedPhotoCount < FItems.size()) {
         const Item item = FItems[FCopiedPhotoCount];
         ++FCopiedPhotoCount;
+        if (item.photo.originalMissing) {
+            // Nothing on the phone to copy: told apart, not a failure of the copy.
+            FICloudOnly.append(describe(item));
+            continue;
+        }
+        if (item.companion && !FMainCopied)
+            continue;  // its photo failed, and was counted so
         InFlight flight;
         QString error;
         const std::optional<CopyRequest> request = prepare(item, flight, &error);
@@ -232,8 +287,8 @@ void CopyJob::TryNextPhoto() {
         return;
     ThreadAndMessageCounter = 0;
     // A stop asked for after the reply of the photo in flight ends the job here, before another
-    // photo leaves.
-    if (FForceterminate) {
+    // photo leaves (a Live Photo's video still goes with its photo).
+    if (FForceterminate && !nextIsCompanion()) {
         endJob(true);
         return;
     }
@@ -243,7 +298,7 @@ void CopyJob::TryNextPhoto() {
 void CopyJob::endOfPhoto() {
     if (FCopiedPhotoCount >= FItems.size())
         endJob(false);  // also when a stop was asked for: the last photo is done
-    else if (FForceterminate)
+    else if (FForceterminate && !nextIsCompanion())
         endJob(true);
     else
         TryNextPhoto();
@@ -291,10 +346,21 @@ void CopyJob::checkCameraPhoto() {
     QString problem = fetchProblem(flight.total, flight.position, -1);
     if (problem.isEmpty() && !outputFilePresent(flight.target))
         problem = QStringLiteral("%1 is not in the folder after the copy").arg(flight.target);
-    if (problem.isEmpty())
-        ++FCopied;
-    else
-        recordFailure(QStringLiteral("CopyOnePhoto:"), flight.item, problem);
+    if (!flight.item.companion) {
+        FMainCopied = problem.isEmpty();
+        if (FMainCopied)
+            ++FCopied;
+        else
+            recordFailure(QStringLiteral("CopyOnePhoto:"), flight.item, problem);
+        return;
+    }
+    // A Live Photo is whole with its video only.
+    if (!problem.isEmpty()) {
+        if (FMainCopied)
+            --FCopied;
+        recordFailure(QStringLiteral("CopyOnePhoto:"), flight.item,
+                      QStringLiteral("its video: ") + problem);
+    }
 }
 
 void CopyJob::GenerateOnePhoto() {
@@ -388,8 +454,8 @@ void CopyJob::ConnectionLost() {
     applyControls();
     Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:the connection was lost after %1 of %2 photos; %3 "
                                    "were copied, %4 could not be copied")
-                        .arg(FCopiedPhotoCount)
-                        .arg(FItems.size())
+                        .arg(photosReached())
+                        .arg(FPhotoCount)
                         .arg(FCopied)
                         .arg(FFailures.size()));
     removeLeftovers(FSavePath);
@@ -434,8 +500,8 @@ void CopyJob::abandon() {
     setShowCopySizeProgress(false);
     Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:closed during the copy after %1 of %2 photos; %3 "
                                    "were copied into %4, %5 could not be copied")
-                        .arg(FCopiedPhotoCount)
-                        .arg(FItems.size())
+                        .arg(photosReached())
+                        .arg(FPhotoCount)
                         .arg(FCopied)
                         .arg(FSavePath)
                         .arg(FFailures.size()));
@@ -468,8 +534,9 @@ void CopyJob::endJob(bool terminated, const QString& reason) {
     collectWrites(true);
     CopySummary summary;
     summary.terminated = terminated;
-    summary.total = int(FItems.size());
-    summary.attempted = FCopiedPhotoCount;
+    summary.total = FPhotoCount;
+    summary.attempted = photosReached();
+    summary.iCloudOnly = int(FICloudOnly.size());
     summary.copied = FCopied;
     summary.failed = int(FFailures.size());
     summary.folder = FSavePath;
@@ -493,6 +560,19 @@ void CopyJob::endJob(bool terminated, const QString& reason) {
         summary.reportText = summary.reportText.isEmpty()
                                  ? stopped
                                  : stopped + QLatin1Char(' ') + summary.reportText;
+    }
+    if (summary.iCloudOnly > 0) {
+        // Not failures: the phone keeps only a small copy, the original is in iCloud.
+        const QString iCloud =
+            summary.iCloudOnly == 1
+                ? QStringLiteral("1 photo is only in iCloud")
+                : QStringLiteral("%1 photos are only in iCloud").arg(summary.iCloudOnly);
+        if (summary.failed == 0)
+            summary.statusText += QStringLiteral("; ") + iCloud;
+        summary.reportText += (summary.reportText.isEmpty() ? QString() : QStringLiteral(" ")) +
+                              iCloud + QLatin1Char('.');
+        Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:%1: %2")
+                            .arg(iCloud, FICloudOnly.join(QStringLiteral("; "))));
     }
     FLastSummary = summary;
 

@@ -133,8 +133,9 @@ Q_SIGNALS:
 
 private:
     struct Item {
-        int position = 0;  // 1-based
+        int position = 0;  // 1-based, among the photos (a Live Photo's video shares its photo's)
         PhotoItem photo;
+        bool companion = false;  // a Live Photo's video, copied right after its photo
     };
     struct InFlight {
         std::uint64_t id = 0;
@@ -166,6 +167,9 @@ private:
     void recordFailure(const QString& operation, const Item& item, const QString& reason);
     void applyControls();
     QString describe(const Item& item) const;
+    // Photos reached so far (a Live Photo and its video count once).
+    int photosReached() const;
+    bool nextIsCompanion() const;
     QString copyingText(int position) const;
 
     CopyJobHost& host_;
@@ -185,6 +189,10 @@ private:
 
     // What the running job started from.
     QList<Item> FItems;
+    int FPhotoCount = 0;
+    QStringList FICloudOnly;
+    bool FMainCopied = false;  // the photo before a Live Photo's video was copied  // photos whose
+                               // original is only in iCloud: not copied, not failed
     CopyOptions FOptions;
 
     std::optional<InFlight> FInFlight;

@@ -12,9 +12,10 @@ namespace lumidrop {
 
 // How the photos of a job are written.
 struct CopyOptions {
-    int resolution = 1;  // 1 full resolution, 2 120*160, 3 76*76, 4 55*55
-    int fileFormat = 2;  // 1 BMP, 2 JPEG
-    QString dataFolder;  // the data folder, ending in "/": where "Pdbb.ant" arrives
+    int resolution = 1;              // 1 full resolution, 2 120*160, 3 76*76, 4 55*55
+    int fileFormat = 2;              // 1 BMP, 2 JPEG
+    QString dataFolder;              // the data folder, ending in "/": where "Pdbb.ant" arrives
+    bool convertHeicToJpeg = false;  // a phone of today's HEIC photos written as JPEG
 };
 
 // What a job starts from: the photos, taken as they are at the start (selection changes during the
@@ -44,6 +45,7 @@ struct CopySummary {
     int copied = 0;           // photos whose file is in the folder (already there included)
     int failed = 0;           // photos that could not be copied; each is named in the log
     QString folder;           // where the photos went
+    int iCloudOnly = 0;       // photos not copied because their original is only in iCloud
     QString statusText;       // what the status line says at the end
     QString reportText;       // the report's line under its caption; empty when all went well
 };

@@ -260,4 +260,40 @@ QImage applyExifOrientation(const QImage& image, int orientation) {
     }
 }
 
+QByteArray uprightExifTiff(QByteArrayView tiff) {
+    LeReader r(tiff);
+    if (tiff.size() < 8)
+        return {};
+    const ByteOrder order = tiff.startsWith("MM") ? ByteOrder::Big : ByteOrder::Little;
+    if (!tiff.startsWith("MM") && !tiff.startsWith("II"))
+        return {};
+    r.setByteOrder(order);
+    if (r.u16(2) != 42)
+        return {};
+    QByteArray copy = tiff.toByteArray();
+    LeWriter w(copy, order);
+    std::optional<std::uint64_t> orientationAt;
+    const auto next = walkIfd(r, r.u32(4), [&](const IfdEntry& e) {
+        if (e.tag == kTagOrientation && e.type == 3 && e.count == 1)
+            orientationAt = e.valuePos;
+    });
+    if (!next || !r.ok())
+        return {};
+    if (orientationAt)
+        w.patchU16(qsizetype(*orientationAt), 1);
+    // No IFD after IFD0: the thumbnail's pixels would stand as the sensor saw them.
+    w.patchU32(qsizetype(*next), 0);
+    return copy;
+}
+
+QByteArray insertExifIntoJpeg(const QByteArray& jpeg, QByteArrayView tiff) {
+    const qsizetype length = 2 + 6 + tiff.size();
+    if (!jpeg.startsWith("\xFF\xD8") || length > 0xFFFF)
+        return {};
+    QByteArray segment("\xFF\xE1");
+    LeWriter(segment, ByteOrder::Big).u16(std::uint16_t(length));
+    segment.append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 }  // namespace lumidrop

@@ -49,4 +49,13 @@ std::optional<JpegExif> readJpegExif(RangedSource& file);
 // leave it as it is.
 QImage applyExifOrientation(const QImage& image, int orientation);
 
+// The EXIF block for a copy whose pixels stand upright already: its orientation says 1 and its
+// thumbnail (stored as the sensor saw it) is left out; the date and camera fields stay. Empty
+// when the block is not a TIFF structure this can change safely.
+QByteArray uprightExifTiff(QByteArrayView tiff);
+
+// The JPEG with an APP1 "Exif" segment holding tiff right after its start marker; empty when the
+// block does not fit in one segment or jpeg is not a JPEG.
+QByteArray insertExifIntoJpeg(const QByteArray& jpeg, QByteArrayView tiff);
+
 }  // namespace lumidrop

@@ -80,9 +80,13 @@ public:
     void u32(std::uint32_t v) { put(v, 4); }
     void u64(std::uint64_t v) { put(v, 8); }
     void bytes(QByteArrayView b) { out_.append(b); }
-    // Overwrites a 32-bit field already written, for lengths known only at the end.
+    // Overwrites a field already written, for lengths known only at the end (or a value changed
+    // in place); the caller has checked that it lies inside.
     void patchU32(qsizetype pos, std::uint32_t v) {
         for (unsigned i = 0; i < 4; ++i) out_[pos + i] = char((v >> (8 * shift(i, 4))) & 0xFF);
+    }
+    void patchU16(qsizetype pos, std::uint16_t v) {
+        for (unsigned i = 0; i < 2; ++i) out_[pos + i] = char((v >> (8 * shift(i, 2))) & 0xFF);
     }
     qsizetype pos() const { return out_.size(); }
 

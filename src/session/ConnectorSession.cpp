@@ -222,6 +222,7 @@ void ConnectorSession::sendRequest(const protocol::Request& request) {
     thread->InputPath = request.inputPath;
     thread->OutputPath = request.outputPath;
     thread->RequestNumber = request.number;
+    thread->RequestParameter = request.parameter;
     thread->Timeout = kRequestTimeout;
     thread->iPhoneinterfaceHandle =
         FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};

@@ -710,3 +710,159 @@ TEST_F(CopyJobTest, TheJobsEndRemovesWhatAnEndedProcessLeftHalfWrittenInTheFolde
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(foreign));
 }
+
+// Photos of a phone of today's Camera Roll.
+PhotoItem modernPhoto(int index, const QString& path) {
+    PhotoItem item;
+    item.gridIndex = index;
+    item.devicePath = path;
+    item.kind = PhotoItem::Kind::CameraFile;
+    item.renderable = !path.endsWith(".MOV");
+    item.video = path.endsWith(".MOV");
+    return item;
+}
+
+TEST_F(CopyJobTest, ALivePhotosVideoGoesBesideItAndAnICloudOnlyPhotoIsToldApart) {
+    PhotoItem live = modernPhoto(0, "DCIM/100APPLE/IMG_0004.HEIC");
+    live.companionPath = "DCIM/100APPLE/IMG_0004.MOV";
+    PhotoItem cloud = modernPhoto(1, "DCIM/101APPLE/IMG_0007.HEIC");
+    cloud.originalMissing = true;
+    const PhotoItem plain = modernPhoto(2, "DCIM/101APPLE/IMG_0008.JPG");
+    job.setSavePath(out.path());
+    ASSERT_TRUE(job.start({{live, cloud, plain}, {1, 2, data.path() + "/"}}));
+
+    ASSERT_EQ(host.requests.size(), 1);
+    EXPECT_EQ(host.statuses.constLast(), "Copying 1 of 3 files.");
+    connector.serveCamera();
+    ASSERT_EQ(host.requests.size(), 2);
+    EXPECT_EQ(host.requests[1].inputPath, "DCIM/100APPLE/IMG_0004.MOV");
+    EXPECT_EQ(QFileInfo(host.requests[1].outputPath).fileName(), "100APPLEIMG_0004.MOV");
+    EXPECT_EQ(host.statuses.constLast(), "Copying 1 of 3 files.") << "the video is part of photo 1";
+    connector.serveCamera();
+    // The iCloud-only photo is never asked for.
+    ASSERT_EQ(host.requests.size(), 3);
+    EXPECT_EQ(host.requests[2].inputPath, "DCIM/101APPLE/IMG_0008.JPG");
+    connector.serveCamera();
+
+    ASSERT_EQ(host.reports.size(), 1);
+    const CopySummary& s = host.reports[0].summary;
+    EXPECT_EQ(s.copied, 2);
+    EXPECT_EQ(s.failed, 0);
+    EXPECT_EQ(s.iCloudOnly, 1);
+    EXPECT_EQ(s.statusText, "Copy Finished; 1 photo is only in iCloud");
+    EXPECT_EQ(s.reportText, "1 photo is only in iCloud.");
+    EXPECT_TRUE(host.logs.constLast().contains("DCIM/101APPLE/IMG_0007.HEIC"));
+}
+
+TEST_F(CopyJobTest, ALivePhotoWhoseVideoFailsCountsAsFailed) {
+    PhotoItem live = modernPhoto(0, "DCIM/100APPLE/IMG_0004.HEIC");
+    live.companionPath = "DCIM/100APPLE/IMG_0004.MOV";
+    host.choice = out.path();
+    job.setSavePath(out.path());
+    ASSERT_TRUE(job.start({{live}, {1, 2, data.path() + "/"}}));
+    connector.serveCamera();
+    connector.workerEnds();
+    job.ProgressTotal(100);
+    job.ProgressPosition(40);  // cut short
+    connector.reply();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].summary.copied, 0);
+    EXPECT_EQ(host.reports[0].summary.failed, 1);
+    EXPECT_TRUE(host.logs[0].contains("its video: the connector stopped after 40 of 100 bytes"));
+}
+
+TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg) {
+    struct Case {
+        const char* what;
+        QString path;
+        bool renderable;
+        int resolution, format;
+        bool convert;
+        int command;
+        const char* name;
+        protocol::RenderParameter render;
+    };
+    const Case cases[] = {
+        {"full size: as it is",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         2,
+         false,
+         6,
+         "100APPLEIMG_1.HEIC",
+         {}},
+        {"120*160 JPEG",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         2,
+         2,
+         false,
+         7,
+         "100APPLEIMG_1.jpg",
+         {160, false, false}},
+        {"76*76 BMP",
+         "DCIM/100APPLE/IMG_2.PNG",
+         true,
+         3,
+         1,
+         false,
+         7,
+         "100APPLEIMG_2.bmp",
+         {76, true, false}},
+        {"55*55",
+         "DCIM/100APPLE/IMG_3.JPG",
+         true,
+         4,
+         2,
+         false,
+         7,
+         "100APPLEIMG_3.jpg",
+         {55, false, false}},
+        {"HEIC as JPEG",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         2,
+         true,
+         7,
+         "100APPLEIMG_1.jpg",
+         {0, false, true}},
+        {"a JPEG is not converted",
+         "DCIM/100APPLE/IMG_3.JPG",
+         true,
+         1,
+         2,
+         true,
+         6,
+         "100APPLEIMG_3.JPG",
+         {}},
+        {"a video never", "DCIM/100APPLE/IMG_5.MOV", true, 2, 1, true, 6, "100APPLEIMG_5.MOV", {}},
+        {"the oldest phones' files as they are",
+         "DCIM/100APPLE/IMG_6.JPG",
+         false,
+         2,
+         2,
+         true,
+         6,
+         "100APPLEIMG_6.JPG",
+         {}},
+    };
+    for (const Case& c : cases) {
+        FakeHost h;
+        CopyJob j(h, h);
+        h.attach(j);
+        j.setSavePath(out.path());
+        PhotoItem item = modernPhoto(0, c.path);
+        item.renderable = c.renderable;
+        CopyOptions options{c.resolution, c.format, data.path() + "/"};
+        options.convertHeicToJpeg = c.convert;
+        ASSERT_TRUE(j.start({{item}, options})) << c.what;
+        ASSERT_EQ(h.requests.size(), 1) << c.what;
+        EXPECT_EQ(int(h.requests[0].command), c.command) << c.what;
+        EXPECT_EQ(h.requests[0].inputPath, c.path) << c.what;
+        EXPECT_EQ(QFileInfo(h.requests[0].outputPath).fileName(), c.name) << c.what;
+        if (c.command == 7)
+            EXPECT_EQ(protocol::decodeRenderParameter(h.requests[0].parameter), c.render) << c.what;
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "connector/ConnectorLog.h"
+#include "connector/ConnectorRequest.h"
+#include "connector/DeviceSource.h"
+#include "connector/ReplySink.h"
+
+#include <atomic>
+
+namespace lumidrop {
+
+// Serves RenderFile: the photo is read from the device, decoded here (a file of the phone is never
+// decoded by the application), written as JPEG or BMP into the user's folder the way every copy
+// is (complete or absent, a taken name never replaced), and answered like a copy: the progress
+// reaches the total only once the file is in place, then "2".
+class RenderedCopy {
+public:
+    RenderedCopy(DeviceSource& source, ReplySink& replies, ConnectorLog& log,
+                 const std::atomic_bool& stopping)
+        : source_(source), replies_(replies), log_(log), stopping_(stopping) {}
+
+    void serve(const ConnectorRequest& request);
+
+private:
+    bool render(const ConnectorRequest& request, QString* error);
+
+    DeviceSource& source_;
+    ReplySink& replies_;
+    ConnectorLog& log_;
+    const std::atomic_bool& stopping_;
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,106 @@
+#include "media/PictureRender.h"
+
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "media/Exif.h"
+#include "media/HeifFile.h"
+
+namespace lumidrop {
+
+namespace {
+
+// A whole original is read for a full decode; beyond this a file is not a photo of a phone.
+constexpr std::int64_t kMaxPictureFile = std::int64_t(256) << 20;
+
+struct Decoded {
+    QImage picture;  // upright
+    QByteArray exifTiff;
+    QString error;
+};
+
+std::optional<QByteArray> wholeFile(RangedSource& file, QString* error) {
+    if (file.size() > kMaxPictureFile) {
+        *error = QStringLiteral("the file is too large for a photo (%1 bytes)").arg(file.size());
+        return std::nullopt;
+    }
+    auto bytes = file.read(0, file.size());
+    if (!bytes)
+        *error = QStringLiteral("the file could not be read");
+    return bytes;
+}
+
+Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels) {
+    Decoded d;
+    switch (type) {
+        case MediaType::Heif: {
+            const auto heif = HeifFile::open(file, maxPixels);
+            if (!heif) {
+                d.error = QStringLiteral("not a HEIF file libheif can read");
+                return d;
+            }
+            // libheif has turned it as the file says; its EXIF orientation says the same.
+            d.picture = heif->primary();
+            d.exifTiff = heif->exifTiff();
+            break;
+        }
+        case MediaType::Jpeg: {
+            const auto exif = readJpegExif(file);
+            const ExifInfo info = exif ? parseExifTiff(exif->tiff) : ExifInfo{};
+            const auto bytes = wholeFile(file, &d.error);
+            if (!bytes)
+                return d;
+            d.picture = applyExifOrientation(decodeJpegScaled(*bytes, maxSide, maxPixels),
+                                             info.orientation);
+            if (exif)
+                d.exifTiff = exif->tiff;
+            break;
+        }
+        case MediaType::Png:
+        case MediaType::Other: {
+            const auto bytes = wholeFile(file, &d.error);
+            if (!bytes)
+                return d;
+            d.picture = decodeWithQt(*bytes, maxSide, maxPixels);
+            break;
+        }
+        case MediaType::Video:
+            d.error = QStringLiteral("videos are copied as they are, never rendered");
+            return d;
+    }
+    if (d.picture.isNull() && d.error.isEmpty())
+        d.error = QStringLiteral("the picture could not be decoded");
+    return d;
+}
+
+}  // namespace
+
+RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderSpec& spec,
+                              qint64 maxPixels) {
+    Decoded d = decode(file, type, spec.maxSide, maxPixels);
+    if (d.picture.isNull())
+        return {{}, d.error};
+    QImage picture = d.picture.convertToFormat(QImage::Format_RGB888);
+    if (spec.maxSide > 0) {
+        const QSize size = fitWithin(picture.size(), spec.maxSide);
+        if (size != picture.size())
+            picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    RenderedPicture out;
+    if (spec.format == RenderSpec::Format::Bmp) {
+        out.bytes = BmpEncoder::encode(picture);
+    } else {
+        out.bytes = JpegEncoder::encode(picture, 90, &out.error);
+        if (!out.bytes.isEmpty() && spec.keepExif && !d.exifTiff.isEmpty()) {
+            // The pixels stand upright now: the copy's EXIF says so, and keeps the rest.
+            const QByteArray upright = uprightExifTiff(d.exifTiff);
+            const QByteArray withExif =
+                upright.isEmpty() ? QByteArray() : insertExifIntoJpeg(out.bytes, upright);
+            if (!withExif.isEmpty())
+                out.bytes = withExif;
+        }
+    }
+    if (out.bytes.isEmpty() && out.error.isEmpty())
+        out.error = QStringLiteral("the picture could not be encoded");
+    return out;
+}
+
+}  // namespace lumidrop
