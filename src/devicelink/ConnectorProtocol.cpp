@@ -64,11 +64,13 @@ Message requestMessage(const Request& request) {
 
 std::optional<ReceivedRequest> receiveRequest(const Message& message) {
     if (message.msg != WM_COPYDATA || (message.dwData != std::uint64_t(Command::CopyRange) &&
-                                       message.dwData != std::uint64_t(Command::CopyFile)))
+                                       message.dwData != std::uint64_t(Command::CopyFile) &&
+                                       message.dwData != std::uint64_t(Command::RenderFile)))
         return std::nullopt;
     ReceivedRequest request;
     request.command = Command(message.dwData);
     request.number = message.wParam;
+    request.parameter = message.lParam;
     const QByteArray& data = message.data;
     if (data.size() < 2 || data.size() % 2 != 0 || data.at(data.size() - 1) != 0 ||
         data.at(data.size() - 2) != 0) {

@@ -21,7 +21,8 @@ namespace lumidrop::test {
 struct Reply {
     std::uint64_t kind = 0;  // 0 text, 1 progress total, 2 progress position
     QString text;
-    bool wellFormed = false;  // the text is followed by exactly one NUL
+    bool wellFormed = false;    // the text is followed by exactly one NUL
+    std::uint64_t request = 0;  // the number of the request it belongs to (wParam)
 };
 
 // The test peer simulated-iphone: serves a device folder as a phone on a USB cable behind a
@@ -90,7 +91,7 @@ public:
             if (m.msg == WM_COPYDATA) {
                 const qsizetype nul = m.data.indexOf('\0');
                 replies.push_back({m.dwData, QString::fromLocal8Bit(m.data.left(nul)),
-                                   nul >= 0 && nul == m.data.size() - 1});
+                                   nul >= 0 && nul == m.data.size() - 1, m.wParam});
                 if (onReply)
                     onReply(replies.back());
             }

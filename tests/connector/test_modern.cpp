@@ -7,7 +7,9 @@
 #include "connector/ThumbnailCache.h"
 #include "demo/ModernDemo.h"
 #include "devicelink/CameraRollList.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "devicelink/LocalNames.h"
+#include "media/ImageCodecs.h"
 
 #include <QDirIterator>
 
@@ -147,6 +149,52 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
         EXPECT_LT(meanDifference(tile, expectedPicture), 12.0);
     }
     for (const Reply& r : app.replies) EXPECT_TRUE(r.wellFormed);
+    disconnect();
+}
+
+TEST_P(ModernConnector, RendersAPhotoAtTheSizeAskedForAndCopiesALivePhotosVideoWhole) {
+    app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    const QString out = app.work.path() + "/out/";
+    QDir().mkpath(out);
+    // The sideways JPEG at 120*160 as BMP, the sideways HEIC as a full-size JPEG, numbered.
+    struct Case {
+        QString path;
+        protocol::RenderParameter render;
+        const char* name;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"DCIM/100APPLE/IMG_0002.JPG", {160, true, false}, "a.bmp", "BMP"},
+        {"DCIM/101APPLE/IMG_0008.HEIC", {0, false, true}, "b.jpg", "JPEG"},
+    };
+    std::uint64_t number = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const int done = app.count("2");
+        Message m = protocol::requestMessage({protocol::Command::RenderFile, c.path, out + c.name,
+                                              ++number, protocol::encodeRenderParameter(c.render)});
+        app.dispatcher->sendMessage(app.connectorWindow(), m);
+        ASSERT_TRUE(app.waitForText("2", done + 1, 5000))
+            << readFile(app.dataFolder + "orvellpx.log").toStdString();
+        const QImage written = QImage::fromData(readFile(out + c.name), c.format);
+        const ModernDemoAsset& demo = demoAsset(c.path);
+        const QSize size = c.render.maxSide ? fitWithin(demo.shown, c.render.maxSide) : demo.shown;
+        ASSERT_EQ(written.size(), size);
+        EXPECT_LT(meanDifference(written, demo.upright.scaled(size, Qt::IgnoreAspectRatio,
+                                                              Qt::SmoothTransformation)),
+                  12.0);
+    }
+    // Every reply of those requests carried its number.
+    for (const Reply& r : app.replies)
+        if (r.kind == 1 || r.kind == 2)
+            EXPECT_GT(r.request, 70u);
+    // The Live Photo's video, whole.
+    const int done = app.count("2");
+    app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");
+    ASSERT_TRUE(app.waitForText("2", done + 1));
+    EXPECT_EQ(readFile(out + "IMG_0004.MOV"),
+              readFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV"));
     disconnect();
 }
 

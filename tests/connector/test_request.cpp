@@ -29,7 +29,7 @@ TEST(ConnectorRequest, ReadsBothCommands) {
     EXPECT_EQ(file->outputPath, QString::fromUtf8("/home/u/Фото|a.JPG"));
     EXPECT_EQ(file->count, -1);
 
-    EXPECT_FALSE(ConnectorRequest::fromCopyData(7, utf16WithNul("a|/b")));
+    EXPECT_FALSE(ConnectorRequest::fromCopyData(8, utf16WithNul("a|/b")));
     EXPECT_FALSE(ConnectorRequest::fromCopyData(0, utf16WithNul("a|/b")));
 }
 
@@ -82,6 +82,14 @@ TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     EXPECT_EQ(received->devicePath, "/P/F.ithmb");
     EXPECT_EQ(received->offset, 7);
     EXPECT_EQ(received->count, 9);
+    // A photo rendered: how, in lParam.
+    const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC",
+                                   "/d/IMG_1.jpg", 13,
+                                   protocol::encodeRenderParameter({160, true, false})};
+    const auto rendered = ConnectorRequest::fromMessage(protocol::requestMessage(render));
+    ASSERT_TRUE(rendered && rendered->isValid());
+    EXPECT_EQ(rendered->devicePath, "DCIM/100APPLE/IMG_1.HEIC");
+    EXPECT_EQ(rendered->render, (protocol::RenderParameter{160, true, false}));
     // Unnumbered, as older senders send.
     EXPECT_EQ(ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b"))->number, 0u);
 }

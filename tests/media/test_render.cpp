@@ -1,0 +1,178 @@
+// Photos of a phone of today written at another size or as JPEG: upright once, the right
+// picture, the original's EXIF date and camera kept when asked for, never a video.
+#include "ModernDevice.h"
+#include "common/TestFiles.h"
+#include "common/TestImages.h"
+#include "iPhonecomponent/PhotoEncoders.h"
+#include "media/Exif.h"
+#include "media/PictureRender.h"
+#include "platform/LeReader.h"
+
+#include <libheif/heif.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+// libheif's own decode of a HEIC's primary picture, turned as the file says.
+QImage libheifPrimary(const QString& path) {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* primary = nullptr;
+    heif_image* image = nullptr;
+    QImage result;
+    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code ==
+            heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
+        heif_decode_image(primary, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                          nullptr)
+                .code == heif_error_Ok) {
+        int stride = 0;
+        const uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        const int w = heif_image_get_width(image, heif_channel_interleaved);
+        const int h = heif_image_get_height(image, heif_channel_interleaved);
+        result = QImage(plane, w, h, stride, QImage::Format_RGB888).copy();
+    }
+    if (image)
+        heif_image_release(image);
+    if (primary)
+        heif_image_handle_release(primary);
+    heif_context_free(context);
+    return result;
+}
+
+QImage scaledTo(const QImage& picture, QSize size) {
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB888);
+}
+
+RenderedPicture render(const ModernDemoAsset& asset, const RenderSpec& spec) {
+    auto file = LocalFileSource::open(ModernDevice::get().root() + "/" + asset.devicePath);
+    if (!file)
+        return {{}, "cannot open"};
+    return renderPicture(*file, mediaTypeOf(asset.devicePath), spec);
+}
+
+}  // namespace
+
+TEST(Render, EveryPhotoIsWrittenUprightAtTheSizeAskedFor) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    int photos = 0;
+    for (const ModernDemoAsset& asset : device.demo().assets()) {
+        if (asset.kind == ModernDemoAsset::Kind::Video || asset.iCloudOnly ||
+            asset.upright.isNull())
+            continue;
+        ++photos;
+        SCOPED_TRACE(asset.devicePath.toStdString());
+        struct Case {
+            RenderSpec spec;
+            const char* format;
+        };
+        for (const Case& c : {Case{{0, RenderSpec::Format::Jpeg, true}, "JPEG"},
+                              Case{{160, RenderSpec::Format::Jpeg, false}, "JPEG"},
+                              Case{{76, RenderSpec::Format::Bmp, false}, "BMP"}}) {
+            const RenderedPicture out = render(asset, c.spec);
+            ASSERT_TRUE(out) << out.error.toStdString();
+            const QImage written = QImage::fromData(out.bytes, c.format);
+            const QSize expected =
+                c.spec.maxSide > 0 ? fitWithin(asset.shown, c.spec.maxSide) : asset.shown;
+            ASSERT_EQ(written.size(), expected) << c.spec.maxSide;
+            // The drawn picture, upright; far from it turned.
+            EXPECT_LT(meanDifference(written, scaledTo(asset.upright, expected)), 10.0);
+            if (asset.orientation != 1)
+                EXPECT_GT(
+                    meanDifference(written, scaledTo(asset.upright.mirrored(true, true), expected)),
+                    20.0);
+        }
+    }
+    EXPECT_GE(photos, 4);
+}
+
+TEST(Render, AHeicAsJpegMatchesLibheifsDecodeAndKeepsItsDateAndCamera) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    int heics = 0;
+    for (const ModernDemoAsset& asset : device.demo().assets()) {
+        if (!asset.devicePath.endsWith(".HEIC") || asset.iCloudOnly)
+            continue;
+        ++heics;
+        SCOPED_TRACE(asset.devicePath.toStdString());
+        const RenderedPicture out = render(asset, {0, RenderSpec::Format::Jpeg, true});
+        ASSERT_TRUE(out) << out.error.toStdString();
+        const QImage reference = libheifPrimary(device.root() + "/" + asset.devicePath);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_LT(meanDifference(QImage::fromData(out.bytes, "JPEG"), reference), 3.0);
+
+        // The EXIF of the original, except that the pixels stand upright now.
+        MemorySource written(out.bytes);
+        const auto exif = readJpegExif(written);
+        ASSERT_TRUE(exif) << "no EXIF in the copy";
+        const ExifInfo info = parseExifTiff(exif->tiff);
+        EXPECT_EQ(info.orientation, 1);
+        EXPECT_EQ(info.make, "Apple");
+        EXPECT_FALSE(info.dateTimeOriginal.isEmpty());
+        EXPECT_FALSE(info.hasThumbnail());
+    }
+    EXPECT_GE(heics, 2);
+}
+
+TEST(Render, VideosAndDamagedFilesGiveNoPictureAndNeverCrash) {
+    const ModernDevice& device = ModernDevice::get();
+    for (const ModernDemoAsset& asset : device.demo().assets())
+        if (asset.kind == ModernDemoAsset::Kind::Video && !asset.iCloudOnly) {
+            const RenderedPicture out = render(asset, {160, RenderSpec::Format::Jpeg, false});
+            EXPECT_FALSE(out);
+            EXPECT_TRUE(out.error.contains("video"));
+        }
+    const QByteArray heic = readFile(device.root() + "/" + device.asset(4).devicePath);
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\xFF\xD8\xFF\xE1\x00\x10garbage"),
+                                    heic.left(heic.size() / 3), QByteArray(4096, '\0')}) {
+        for (MediaType type : {MediaType::Heif, MediaType::Jpeg, MediaType::Png}) {
+            MemorySource source(bytes);
+            const RenderedPicture out = renderPicture(source, type, {76, RenderSpec::Format::Bmp});
+            EXPECT_FALSE(out);
+            EXPECT_FALSE(out.error.isEmpty());
+        }
+    }
+}
+
+TEST(Render, UprightExifSaysOneAndDropsTheThumbnail) {
+    for (const ByteOrder order : {ByteOrder::Big, ByteOrder::Little}) {
+        // IFD0: orientation 6; IFD1: a 4-byte "thumbnail".
+        QByteArray tiff(order == ByteOrder::Big ? "MM" : "II");
+        LeWriter w(tiff, order);
+        w.u16(42);
+        w.u32(8);
+        w.u16(1);  // one entry
+        w.u16(0x0112);
+        w.u16(3);
+        w.u32(1);
+        w.u16(6);
+        w.u16(0);
+        w.u32(26);  // IFD1
+        w.u16(2);
+        w.u16(0x0201);
+        w.u16(4);
+        w.u32(1);
+        w.u32(56);
+        w.u16(0x0202);
+        w.u16(4);
+        w.u32(1);
+        w.u32(4);
+        w.u32(0);
+        tiff.append("\xFF\xD8\xFF\xD9", 4);
+        ASSERT_EQ(parseExifTiff(tiff).orientation, 6);
+        ASSERT_TRUE(parseExifTiff(tiff).hasThumbnail());
+        const QByteArray upright = uprightExifTiff(tiff);
+        EXPECT_EQ(parseExifTiff(upright).orientation, 1);
+        EXPECT_FALSE(parseExifTiff(upright).hasThumbnail());
+    }
+    EXPECT_TRUE(uprightExifTiff(QByteArray("MM\0*\0\0\0\x08\xFF\xFF", 10)).isEmpty());
+    EXPECT_TRUE(uprightExifTiff("not a tiff at all").isEmpty());
+}
