@@ -1,6 +1,6 @@
 #include "browser/LoaderRules.h"
 
-#include "devicelink/CameraFolder.h"
+#include "devicelink/CameraFolderNames.h"
 
 namespace lumidrop {
 

@@ -1,6 +1,6 @@
 #include "connector/ArrivalCopier.h"
 
-#include "devicelink/CameraFolder.h"
+#include "devicelink/CameraFolderNames.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/LocalNames.h"
 

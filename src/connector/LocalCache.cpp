@@ -1,6 +1,6 @@
 #include "connector/LocalCache.h"
 
-#include "devicelink/CameraFolder.h"
+#include "devicelink/CameraFolderNames.h"
 #include "devicelink/LocalNames.h"
 #include "platform/Paths.h"
 

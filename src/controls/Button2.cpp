@@ -28,12 +28,7 @@ int TButton2::currentFrame() const {
 }
 
 const QImage& TButton2::strip() {
-    const qreal dpr = devicePixelRatioF();
-    if (FStrip.isNull() || !qFuzzyCompare(dpr, FStripDpr)) {
-        FStrip = Artwork::skinStrip(QString::fromLatin1(Artwork::Button2), dpr);
-        FStripDpr = dpr;
-    }
-    return FStrip;
+    return FStrip.get(QString::fromLatin1(Artwork::Button2), devicePixelRatioF());
 }
 
 void TButton2::paintEvent(QPaintEvent*) {

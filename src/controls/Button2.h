@@ -30,8 +30,7 @@ private:
     const QImage& strip();
 
     QString FCaption;
-    QImage FStrip;
-    qreal FStripDpr = 0;
+    SkinStripCache FStrip;
 };
 
 }  // namespace lumidrop

@@ -5,7 +5,7 @@
 
 namespace lumidrop {
 
-TSkinButtonBase::TSkinButtonBase(QWidget* parent) : QWidget(parent) {
+TSkinButtonBase::TSkinButtonBase(QWidget* parent) : TSkinControl(parent) {
     setFocusPolicy(Qt::StrongFocus);
     resize(75, 24);
 }
@@ -34,7 +34,7 @@ void TSkinButtonBase::setFontColor(const QColor& color) {
 ButtonRequest TSkinButtonBase::request() const {
     if (isDown())
         return ButtonRequest::Pressed;
-    const bool over = FMouseDown ? FMouseInside : FHovered;
+    const bool over = FMouseDown ? FMouseInside : isHovered();
     return over ? ButtonRequest::Hot : ButtonRequest::Normal;
 }
 
@@ -81,9 +81,9 @@ void TSkinButtonBase::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     FMouseDown = false;
-    FHovered = rect().contains(event->position().toPoint());
+    setHovered(rect().contains(event->position().toPoint()));
     update();
-    if (isEnabled() && FHovered)
+    if (isEnabled() && isHovered())
         click();
 }
 
@@ -110,28 +110,10 @@ void TSkinButtonBase::keyReleaseEvent(QKeyEvent* event) {
     click();
 }
 
-void TSkinButtonBase::enterEvent(QEnterEvent* event) {
-    FHovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TSkinButtonBase::leaveEvent(QEvent* event) {
-    FHovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TSkinButtonBase::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
 void TSkinButtonBase::focusOutEvent(QFocusEvent* event) {
     // A key held while the focus leaves never clicks.
     FKeyDown = false;
-    update();
-    QWidget::focusOutEvent(event);
+    TSkinControl::focusOutEvent(event);
 }
 
 void TSkinButtonBase::changeEvent(QEvent* event) {

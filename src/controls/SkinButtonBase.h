@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/SkinControl.h"
 #include "controls/SkinRules.h"
 
 #include <QColor>
@@ -10,7 +11,7 @@ namespace lumidrop {
 // What every skinned push button shares: a focusable control that shows pressed while the left
 // mouse button or Enter/Space is held on it and clicks on release, hot while the pointer is over
 // it, and draws its own face.
-class TSkinButtonBase : public QWidget {
+class TSkinButtonBase : public TSkinControl {
     Q_OBJECT
     Q_PROPERTY(bool TabStop READ tabStop WRITE setTabStop)
     Q_PROPERTY(QColor FontColor READ fontColor WRITE setFontColor)
@@ -45,9 +46,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -57,7 +55,6 @@ private:
     bool FMouseDown = false;
     bool FMouseInside = false;
     bool FKeyDown = false;
-    bool FHovered = false;
 };
 
 }  // namespace lumidrop

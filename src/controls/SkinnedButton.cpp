@@ -165,14 +165,7 @@ bool TSkinnedButton::handleDialogKey(const QKeyEvent* event) {
 }
 
 const QImage& TSkinnedButton::strip() {
-    const QString name = skinName();
-    const qreal dpr = devicePixelRatioF();
-    if (name != FStripName || !qFuzzyCompare(dpr, FStripDpr)) {
-        FStrip = Artwork::skinStrip(name, dpr);
-        FStripName = name;
-        FStripDpr = dpr;
-    }
-    return FStrip;
+    return FStrip.get(skinName(), devicePixelRatioF());
 }
 
 void TSkinnedButton::paintEvent(QPaintEvent*) {

@@ -98,9 +98,7 @@ private:
     bool FLuna = false;
     int FShortcutId = 0;
     QPointer<QWidget> FWatchedWindow;
-    QImage FStrip;
-    QString FStripName;
-    qreal FStripDpr = 0;
+    SkinStripCache FStrip;
 };
 
 }  // namespace lumidrop

@@ -13,7 +13,7 @@
 
 namespace lumidrop {
 
-TXP_RadioBox::TXP_RadioBox(QWidget* parent) : QWidget(parent), FColor(colorFromBgr(0xE6F6F8)) {
+TXP_RadioBox::TXP_RadioBox(QWidget* parent) : TSkinControl(parent), FColor(colorFromBgr(0xE6F6F8)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(121, 17);
@@ -72,7 +72,7 @@ void TXP_RadioBox::setTabStop(bool value) {
 }
 
 int TXP_RadioBox::currentFrame() const {
-    return radioFrame(radioRequest(FHovered, FChecked), isEnabled(), FChecked);
+    return radioFrame(radioRequest(isHovered(), FChecked), isEnabled(), FChecked);
 }
 
 void TXP_RadioBox::click() {
@@ -80,12 +80,7 @@ void TXP_RadioBox::click() {
 }
 
 const QImage& TXP_RadioBox::strip() {
-    const qreal dpr = devicePixelRatioF();
-    if (FStrip.isNull() || !qFuzzyCompare(dpr, FStripDpr)) {
-        FStrip = Artwork::skinStrip(QString::fromLatin1(Artwork::XPRadioBox), dpr);
-        FStripDpr = dpr;
-    }
-    return FStrip;
+    return FStrip.get(QString::fromLatin1(Artwork::XPRadioBox), devicePixelRatioF());
 }
 
 void TXP_RadioBox::paintEvent(QPaintEvent*) {
@@ -158,28 +153,6 @@ void TXP_RadioBox::keyPressEvent(QKeyEvent* event) {
     setChecked(true);
     if (self)
         click();
-}
-
-void TXP_RadioBox::enterEvent(QEnterEvent* event) {
-    FHovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TXP_RadioBox::leaveEvent(QEvent* event) {
-    FHovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TXP_RadioBox::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TXP_RadioBox::focusOutEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void TXP_RadioBox::changeEvent(QEvent* event) {

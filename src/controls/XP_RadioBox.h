@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include "controls/SkinControl.h"
+
 #include <QWidget>
 
 namespace lumidrop {
@@ -11,7 +13,7 @@ namespace lumidrop {
 // the same parent and the same GroupIndex form one group: checking one unchecks the others.
 // `clicked()` is the box's OnClick: it runs when the box becomes checked with a parent, and again
 // on the mouse button's release, on Enter/Space, and on the caption's accelerator.
-class TXP_RadioBox : public QWidget {
+class TXP_RadioBox : public TSkinControl {
     Q_OBJECT
     Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
     Q_PROPERTY(int GroupIndex READ groupIndex WRITE setGroupIndex)
@@ -40,7 +42,6 @@ public:
 
     // The 1-based skin frame the box shows now.
     int currentFrame() const;
-    bool isHovered() const { return FHovered; }
 
 public Q_SLOTS:
     void click();
@@ -55,10 +56,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -69,10 +66,8 @@ private:
     int FGroupIndex = 0;
     QString FCaption;
     QColor FColor;
-    bool FHovered = false;
     int FShortcutId = 0;
-    QImage FStrip;
-    qreal FStripDpr = 0;
+    SkinStripCache FStrip;
 };
 
 }  // namespace lumidrop

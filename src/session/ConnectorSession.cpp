@@ -1,6 +1,6 @@
 #include "session/ConnectorSession.h"
 
-#include "devicelink/CameraFolder.h"
+#include "devicelink/CameraFolderNames.h"
 #include "devicelink/ConnectorLink.h"
 #include "devicelink/LocalNames.h"
 #include "iPhonecomponent/TiPhone.h"

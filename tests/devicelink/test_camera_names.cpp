@@ -1,4 +1,4 @@
-#include "devicelink/CameraFolder.h"
+#include "devicelink/CameraFolderNames.h"
 
 #include <QSet>
 
