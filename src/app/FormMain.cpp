@@ -35,15 +35,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegion>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
@@ -51,25 +47,10 @@ namespace lumidrop {
 
 namespace {
 
-constexpr int kWidth = 836;
-constexpr int kHeight = 570;
+constexpr int kWidth = FormMainUi::kWidth;
+constexpr int kHeight = FormMainUi::kHeight;
 
 // The rounded shape of the borderless window.
-QLabel* picture(QWidget* parent, const char* artwork, const QString& name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setPixmap(Artwork::pixmap(QString::fromLatin1(artwork)));
-    label->resize(label->pixmap().deviceIndependentSize().toSize());
-    return label;
-}
-
-// The font, made smaller a pixel at a time (down to 8 pixels), in which text fits the width.
-QFont fittingFont(QFont font, const QString& text, int width) {
-    int pixels = QFontInfo(font).pixelSize();
-    while (pixels > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(--pixels);
-    return font;
-}
 
 RegistrySettings readSettings(const SettingsPlaces& places) {
     RegistrySettings settings(places);
@@ -124,14 +105,14 @@ private:
 class TFormMain::UpdateTarget : public UpdateReplyTarget {
 public:
     explicit UpdateTarget(TFormMain& form) : f_(form) {}
-    bool panelInfoVisible() const override { return f_.PanelInfo->isVisible(); }
+    bool panelInfoVisible() const override { return f_.ui.PanelInfo->isVisible(); }
     void setLink(const QString& caption, const QString& address) override {
-        f_.Label3->setText(caption);
-        f_.Label3->adjustSize();
-        f_.Label3->setToolTip(address);
+        f_.ui.Label3->setText(caption);
+        f_.ui.Label3->adjustSize();
+        f_.ui.Label3->setToolTip(address);
     }
     void showUpdateOffer(const QString& text, const QString& address) override {
-        f_.PanelInfo->showUpdateOffer(text, address);
+        f_.ui.PanelInfo->showUpdateOffer(text, address);
     }
     void showRequiredUpdate(const QString& message) override {
         f_.FPlaces.interaction->message(&f_, message);
@@ -164,8 +145,9 @@ TFormMain::TFormMain(MainWindowPlaces places)
     setFixedSize(kWidth, kHeight);
     FSession = new ConnectorSession(
         {FSettings.FInstalledPath, FPlaces.programFolder, FPlaces.connectorIni}, this);
-    buildLayout();
-    buildMenus();
+    ui.setupLayout(this, FLanguageStrings, FWebLinks.Website(TWebSiteOpen::woSupport));
+    ui.setupMenus(this);
+    connectControls();
     FormCreate();
     // Placed before it is first shown, so that a window manager frames it there at once.
     centreOnScreen(*this);
@@ -176,225 +158,49 @@ TFormMain::~TFormMain() {
         FormClose();
 }
 
-void TFormMain::buildLayout() {
-    FBackground = picture(this, Artwork::MainFrame, QStringLiteral("ImageB1"));
-    FBackground->setGeometry(0, 0, kWidth, kHeight);
-
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(8, 14);
-    Label2->setStyleSheet(QStringLiteral("color: #E3E9F2; font-weight: bold;"));
-
-    Notifier = new TSunPanel(this);
-    Notifier->setObjectName(QStringLiteral("Notifier"));
-    Notifier->setGeometry(250, 2, 345, 24);
-    Notifier->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::Notifier)));
-    QPalette light = Notifier->palette();
-    light.setColor(QPalette::WindowText, QColor(0xE3, 0xE9, 0xF2));
-    Notifier->setPalette(light);
-
+void TFormMain::connectControls() {
     const struct {
-        TIPTButtonSmall** button;
-        const char* name;
-        int left;
-        const char* icon;
+        TIPTButtonSmall* button;
         void (TFormMain::*click)();
-    } titleButtons[] = {
-        {&XP_ButtonSmall1, "XP_ButtonSmall1", 754, Artwork::TitleMinimize,
-         &TFormMain::XP_ButtonSmall1Click},
-        {&XP_ButtonSmall2, "XP_ButtonSmall2", 778, Artwork::TitleHelp,
-         &TFormMain::XP_ButtonSmall2Click},
-        {&XP_ButtonSmall3, "XP_ButtonSmall3", 802, Artwork::TitleClose,
-         &TFormMain::XP_ButtonSmall3Click},
-    };
-    for (const auto& b : titleButtons) {
-        auto* button = TIPTButtonSmall::titleButton(this, b.name, b.left, 8, b.icon);
-        connect(button, &TIPTButtonSmall::clicked, this, b.click);
-        *b.button = button;
-    }
-    XP_ButtonSmall1->setToolTip(QStringLiteral("Minimize"));
-    XP_ButtonSmall2->setToolTip(FWebLinks.Website(TWebSiteOpen::woSupport));
-    XP_ButtonSmall3->setToolTip(QStringLiteral("Close"));
-
-    PanelSelect = new TSunPanel(this);
-    PanelSelect->setObjectName(QStringLiteral("PanelSelect"));
-    PanelSelect->setGeometry(5, 37, 91, 21);
-    PanelSelect->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelSelect)));
-    PanelSelect->setCursor(Qt::PointingHandCursor);
-    PanelSelect->setPalette(light);
-
-    ImagesBox = new TSunScrollBox(this);
-    ImagesBox->setObjectName(QStringLiteral("ImagesBox"));
-    ImagesBox->setGeometry(4, 58, 635, 477);
-    ImagesBox->setOverlays({Artwork::image(QString::fromLatin1(Artwork::MaskBack), 1),
-                            Artwork::image(QString::fromLatin1(Artwork::Mask), 1)});
-
-    RightPanel = new TSunPanel(this);
-    RightPanel->setObjectName(QStringLiteral("RightPanel"));
-    RightPanel->setGeometry(642, 48, 189, 436);
-    RightPanel->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::RightPanel)));
-
-    GroupAlbum = new TXP_GroupBox(RightPanel);
-    GroupAlbum->setObjectName(QStringLiteral("GroupAlbum"));
-    GroupAlbum->setGeometry(2, 2, 185, 262);
-    Buttonlibrary = new TXP_ButtonSmall(GroupAlbum);
-    Buttonlibrary->setObjectName(QStringLiteral("Buttonlibrary"));
-    Buttonlibrary->setGeometry(6, 19, 86, 20);
-    connect(Buttonlibrary, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtonlibraryClick);
-    Buttoncamera = new TXP_ButtonSmall(GroupAlbum);
-    Buttoncamera->setObjectName(QStringLiteral("Buttoncamera"));
-    Buttoncamera->setGeometry(93, 20, 86, 19);
-    connect(Buttoncamera, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtoncameraClick);
-    AlbumsListBox = new QListWidget(GroupAlbum);
-    AlbumsListBox->setObjectName(QStringLiteral("AlbumsListBox"));
-    AlbumsListBox->setGeometry(6, 43, 173, 212);
-    AlbumsListBox->setFrameShape(QFrame::NoFrame);
-    AlbumsListBox->setStyleSheet(QStringLiteral(
-        "QListWidget { background: #FFFFFF; border: 1px solid #D0D0BF; border-radius: 4px;"
-        " color: #1F2A37; padding: 2px; }"
-        "QListWidget::item { padding: 2px 4px; border-radius: 3px; }"
-        "QListWidget::item:selected { background: #0246CF; color: #FFFFFF; }"));
-    connect(AlbumsListBox, &QListWidget::itemClicked, this, &TFormMain::AlbumsListBoxClick);
-
-    GroupBoxRes = new TXP_GroupBox(RightPanel);
-    GroupBoxRes->setObjectName(QStringLiteral("GroupBoxRes"));
-    GroupBoxRes->setGeometry(2, 270, 185, 100);
-    GroupBoxFF = new TXP_GroupBox(RightPanel);
-    GroupBoxFF->setObjectName(QStringLiteral("GroupBoxFF"));
-    GroupBoxFF->setGeometry(2, 376, 185, 58);
+    } titleButtons[] = {{ui.XP_ButtonSmall1, &TFormMain::XP_ButtonSmall1Click},
+                        {ui.XP_ButtonSmall2, &TFormMain::XP_ButtonSmall2Click},
+                        {ui.XP_ButtonSmall3, &TFormMain::XP_ButtonSmall3Click}};
+    for (const auto& b : titleButtons) connect(b.button, &TIPTButtonSmall::clicked, this, b.click);
+    connect(ui.Buttonlibrary, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtonlibraryClick);
+    connect(ui.Buttoncamera, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtoncameraClick);
+    connect(ui.AlbumsListBox, &QListWidget::itemClicked, this, &TFormMain::AlbumsListBoxClick);
+    for (TXP_RadioBox* box : {ui.RadioHigh, ui.RadioMid, ui.RadioLow, ui.RadioLowest})
+        connect(box, &TXP_RadioBox::clicked, this, &TFormMain::RadioResolutionClick);
+    for (TXP_RadioBox* box : {ui.RadioJpeg, ui.RadioBMP})
+        connect(box, &TXP_RadioBox::clicked, this, &TFormMain::RadioFileFormatClick);
+    connect(ui.ButtonCopy, &TIPTButton::clicked, this, &TFormMain::ButtonCopyClick);
+    connect(ui.PanelInfo, &TNoticePanel::okClicked, this, &TFormMain::ButtonInfoOKClick);
     const struct {
-        TXP_RadioBox** box;
-        TXP_GroupBox* group;
-        const char* name;
-        const char* caption;
-        int top;
-        void (TFormMain::*click)();
-    } radios[] = {
-        {&RadioHigh, GroupBoxRes, "RadioHigh", "Full Resolution", 20,
-         &TFormMain::RadioResolutionClick},
-        {&RadioMid, GroupBoxRes, "RadioMid", "120*160", 39, &TFormMain::RadioResolutionClick},
-        {&RadioLow, GroupBoxRes, "RadioLow", "76*76", 58, &TFormMain::RadioResolutionClick},
-        {&RadioLowest, GroupBoxRes, "RadioLowest", "55*55", 77, &TFormMain::RadioResolutionClick},
-        {&RadioJpeg, GroupBoxFF, "RadioJpeg", "Jpeg", 18, &TFormMain::RadioFileFormatClick},
-        {&RadioBMP, GroupBoxFF, "RadioBMP", "BMP", 35, &TFormMain::RadioFileFormatClick},
-    };
-    for (const auto& r : radios) {
-        auto* box = new TXP_RadioBox(r.group);
-        box->setObjectName(QString::fromLatin1(r.name));
-        box->setCaption(QString::fromLatin1(r.caption));
-        box->setGeometry(12, r.top, 121, 17);
-        *r.box = box;
-    }
-    // The layout's own choices, kept when the settings hold a number outside the range.
-    RadioHigh->setChecked(true);
-    RadioJpeg->setChecked(true);
-    for (const auto& r : radios) connect(*r.box, &TXP_RadioBox::clicked, this, r.click);
-
-    ButtonCopy = new TIPTButton(this);
-    ButtonCopy->setObjectName(QStringLiteral("ButtonCopy"));
-    ButtonCopy->setGeometry(730, 504, 76, 29);
-    QFont copyFont = ButtonCopy->font();
-    copyFont.setBold(true);
-    ButtonCopy->setFont(copyFont);
-    ButtonCopy->setFontColor(QColor(245, 255, 91));
-    connect(ButtonCopy, &TIPTButton::clicked, this, &TFormMain::ButtonCopyClick);
-    Image19 = picture(this, Artwork::CopyCapLeft, QStringLiteral("Image19"));
-    Image19->move(ButtonCopy->x() - Image19->width(), 504);
-    Image18 = picture(this, Artwork::CopyCapRight, QStringLiteral("Image18"));
-    Image18->move(ButtonCopy->x() + ButtonCopy->width(), 504);
-
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(8, 539);
-    Label3->setCursor(Qt::PointingHandCursor);
-    Label3->setTextFormat(Qt::PlainText);  // a reply's words are shown, never interpreted
-    Label3->setStyleSheet(QStringLiteral("color: rgb(245, 255, 91);"));
-
-    PanelInfo = new TNoticePanel(FLanguageStrings, this);
-    connect(PanelInfo, &TNoticePanel::okClicked, this, &TFormMain::ButtonInfoOKClick);
-
+        QAction* action;
+        void (TFormMain::*handler)();
+    } items[] = {{ui.CopyOutPhoto, &TFormMain::CopyOutPhotoClick},
+                 {ui.StopCopyPhoto, &TFormMain::StopCopyPhotoClick},
+                 {ui.SelectAll, &TFormMain::SelectAllClick},
+                 {ui.InvertSelect, &TFormMain::InvertSelectClick},
+                 {ui.ClearSelect, &TFormMain::ClearSelectClick},
+                 {ui.CheckUpdate1, &TFormMain::CheckUpdate1Click},
+                 {ui.Help1, &TFormMain::Help1Click},
+                 {ui.MenuItem1, &TFormMain::CopyOutPhotoClick},
+                 {ui.MenuItem2, &TFormMain::StopCopyPhotoClick},
+                 {ui.MenuItem3, &TFormMain::SelectAllClick},
+                 {ui.MenuItem4, &TFormMain::InvertSelectClick},
+                 {ui.MenuItem5, &TFormMain::ClearSelectClick}};
+    for (const auto& i : items) connect(i.action, &QAction::triggered, this, i.handler);
     // Clicks and drags on these reach the window's handlers (menus, dragging).
-    for (QWidget* watched : std::initializer_list<QWidget*>{
-             FBackground, Image19, Image18, PanelSelect, RightPanel, Label3, Label2})
+    for (QWidget* watched :
+         {static_cast<QWidget*>(ui.FBackground), static_cast<QWidget*>(ui.Image19),
+          static_cast<QWidget*>(ui.Image18), static_cast<QWidget*>(ui.PanelSelect),
+          static_cast<QWidget*>(ui.RightPanel), static_cast<QWidget*>(ui.Label3),
+          static_cast<QWidget*>(ui.Label2)})
         watched->installEventFilter(this);
 }
 
-void TFormMain::buildMenus() {
-    PopupMenu = new TColumnMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    InnerPopupMenu = new QMenu(this);
-    InnerPopupMenu->setObjectName(QStringLiteral("InnerPopupMenu"));
-    const auto item = [this](QMenu* menu, QAction*& action, const char* name,
-                             void (TFormMain::*handler)()) {
-        if (menu == PopupMenu) {
-            action = new QAction(menu);
-            // "Help" starts the File menu's second column.
-            static_cast<TColumnMenu*>(menu)->addItem(action, &action == &Help1);
-        } else {
-            action = menu->addAction(QString());
-        }
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
-    };
-    item(PopupMenu, CopyOutPhoto, "CopyOutPhoto", &TFormMain::CopyOutPhotoClick);
-    item(PopupMenu, StopCopyPhoto, "StopCopyPhoto", &TFormMain::StopCopyPhotoClick);
-    item(PopupMenu, SelectAll, "SelectAll", &TFormMain::SelectAllClick);
-    item(PopupMenu, InvertSelect, "InvertSelect", &TFormMain::InvertSelectClick);
-    item(PopupMenu, ClearSelect, "ClearSelect", &TFormMain::ClearSelectClick);
-    item(PopupMenu, CheckUpdate1, "CheckUpdate1", &TFormMain::CheckUpdate1Click);
-    item(PopupMenu, Help1, "Help1", &TFormMain::Help1Click);
-    item(InnerPopupMenu, MenuItem1, "MenuItem1", &TFormMain::CopyOutPhotoClick);
-    item(InnerPopupMenu, MenuItem2, "MenuItem2", &TFormMain::StopCopyPhotoClick);
-    item(InnerPopupMenu, MenuItem3, "MenuItem3", &TFormMain::SelectAllClick);
-    item(InnerPopupMenu, MenuItem4, "MenuItem4", &TFormMain::InvertSelectClick);
-    item(InnerPopupMenu, MenuItem5, "MenuItem5", &TFormMain::ClearSelectClick);
-    StopCopyPhoto->setEnabled(false);
-    MenuItem2->setEnabled(false);
-
-    // The keys users of a photo grid expect; they act as the File menu's items do.
-    const struct {
-        QKeySequence keys;
-        QAction* action;
-    } shortcuts[] = {{QKeySequence::SelectAll, SelectAll},
-                     {QKeySequence(Qt::CTRL | Qt::Key_I), InvertSelect},
-                     {QKeySequence(Qt::Key_Escape), ClearSelect},
-                     {QKeySequence::Copy, CopyOutPhoto},
-                     {QKeySequence::HelpContents, Help1}};
-    for (const auto& s : shortcuts) {
-        s.action->setShortcut(s.keys);
-        s.action->setShortcutContext(Qt::WindowShortcut);
-        addAction(s.action);
-    }
-    const struct {
-        Qt::Key key;
-        void (TSunScrollBox::*scroll)();
-    } scrolls[] = {{Qt::Key_Home, &TSunScrollBox::scrollToTop},
-                   {Qt::Key_End, &TSunScrollBox::scrollToBottom}};
-    for (const auto& s : scrolls)
-        connect(new QShortcut(QKeySequence(s.key), this), &QShortcut::activated, ImagesBox,
-                s.scroll);
-    connect(new QShortcut(QKeySequence(Qt::Key_PageUp), this), &QShortcut::activated, ImagesBox,
-            [this] { ImagesBox->scrollPages(-1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_PageDown), this), &QShortcut::activated, ImagesBox,
-            [this] { ImagesBox->scrollPages(1); });
-}
-
 void TFormMain::buildBrowser() {
-    const auto applyViewLook = [this](const ViewLook& look) {
-        const auto apply = [this](TXP_ButtonSmall* button, const ViewButtonLook& l) {
-            button->setGeometry(button->x(), l.top, button->width(), l.height);
-            QFont font = this->font();
-            font.setBold(l.bold);
-            // The current view's bold caption (or a longer translation) must not be cut.
-            button->setFont(fittingFont(font, button->caption(), button->width() - 6));
-            // The view not shown reads in the dark shadow tone, the current one in black.
-            button->setFontColor(l.darkShadowColour ? QColor(0x4A, 0x55, 0x68) : QColor(Qt::black));
-        };
-        apply(Buttonlibrary, look.Buttonlibrary);
-        apply(Buttoncamera, look.Buttoncamera);
-        for (TXP_RadioBox* box : {RadioBMP, RadioJpeg, RadioHigh, RadioMid, RadioLow, RadioLowest})
-            box->setEnabled(look.radiosEnabled);
-    };
     BrowserHost host{
         .iPhone = FSession->iPhone(),
         .flags = FSession->flags(),
@@ -403,27 +209,29 @@ void TFormMain::buildBrowser() {
         .texts = FLanguageStrings,
         .dataFolder = InstalledPath(),
     };
-    applyViewLook(viewLook(true));  // the looks the window has as designed
-    FBrowser = new PhotoBrowser(*ImagesBox, std::move(host), this);
+    ui.applyViewLook(viewLook(true), font());  // the looks the window has as designed
+    FBrowser = new PhotoBrowser(*ui.ImagesBox, std::move(host), this);
     FBrowser->setObjectName(QStringLiteral("PhotoBrowser"));
     connect(FBrowser, &PhotoBrowser::statusTextChanged, this, &TFormMain::SetStatusText);
     connect(FBrowser, &PhotoBrowser::albumListChanged, this,
             [this](const QStringList& lines, int selectedRow) {
-                AlbumsListBox->clear();
-                AlbumsListBox->addItems(lines);
-                if (selectedRow >= 0 && selectedRow < AlbumsListBox->count())
-                    AlbumsListBox->setCurrentRow(selectedRow);
+                ui.AlbumsListBox->clear();
+                ui.AlbumsListBox->addItems(lines);
+                if (selectedRow >= 0 && selectedRow < ui.AlbumsListBox->count())
+                    ui.AlbumsListBox->setCurrentRow(selectedRow);
             });
-    connect(FBrowser, &PhotoBrowser::viewLookChanged, this, applyViewLook);
-    connect(FBrowser, &PhotoBrowser::copyFocusRequested, this, [this] { ButtonCopy->setFocus(); });
+    connect(FBrowser, &PhotoBrowser::viewLookChanged, this,
+            [this](const ViewLook& look) { ui.applyViewLook(look, font()); });
+    connect(FBrowser, &PhotoBrowser::copyFocusRequested, this,
+            [this] { ui.ButtonCopy->setFocus(); });
     connect(FBrowser, &PhotoBrowser::loadFinished, this, [this](const LoadOutcome& outcome) {
         for (const QString& line : outcome.logLines()) log(line);
     });
-    connect(ImagesBox, &TSunScrollBox::contextMenuRequested, this,
+    connect(ui.ImagesBox, &TSunScrollBox::contextMenuRequested, this,
             [this](QPoint global, TSunImage* tile) {
                 QMenu* menu = tile && tile->PopupMenu == TSunImage::Menu::PopupMenu
-                                  ? PopupMenu
-                                  : InnerPopupMenu;
+                                  ? ui.PopupMenu
+                                  : ui.InnerPopupMenu;
                 menu->popup(global);
             });
 }
@@ -440,26 +248,27 @@ void TFormMain::LoadLanguageFile() {
 }
 
 void TFormMain::ApplyCaptions() {
-    PanelSelect->setCaption(GetLangText(kTextFile));
-    ButtonCopy->setCaption(GetLangText(kTextCopy));
-    Notifier->setCaption(GetLangText(kTextWaitingForIPhone));
-    GroupAlbum->setCaption(GetLangText(kTextSelectAlbums));
-    Buttonlibrary->setCaption(GetLangText(kTextPhotoLibrary));
-    Buttoncamera->setCaption(GetLangText(kTextCameraRoll));
-    GroupBoxRes->setCaption(GetLangText(kTextBackupResolution));
-    GroupBoxFF->setCaption(GetLangText(kTextBackupFormat));
-    MenuItem1->setText(GetLangText(kTextCopy));
-    MenuItem2->setText(GetLangText(kTextStop));
-    MenuItem3->setText(GetLangText(kTextSelectAll));
-    MenuItem4->setText(GetLangText(kTextInvertSelect));
-    MenuItem5->setText(GetLangText(kTextClearSelect));
-    CopyOutPhoto->setText(GetLangText(kTextCopy));
-    StopCopyPhoto->setText(GetLangText(kTextStop));
-    SelectAll->setText(GetLangText(kTextSelectAll));
-    InvertSelect->setText(GetLangText(kTextInvertSelect));
-    ClearSelect->setText(GetLangText(kTextClearSelect));
-    CheckUpdate1->setText(GetLangText(kTextCheckUpdate));
-    Help1->setText(GetLangText(kTextHelp));
+    ui.PanelInfo->applyCaptions(FLanguageStrings);
+    ui.PanelSelect->setCaption(GetLangText(kTextFile));
+    ui.ButtonCopy->setCaption(GetLangText(kTextCopy));
+    ui.Notifier->setCaption(GetLangText(kTextWaitingForIPhone));
+    ui.GroupAlbum->setCaption(GetLangText(kTextSelectAlbums));
+    ui.Buttonlibrary->setCaption(GetLangText(kTextPhotoLibrary));
+    ui.Buttoncamera->setCaption(GetLangText(kTextCameraRoll));
+    ui.GroupBoxRes->setCaption(GetLangText(kTextBackupResolution));
+    ui.GroupBoxFF->setCaption(GetLangText(kTextBackupFormat));
+    ui.MenuItem1->setText(GetLangText(kTextCopy));
+    ui.MenuItem2->setText(GetLangText(kTextStop));
+    ui.MenuItem3->setText(GetLangText(kTextSelectAll));
+    ui.MenuItem4->setText(GetLangText(kTextInvertSelect));
+    ui.MenuItem5->setText(GetLangText(kTextClearSelect));
+    ui.CopyOutPhoto->setText(GetLangText(kTextCopy));
+    ui.StopCopyPhoto->setText(GetLangText(kTextStop));
+    ui.SelectAll->setText(GetLangText(kTextSelectAll));
+    ui.InvertSelect->setText(GetLangText(kTextInvertSelect));
+    ui.ClearSelect->setText(GetLangText(kTextClearSelect));
+    ui.CheckUpdate1->setText(GetLangText(kTextCheckUpdate));
+    ui.Help1->setText(GetLangText(kTextHelp));
 }
 
 void TFormMain::FormCreate() {
@@ -467,7 +276,8 @@ void TFormMain::FormCreate() {
     ApplyCaptions();
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
     setMask(roundedWindowRegion(size()));
-    PanelInfo->move(ImagesBox->x() + (ImagesBox->width() - PanelInfo->width()) / 2, PanelInfo->y());
+    ui.PanelInfo->move(ui.ImagesBox->x() + (ui.ImagesBox->width() - ui.PanelInfo->width()) / 2,
+                       ui.PanelInfo->y());
 
     buildBrowser();
     FCopyHost = std::make_unique<CopyHost>(*this);
@@ -486,7 +296,7 @@ void TFormMain::FormCreate() {
     connect(FHelp, &HelpPage::openLocalPage, this,
             [this](const QString& path) { FPlaces.interaction->openLocal(path); });
     reportActions.openHelp = [this] { Help1Click(); };
-    reportActions.helpAddress = XP_ButtonSmall2->toolTip();
+    reportActions.helpAddress = ui.XP_ButtonSmall2->toolTip();
     reportActions.log = [this](const QString& entry) { log(entry); };
     FFormReport = new TFormReport(FLanguageStrings, std::move(reportActions), this);
     // Copies a job of an earlier run left half-written (the program or its connector was killed).
@@ -508,8 +318,8 @@ void TFormMain::connectSession() {
     connect(s, &ConnectorSession::requestEnded, FCopyJob.get(), &CopyJob::WorkerEnded);
     connect(s, &ConnectorSession::connectionLost, this, &TFormMain::connectionLost);
     connect(s, &ConnectorSession::connectorEnded, this, &TFormMain::connectorEnded);
-    connect(s, &ConnectorSession::notAuthorized, PanelInfo, [this] {
-        PanelInfo->showNotAuthorized();
+    connect(s, &ConnectorSession::notAuthorized, ui.PanelInfo, [this] {
+        ui.PanelInfo->showNotAuthorized();
         SetStatusText(QStringLiteral("iPhone is not authorized"));
     });
     connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
@@ -520,9 +330,9 @@ void TFormMain::connectSession() {
 void TFormMain::connectCopyJob() {
     CopyJob* job = FCopyJob.get();
     connect(job, &CopyJob::statusText, this, &TFormMain::SetStatusText);
-    connect(job, &CopyJob::progressMax, Notifier, &TSunPanel::setMax);
-    connect(job, &CopyJob::progressPosition, Notifier, &TSunPanel::setPosition);
-    connect(job, &CopyJob::progressCleared, Notifier, &TSunPanel::ClearProgress);
+    connect(job, &CopyJob::progressMax, ui.Notifier, &TSunPanel::setMax);
+    connect(job, &CopyJob::progressPosition, ui.Notifier, &TSunPanel::setPosition);
+    connect(job, &CopyJob::progressCleared, ui.Notifier, &TSunPanel::ClearProgress);
     connect(job, &CopyJob::savePathChanged, this,
             [this](const QString& folder) { FSettings.FSavePath = folder; });
     connect(job, &CopyJob::logEntry, this, &TFormMain::log);
@@ -546,17 +356,17 @@ void TFormMain::applyCopyControls() {
     const CopyAvailability copy = copyAvailability(
         FSession->connected(), FBrowser->PhotoImagesSelectList().size(), FLanguageStrings);
     const bool copyEnabled = controls.copyEnabled && copy.available;
-    ButtonCopy->setCaption(controls.buttonCaption);
+    ui.ButtonCopy->setCaption(controls.buttonCaption);
     // While copying the button is Stop; otherwise it is Copy, offered only when there is a copy to
     // make, with the reason as its hint when there is none.
-    ButtonCopy->setEnabled(controls.stopEnabled || copyEnabled);
-    ButtonCopy->setToolTip(controls.stopEnabled ? QString() : copy.reason);
-    for (QAction* action : {CopyOutPhoto, MenuItem1}) {
+    ui.ButtonCopy->setEnabled(controls.stopEnabled || copyEnabled);
+    ui.ButtonCopy->setToolTip(controls.stopEnabled ? QString() : copy.reason);
+    for (QAction* action : {ui.CopyOutPhoto, ui.MenuItem1}) {
         action->setEnabled(copyEnabled);
         action->setToolTip(copy.reason);
     }
-    StopCopyPhoto->setEnabled(controls.stopEnabled);
-    MenuItem2->setEnabled(controls.stopEnabled);
+    ui.StopCopyPhoto->setEnabled(controls.stopEnabled);
+    ui.MenuItem2->setEnabled(controls.stopEnabled);
 }
 
 void TFormMain::startConnector() {
@@ -579,34 +389,34 @@ void TFormMain::showEvent(QShowEvent* event) {
 void TFormMain::FormShow() {
     try {
         centreOnScreen(*this);
-        Label2->setText(QString::fromLatin1(kApplicationTitle));
-        Label2->adjustSize();
-        Label3->setText(FWebLinks.baseAddress());
-        Label3->adjustSize();
+        ui.Label2->setText(QString::fromLatin1(kApplicationTitle));
+        ui.Label2->adjustSize();
+        ui.Label3->setText(FWebLinks.baseAddress());
+        ui.Label3->adjustSize();
         // The job uses what the radio boxes show, whatever number the settings file held.
         FSettings.FResolution = ShownResolution(FSettings.FResolution);
         FSettings.FFileFormat = ShownFileFormat(FSettings.FFileFormat);
         switch (FSettings.FResolution) {
             case 1:
-                RadioHigh->setChecked(true);
+                ui.RadioHigh->setChecked(true);
                 break;
             case 2:
-                RadioMid->setChecked(true);
+                ui.RadioMid->setChecked(true);
                 break;
             case 3:
-                RadioLow->setChecked(true);
+                ui.RadioLow->setChecked(true);
                 break;
             case 4:
-                RadioLowest->setChecked(true);
+                ui.RadioLowest->setChecked(true);
                 break;
             default:
                 break;
         }
         if (FSettings.FFileFormat == 1)
-            RadioBMP->setChecked(true);
+            ui.RadioBMP->setChecked(true);
         else if (FSettings.FFileFormat == 2)
-            RadioJpeg->setChecked(true);
-        Image19->move(ButtonCopy->x() - Image19->width(), Image19->y());
+            ui.RadioJpeg->setChecked(true);
+        ui.Image19->move(ui.ButtonCopy->x() - ui.Image19->width(), ui.Image19->y());
         CheckForUpdate(true);
     } catch (const std::exception& e) {
         log(QStringLiteral("FormShow:") + QString::fromUtf8(e.what()));
@@ -648,12 +458,12 @@ bool TFormMain::isCopying() const {
 }
 
 void TFormMain::SetStatusText(const QString& text) {
-    Notifier->setCaption(statusLineText(text));
-    Q_EMIT statusTextChanged(Notifier->Caption());
+    ui.Notifier->setCaption(statusLineText(text));
+    Q_EMIT statusTextChanged(ui.Notifier->Caption());
 }
 
 QString TFormMain::statusText() const {
-    return Notifier->Caption();
+    return ui.Notifier->Caption();
 }
 
 void TFormMain::connectionLost() {
@@ -692,13 +502,13 @@ void TFormMain::showReport(const CopySummary& summary) {
 
 void TFormMain::ButtonInfoOKClick() {
     const HandlerScope scope(FSession->queue());
-    if (PanelInfo->kind() == NoticeKind::NotAuthorized)
+    if (ui.PanelInfo->kind() == NoticeKind::NotAuthorized)
         FSession->tryAgain();
-    else if (PanelInfo->kind() == NoticeKind::UpdateOffer) {
-        FPlaces.interaction->openAddress(PanelInfo->address());
+    else if (ui.PanelInfo->kind() == NoticeKind::UpdateOffer) {
+        FPlaces.interaction->openAddress(ui.PanelInfo->address());
         close();
     }
-    PanelInfo->hide();
+    ui.PanelInfo->hide();
 }
 
 void TFormMain::CheckForUpdate(bool automatic) {
@@ -739,8 +549,8 @@ void TFormMain::Help1Click() {
 
 void TFormMain::Label3Click() {
     // Before an update reply gives it an address, the label opens nothing.
-    if (!Label3->toolTip().isEmpty())
-        FPlaces.interaction->openAddress(Label3->toolTip());
+    if (!ui.Label3->toolTip().isEmpty())
+        FPlaces.interaction->openAddress(ui.Label3->toolTip());
 }
 
 // --- title bar and window --------------------------------------------------------------
@@ -794,16 +604,16 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
             if (mouse->button() != Qt::LeftButton)
                 break;
-            if (watched == PanelSelect || watched == RightPanel) {
+            if (watched == ui.PanelSelect || watched == ui.RightPanel) {
                 PanelSelectClick();
                 return true;
             }
-            if (watched == Label3) {
+            if (watched == ui.Label3) {
                 Label3Click();
                 return true;
             }
-            if (watched == FBackground || watched == Image19 || watched == Image18 ||
-                watched == Label2) {
+            if (watched == ui.FBackground || watched == ui.Image19 || watched == ui.Image18 ||
+                watched == ui.Label2) {
                 startDrag(*mouse);
                 return true;
             }
@@ -828,12 +638,12 @@ void TFormMain::ButtoncameraClick() {
 
 void TFormMain::AlbumsListBoxClick() {
     const HandlerScope scope(FSession->queue());
-    FBrowser->AlbumsListBoxClick(AlbumsListBox->currentRow());
+    FBrowser->AlbumsListBoxClick(ui.AlbumsListBox->currentRow());
 }
 
 void TFormMain::PanelSelectClick() {
-    PopupMenu->popup(
-        mapToGlobal(QPoint(PanelSelect->x(), PanelSelect->y() + PanelSelect->height())));
+    ui.PopupMenu->popup(
+        mapToGlobal(QPoint(ui.PanelSelect->x(), ui.PanelSelect->y() + ui.PanelSelect->height())));
 }
 
 void TFormMain::SelectAllClick() {
@@ -849,16 +659,16 @@ void TFormMain::ClearSelectClick() {
 }
 
 void TFormMain::RadioResolutionClick() {
-    const TXP_RadioBox* boxes[] = {RadioHigh, RadioMid, RadioLow, RadioLowest};
+    const TXP_RadioBox* boxes[] = {ui.RadioHigh, ui.RadioMid, ui.RadioLow, ui.RadioLowest};
     for (int i = 0; i < 4; ++i)
         if (boxes[i]->isChecked())
             FSettings.FResolution = i + 1;
 }
 
 void TFormMain::RadioFileFormatClick() {
-    if (RadioBMP->isChecked())
+    if (ui.RadioBMP->isChecked())
         FSettings.FFileFormat = 1;
-    if (RadioJpeg->isChecked())
+    if (ui.RadioJpeg->isChecked())
         FSettings.FFileFormat = 2;
 }
 

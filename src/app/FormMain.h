@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FormMainUi.h"
 #include "app/NoticePanel.h"
 #include "app/UserInteraction.h"
 #include "devicelink/ConnectorProtocol.h"
@@ -87,7 +88,7 @@ public:
     PhotoBrowser& browser() const { return *FBrowser; }
     CopyJob& copyJob() const { return *FCopyJob; }
     const RegistrySettings& settings() const { return FSettings; }
-    int panelInfoType() const { return int(PanelInfo->kind()); }
+    int panelInfoType() const { return int(ui.PanelInfo->kind()); }
     const WebLinks& webLinks() const { return FWebLinks; }
     // Whether the connector was started (false when the device stack is missing).
     bool connectorStarted() const { return FSession->connectorStarted(); }
@@ -141,8 +142,7 @@ private:
     class UpdateTarget;
     using HandlerScope = ReplyQueue::Busy;
 
-    void buildLayout();
-    void buildMenus();
+    void connectControls();
     void buildBrowser();
     void connectSession();
     void connectCopyJob();
@@ -183,47 +183,7 @@ private:
     HelpPage* FHelp = nullptr;
 
     // Controls, named as the layout names them.
-    QLabel* FBackground = nullptr;
-    QLabel* Label2 = nullptr;
-    TSunPanel* Notifier = nullptr;
-    TIPTButtonSmall* XP_ButtonSmall1 = nullptr;
-    TIPTButtonSmall* XP_ButtonSmall2 = nullptr;
-    TIPTButtonSmall* XP_ButtonSmall3 = nullptr;
-    TSunPanel* PanelSelect = nullptr;
-    TSunScrollBox* ImagesBox = nullptr;
-    TSunPanel* RightPanel = nullptr;
-    TXP_GroupBox* GroupAlbum = nullptr;
-    QListWidget* AlbumsListBox = nullptr;
-    TXP_ButtonSmall* Buttonlibrary = nullptr;
-    TXP_ButtonSmall* Buttoncamera = nullptr;
-    TXP_GroupBox* GroupBoxRes = nullptr;
-    TXP_RadioBox* RadioHigh = nullptr;
-    TXP_RadioBox* RadioMid = nullptr;
-    TXP_RadioBox* RadioLow = nullptr;
-    TXP_RadioBox* RadioLowest = nullptr;
-    TXP_GroupBox* GroupBoxFF = nullptr;
-    TXP_RadioBox* RadioJpeg = nullptr;
-    TXP_RadioBox* RadioBMP = nullptr;
-    TIPTButton* ButtonCopy = nullptr;
-    QLabel* Image19 = nullptr;
-    QLabel* Image18 = nullptr;
-    QLabel* Label3 = nullptr;
-    TNoticePanel* PanelInfo = nullptr;
-
-    QMenu* PopupMenu = nullptr;
-    QMenu* InnerPopupMenu = nullptr;
-    QAction* CopyOutPhoto = nullptr;
-    QAction* StopCopyPhoto = nullptr;
-    QAction* SelectAll = nullptr;
-    QAction* InvertSelect = nullptr;
-    QAction* ClearSelect = nullptr;
-    QAction* CheckUpdate1 = nullptr;
-    QAction* Help1 = nullptr;
-    QAction* MenuItem1 = nullptr;
-    QAction* MenuItem2 = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QAction* MenuItem4 = nullptr;
-    QAction* MenuItem5 = nullptr;
+    FormMainUi ui;
 };
 
 }  // namespace lumidrop

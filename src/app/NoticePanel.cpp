@@ -44,6 +44,11 @@ TNoticePanel::TNoticePanel(const LanguageTable& texts, QWidget* parent) : TSunPa
     PanelInfoTitle->installEventFilter(this);
 }
 
+void TNoticePanel::applyCaptions(const LanguageTable& texts) {
+    ButtonInfoOK->setCaption(texts.GetLangText(kTextOk));
+    ButtonInfoCancel->setCaption(texts.GetLangText(kTextRemindMeLater));
+}
+
 QString TNoticePanel::address() const {
     return PanelInfoTitle->toolTip();
 }

@@ -32,6 +32,8 @@ public:
     // The address the update offer opens (the title's hint).
     QString address() const;
 
+    // The buttons' captions from the language table (OK and Remind Me Later).
+    void applyCaptions(const LanguageTable& texts);
     void showNotAuthorized();
     void showUpdateOffer(const QString& text, const QString& address);
 
