@@ -1,5 +1,7 @@
 #include "connector/FolderDeviceSource.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,23 +19,22 @@ namespace {
 
 class LocalDeviceFile : public DeviceFile {
 public:
-    LocalDeviceFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
-    ~LocalDeviceFile() override { ::close(fd_); }
+    LocalDeviceFile(UniqueFd fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
     std::int64_t size() const override { return size_; }
     bool seek(std::int64_t offset) override {
-        return offset >= 0 && ::lseek(fd_, off_t(offset), SEEK_SET) == off_t(offset);
+        return offset >= 0 && ::lseek(fd_.get(), off_t(offset), SEEK_SET) == off_t(offset);
     }
     std::int64_t read(char* buffer, std::int64_t maxBytes) override {
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer, size_t(maxBytes));
+            const ssize_t n = ::read(fd_.get(), buffer, size_t(maxBytes));
             if (n >= 0 || errno != EINTR)
                 return n;
         }
     }
-    int nativeHandle() const override { return fd_; }
+    int nativeHandle() const override { return fd_.get(); }
 
 private:
-    int fd_;
+    UniqueFd fd_;
     std::int64_t size_;
 };
 
@@ -116,19 +117,18 @@ std::unique_ptr<DeviceFile> FolderDeviceSource::openFile(const QString& path) {
     const auto local = resolve(path);
     if (!local)
         return nullptr;
-    const int fd = ::open(QFile::encodeName(*local).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    UniqueFd fd(::open(QFile::encodeName(*local).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
         return nullptr;
     struct stat st {};
     // Checked again on the open descriptor: a folder swapped for a link meanwhile is caught here.
-    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    const QString opened =
+        QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd.get())).symLinkTarget();
     const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty() ||
-        canonicalRoot.isEmpty() || !isInsideFolder(opened, canonicalRoot)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty() ||
+        canonicalRoot.isEmpty() || !isInsideFolder(opened, canonicalRoot))
         return nullptr;
-    }
-    return std::make_unique<LocalDeviceFile>(fd, std::int64_t(st.st_size));
+    return std::make_unique<LocalDeviceFile>(std::move(fd), std::int64_t(st.st_size));
 }
 
 }  // namespace lumidrop

@@ -10,31 +10,24 @@
 namespace lumidrop {
 
 ReadOnlyFile::ReadOnlyFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     size_ = qint64(st.st_size);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+ReadOnlyFile::~ReadOnlyFile() = default;
 
 std::optional<QByteArray> ReadOnlyFile::read(qint64 offset, qint64 count) const {
-    if (fd_ < 0 || !isRangeInside(offset, count, size_))
+    if (!fd_ || !isRangeInside(offset, count, size_))
         return std::nullopt;
     QByteArray bytes(count, Qt::Uninitialized);
     qint64 done = 0;
     while (done < count) {
         const ssize_t n =
-            ::pread(fd_, bytes.data() + done, size_t(count - done), off_t(offset + done));
+            ::pread(fd_.get(), bytes.data() + done, size_t(count - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

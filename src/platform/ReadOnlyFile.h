@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,7 +24,7 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.isValid(); }
     qint64 size() const { return size_; }
 
     // Exactly count bytes at offset, or nothing when the range does not lie inside the file or the
@@ -30,7 +32,7 @@ public:
     std::optional<QByteArray> read(qint64 offset, qint64 count) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     qint64 size_ = 0;
 };
 
