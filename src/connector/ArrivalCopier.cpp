@@ -126,6 +126,8 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         cache_.clearCameraFolder();
         DeviceMediaStore store(source_);
         arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store);
+        if (hasSqlite)
+            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll);
     } else {
         fillCameraFolder(camera);
     }

@@ -31,9 +31,10 @@ public:
         bool stopped = false;  // asked to end before the list was complete: no list to send
         // The Camera Roll of a phone of today; nothing for older layouts.
         std::optional<CameraAssets> cameraRoll;
+        // That phone's own albums.
+        QList<PhoneAlbum> albums;
     };
     Arrival arrive();
-    // The file-list reply alone.
     // The file-list reply alone; empty when asked to end.
     QString run() {
         const Arrival arrival = arrive();

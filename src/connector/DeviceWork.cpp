@@ -54,7 +54,8 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
         return;
     std::shared_ptr<ThumbnailRun> run;
     if (copied.cameraRoll)
-        run = publishCameraRoll(id, std::move(*copied.cameraRoll), &copied.codes);
+        run = publishCameraRoll(id, std::move(*copied.cameraRoll), std::move(copied.albums),
+                                &copied.codes);
     replies_->text(protocol::fileListText(copied.codes));
     if (!run)
         return;
@@ -65,6 +66,7 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
 }
 
 std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, CameraAssets assets,
+                                                            QList<PhoneAlbum> albums,
                                                             QStringList* codes) {
     ThumbnailCache cache(thumbnails_, id);
     if (!cache.prepare())
@@ -72,6 +74,7 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
     CameraRollList list;
     list.thumbnailFolder = cache.folder();
     list.assets = std::move(assets);
+    list.albums = std::move(albums);
     for (const CameraAsset& asset : list.assets)
         list.thumbnailNames << ThumbnailCache::nameFor(asset);
     const QString path = LocalCache(dataFolder_).filePath(localnames::kCameraRollList);

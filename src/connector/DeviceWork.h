@@ -42,7 +42,7 @@ public:
 private:
     void arrive(const QString& id, const std::atomic_bool& stopping);
     std::shared_ptr<ThumbnailRun> publishCameraRoll(const QString& id, CameraAssets assets,
-                                                    QStringList* codes);
+                                                    QList<PhoneAlbum> albums, QStringList* codes);
     void makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
                         const std::atomic_bool& stopping);
     void reply(DeviceReply reply);

@@ -63,6 +63,16 @@ const Spec kSpecs[] = {
     {10, "DCIM/101APPLE/IMG_0010.HEIC", K::Photo, 0, DemoShape::Square, 1, 9, false, false, true},
 };
 
+// Photos in an album may be in Recently Deleted (6) or only in iCloud (7); the trashed album and
+// the phone's own album are never shown.
+const ModernDemoAlbum kAlbums[] = {
+    {QStringLiteral("Summer 2026"), {8, 1, 4, 6}},
+    {QStringLiteral("Pets"), {2, 9, 7}},
+    {QStringLiteral("Old drafts"), {1, 2}, 2, true},
+    {QStringLiteral("Recents"), {1, 2, 3, 4, 5, 7, 8, 9, 10}, 1000},
+    {QStringLiteral("Empty album"), {}},
+};
+
 QSize shownSize(DemoShape shape, int side) {
     switch (shape) {
         case DemoShape::Landscape:
@@ -313,6 +323,8 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
     for (const ModernDemoAsset& a : assets_)
         if (!a.onlyInLog && !insertRow(a))
             return false;
+    if (!writeAlbums(db.get(), error))
+        return false;
     // Everything so far goes into the main file; the newest photo stays in the log.
     if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
         return false;
@@ -331,6 +343,66 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
         }
     }
     return true;
+}
+
+QList<ModernDemoAlbum> ModernDemoDevice::albums() {
+    return QList<ModernDemoAlbum>(std::begin(kAlbums), std::end(kAlbums));
+}
+
+bool ModernDemoDevice::writeAlbums(sqlite3* db, QString* error) const {
+    // Numbers only, never outside data, go into the table's name.
+    const QByteArray join = "Z_" + QByteArray::number(options_.albumEntity) + "ASSETS";
+    const QByteArray albumColumn = "Z_" + QByteArray::number(options_.albumEntity) + "ALBUMS";
+    const QByteArray assetColumn = "Z_" + QByteArray::number(options_.assetEntity) + "ASSETS";
+    const QByteArray orderColumn = "Z_FOK_" + QByteArray::number(options_.assetEntity) + "ASSETS";
+    const QByteArray sql =
+        "CREATE TABLE ZGENERICALBUM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZKIND INTEGER, "
+        "ZTRASHEDSTATE INTEGER, ZTITLE VARCHAR);"
+        "CREATE TABLE " +
+        join + " (" + albumColumn + " INTEGER, " + assetColumn + " INTEGER, " + orderColumn +
+        " INTEGER, PRIMARY KEY (" + albumColumn + ", " + assetColumn + "));";
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(message));
+        sqlite3_free(message);
+        return false;
+    }
+    sqlite3_stmt* album = nullptr;
+    sqlite3_stmt* member = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZTITLE) "
+                       "VALUES (?1, 26, ?2, ?3, ?4)",
+                       -1, &album, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO " + join + " VALUES (?1, ?2, ?3)", -1, &member, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> albumOwner(album, sqlite3_finalize);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> memberOwner(member, sqlite3_finalize);
+    bool ok = album && member;
+    int key = 100;
+    for (const ModernDemoAlbum& a : kAlbums) {
+        if (!ok)
+            break;
+        ++key;
+        const QByteArray title = a.title.toUtf8();
+        sqlite3_reset(album);
+        sqlite3_bind_int(album, 1, key);
+        sqlite3_bind_int(album, 2, a.kind);
+        sqlite3_bind_int(album, 3, a.trashed ? 1 : 0);
+        sqlite3_bind_text(album, 4, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(album) == SQLITE_DONE;
+        // The order inside the album is its own, kept by the ordering column.
+        int position = 1024;
+        for (int number : a.numbers) {
+            sqlite3_reset(member);
+            sqlite3_bind_int(member, 1, key);
+            sqlite3_bind_int(member, 2, number);  // the asset's Z_PK is its number
+            sqlite3_bind_int(member, 3, position += 1024);
+            ok = ok && sqlite3_step(member) == SQLITE_DONE;
+        }
+    }
+    if (!ok && error)
+        *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    return ok;
 }
 
 bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {

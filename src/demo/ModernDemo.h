@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+struct sqlite3;
+
 namespace lumidrop {
 
 // One asset of the modern demo device, described so that tests can check the Camera Roll that
@@ -39,9 +41,21 @@ struct ModernDemoAsset {
     QString phoneThumbnailPath() const;  // "PhotoData/Thumbnails/V2/<devicePath>/5005.JPG"
 };
 
+// An album of the demo phone, as "ZGENERICALBUM" holds it.
+struct ModernDemoAlbum {
+    QString title;
+    QList<int> numbers;  // the assets it holds, in its own order
+    int kind = 2;        // 2: made by the user; others are the phone's own (smart albums)
+    bool trashed = false;
+};
+
 struct ModernDemoOptions {
     QString assetTable = QStringLiteral("ZASSET");  // "ZGENERICASSET" as iOS 13 named it
     int pictureSide = 1344;  // longer side of the photos (a phone's are 4032)
+    // The Core Data numbers in the name of the table joining albums to assets ("Z_28ASSETS" with
+    // "Z_28ALBUMS" and "Z_3ASSETS"): they differ between iOS versions.
+    int albumEntity = 28;
+    int assetEntity = 3;
 };
 
 // The demo device of a phone of today: HEIC photos with thumbnail items, a sideways JPEG with EXIF
@@ -54,6 +68,8 @@ public:
 
     // What the device holds; cheap to have, the files are encoded by write().
     const QList<ModernDemoAsset>& assets() const { return assets_; }
+    // Its albums, the user's and the phone's own.
+    static QList<ModernDemoAlbum> albums();
 
     // Encodes the files and writes the device folder dir: a folder that does not exist yet
     // appears whole. Fails when libheif has no HEVC encoder.
@@ -64,6 +80,7 @@ private:
     std::optional<QMap<QString, QByteArray>> encodeFiles(QString* error) const;
     bool writeInto(const QString& root, QString* error) const;
     bool writeDatabase(const QString& root, QString* error) const;
+    bool writeAlbums(sqlite3* db, QString* error) const;
 
     ModernDemoOptions options_;
     QList<ModernDemoAsset> assets_;

@@ -62,7 +62,15 @@ QByteArray CameraRollList::toJson() const {
             item.insert(QStringLiteral("missing"), true);
         items.append(item);
     }
+    QJsonArray albumArray;
+    for (const PhoneAlbum& album : albums) {
+        QJsonArray indexes;
+        for (int index : album.items) indexes.append(index);
+        albumArray.append(QJsonObject{{QStringLiteral("title"), album.title},
+                                      {QStringLiteral("items"), indexes}});
+    }
     const QJsonObject root{{QStringLiteral("version"), kVersion},
+                           {QStringLiteral("albums"), albumArray},
                            {QStringLiteral("thumbnails"), thumbnailFolder},
                            {QStringLiteral("assets"), items}};
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -96,6 +104,18 @@ std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
         a.originalMissing = item.value(QStringLiteral("missing")).toBool();
         list.assets.append(a);
         list.thumbnailNames.append(item.value(QStringLiteral("thumb")).toString());
+    }
+    for (const QJsonValue& value : root.value(QStringLiteral("albums")).toArray()) {
+        const QJsonObject object = value.toObject();
+        PhoneAlbum album;
+        album.title = object.value(QStringLiteral("title")).toString();
+        for (const QJsonValue& index : object.value(QStringLiteral("items")).toArray()) {
+            const int i = index.toInt(-1);
+            // Only indexes of the list: a damaged file never names an asset that is not there.
+            if (i >= 0 && i < list.assets.size())
+                album.items.append(i);
+        }
+        list.albums.append(album);
     }
     return list;
 }

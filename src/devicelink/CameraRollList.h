@@ -34,6 +34,13 @@ struct CameraAsset {
 
 using CameraAssets = QList<CameraAsset>;
 
+// One of the phone's own albums: its title and the indexes of its assets in the Camera Roll list.
+struct PhoneAlbum {
+    QString title;
+    QList<int> items;
+    friend bool operator==(const PhoneAlbum&, const PhoneAlbum&) = default;
+};
+
 // The Camera Roll list the connector writes into the data folder ("Pdas.ant", announced by the
 // file-list code "10"): the assets in display order and, for each, the name of its tile in the
 // thumbnail folder. A tile's file appears there complete, when a thumbnail reply names its index.
@@ -43,6 +50,7 @@ struct CameraRollList {
     QString thumbnailFolder;  // absolute, ending in "/"
     CameraAssets assets;
     QStringList thumbnailNames;  // one per asset
+    QList<PhoneAlbum> albums;    // the user's albums, in title order
 
     QByteArray toJson() const;
     // Nothing when the text is not such a list; entries whose path is empty are dropped.

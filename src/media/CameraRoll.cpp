@@ -3,8 +3,10 @@
 #include "media/MediaKind.h"
 #include "platform/ContainedPath.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -287,6 +289,104 @@ QStringList CameraRoll::folders(const CameraAssets& assets) {
             found << folder;
     }
     return found;
+}
+
+namespace {
+
+// A name read from the database that goes into SQL text: only the plain shape Core Data gives its
+// tables and columns, so a hostile database cannot change what a statement does.
+bool isPlainName(const QByteArray& name) {
+    static const QRegularExpression plain(QStringLiteral("^Z_?[A-Z0-9_]{1,40}$"));
+    return plain.match(QString::fromLatin1(name)).hasMatch();
+}
+
+// The table that joins albums to assets ("Z_26ASSETS" on one iOS, "Z_28ASSETS" on another) and
+// its columns, found by their shape.
+struct AlbumJoin {
+    QByteArray table, albumColumn, assetColumn, orderColumn;
+};
+
+std::optional<AlbumJoin> findAlbumJoin(sqlite3* db) {
+    const Statement tables =
+        prepare(db,
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'Z!_%ASSETS' "
+                "ESCAPE '!' ORDER BY name");
+    static const QRegularExpression albums(QStringLiteral("^Z_[0-9]+ALBUMS$"));
+    static const QRegularExpression assets(QStringLiteral("^Z_[0-9]+ASSETS$"));
+    static const QRegularExpression order(QStringLiteral("^Z_FOK_[0-9]+ASSETS$"));
+    while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
+        const QByteArray table(reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+        if (!isPlainName(table))
+            continue;
+        AlbumJoin join{table, {}, {}, {}};
+        for (const QByteArray& column : columnsOf(db, table.constData())) {
+            const QString name = QString::fromLatin1(column);
+            if (albums.match(name).hasMatch())
+                join.albumColumn = column;
+            else if (assets.match(name).hasMatch())
+                join.assetColumn = column;
+            else if (order.match(name).hasMatch())
+                join.orderColumn = column;
+        }
+        if (!join.albumColumn.isEmpty() && !join.assetColumn.isEmpty())
+            return join;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAssets& assets) {
+    QHash<QString, int> indexOf;
+    for (int i = 0; i < assets.size(); ++i)
+        if (!assets[i].uuid.isEmpty())
+            indexOf.insert(assets[i].uuid, i);
+    const Db db = openCopy(sqlitePath, false);
+    if (!db || indexOf.isEmpty())
+        return {};
+    const char* assetTable = usableTable(db.get());
+    const QSet<QByteArray> albumColumns = columnsOf(db.get(), "ZGENERICALBUM");
+    if (!assetTable || !albumColumns.contains("Z_PK") || !albumColumns.contains("ZTITLE") ||
+        !columnsOf(db.get(), assetTable).contains("ZUUID"))
+        return {};
+    const auto join = findAlbumJoin(db.get());
+    if (!join)
+        return {};
+
+    // The user's own albums (kind 2), not in Recently Deleted; older tables may lack the columns.
+    QByteArray where = "ZTITLE IS NOT NULL";
+    if (albumColumns.contains("ZKIND"))
+        where += " AND ZKIND = 2";
+    if (albumColumns.contains("ZTRASHEDSTATE"))
+        where += " AND COALESCE(ZTRASHEDSTATE, 0) = 0";
+    QMap<qint64, PhoneAlbum> byKey;
+    const Statement albumRows =
+        prepare(db.get(), "SELECT Z_PK, ZTITLE FROM ZGENERICALBUM WHERE " + where);
+    while (albumRows && sqlite3_step(albumRows.get()) == SQLITE_ROW)
+        byKey.insert(sqlite3_column_int64(albumRows.get(), 0),
+                     PhoneAlbum{textColumn(albumRows.get(), 1), {}});
+
+    const QByteArray order =
+        join->orderColumn.isEmpty() ? QByteArray("j.rowid") : "j." + join->orderColumn;
+    const Statement members =
+        prepare(db.get(), "SELECT j." + join->albumColumn + ", a.ZUUID FROM " + join->table +
+                              " j JOIN " + assetTable + " a ON a.Z_PK = j." + join->assetColumn +
+                              " ORDER BY j." + join->albumColumn + ", " + order);
+    while (members && sqlite3_step(members.get()) == SQLITE_ROW) {
+        auto album = byKey.find(sqlite3_column_int64(members.get(), 0));
+        const auto index = indexOf.constFind(textColumn(members.get(), 1));
+        // Members that are not tiles (trashed, hidden) are not shown in the album either.
+        if (album != byKey.end() && index != indexOf.cend())
+            album->items.append(*index);
+    }
+    QList<PhoneAlbum> albums = byKey.values();
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(albums.begin(), albums.end(), [&](const PhoneAlbum& a, const PhoneAlbum& b) {
+        return collator.compare(a.title, b.title) < 0;
+    });
+    return albums;
 }
 
 }  // namespace lumidrop

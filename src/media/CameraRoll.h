@@ -32,6 +32,13 @@ public:
     // The database when it serves, else the folders.
     static CameraAssets list(const QString& sqlitePath, MediaStore& store);
 
+    // The phone's own albums in the database at sqlitePath (read after fromDatabase has applied its
+    // log): the user's albums of "ZGENERICALBUM" that are not trashed, in title order, each with
+    // the indexes in assets of its photos. The table joining albums to assets is named
+    // "Z_<n>ASSETS" with the numbers of the iOS version; it is found by its columns. Nothing when
+    // the database has no albums, or the assets carry no identity to join them by.
+    static QList<PhoneAlbum> albums(const QString& sqlitePath, const CameraAssets& assets);
+
     // The camera folders the assets lie in ("DCIM/100APPLE"), in order.
     static QStringList folders(const CameraAssets& assets);
 };

@@ -125,6 +125,10 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
     EXPECT_EQ(list->assets[3].companionPath, "DCIM/100APPLE/IMG_0004.MOV");
     EXPECT_EQ(list->assets[4].kind, CameraAsset::Kind::Video);
     EXPECT_DOUBLE_EQ(list->assets[4].durationSeconds, 4.5);
+    // The phone's own albums travel with the list.
+    ASSERT_EQ(list->albums.size(), 3);
+    EXPECT_EQ(list->albums[2].title, "Summer 2026");
+    EXPECT_EQ(list->albums[2].items, (QList<int>{7, 0, 3}));
 
     QSet<int> expected;
     for (int i = 0; i < list->assets.size(); ++i)

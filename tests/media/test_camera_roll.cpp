@@ -198,3 +198,44 @@ TEST(CameraRoll, WithoutADatabaseTheCameraFoldersServe) {
     LocalMediaFolder none(empty.path());
     EXPECT_TRUE(CameraRoll::fromFolders(none).isEmpty());
 }
+
+// The phone's own albums: the user's, not trashed, in title order, each in its own order, found
+// whatever the numbers in the join table's name; photos the Camera Roll does not show are left out.
+TEST(CameraRoll, ReadsThePhonesAlbumsWhateverTheJoinTableIsCalled) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    LocalMediaFolder store(device.root());
+    struct Case {
+        const char* what;
+        std::string sql;  // turns the demo's join table into another iOS version's
+    };
+    const Case cases[] = {
+        {"as written (Z_28ASSETS)", ""},
+        {"another iOS (Z_33ASSETS, Z_5ASSETS)",
+         "ALTER TABLE Z_28ASSETS RENAME TO Z_33ASSETS;"
+         "ALTER TABLE Z_33ASSETS RENAME COLUMN Z_28ALBUMS TO Z_33ALBUMS;"
+         "ALTER TABLE Z_33ASSETS RENAME COLUMN Z_3ASSETS TO Z_5ASSETS;"
+         "ALTER TABLE Z_33ASSETS RENAME COLUMN Z_FOK_3ASSETS TO Z_FOK_5ASSETS;"
+         // A table of that shape's name that is not the join table is passed over.
+         "CREATE TABLE Z_40ASSETS (Z_40KEYWORDS INTEGER, Z_5ASSETS INTEGER);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir local;
+        const QString db = copyDatabase(device.root(), local.path());
+        const auto assets = CameraRoll::fromDatabase(db, store);
+        ASSERT_TRUE(assets);
+        if (!c.sql.empty())
+            execSql(db, c.sql);
+        const auto at = [&](int number) {
+            return int(pathsOf(*assets).indexOf(QString("DCIM/%1/IMG_%2")
+                                                    .arg(number <= 5 ? "100APPLE" : "101APPLE")
+                                                    .arg(number, 4, 10, QChar('0')) +
+                                                (number == 2 || number == 9 ? ".JPG" : ".HEIC")));
+        };
+        const QList<PhoneAlbum> albums = CameraRoll::albums(db, *assets);
+        EXPECT_EQ(albums, (QList<PhoneAlbum>{{"Empty album", {}},
+                                             {"Pets", {at(2), at(9), at(7)}},
+                                             {"Summer 2026", {at(8), at(1), at(4)}}}));
+    }
+}
