@@ -48,7 +48,8 @@ std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count
 }  // namespace
 
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
-                     StreamedFileWriter& out, const CopyProgress& progress, QString* error) {
+                     StreamedFileWriter& out, const CopyProgress& progress, QString* error,
+                     ContentDigest* digest) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -58,7 +59,7 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
         return fail(
             QStringLiteral("the range lies outside the device file of %1 bytes").arg(file.size()));
     std::int64_t done = 0;
-    if (file.nativeHandle() >= 0 && out.handle() >= 0) {
+    if (!digest && file.nativeHandle() >= 0 && out.handle() >= 0) {
         QString failure;
         if (kernelCopy(file.nativeHandle(), offset, out.handle(), count, &done, progress,
                        &failure) >= 0)
@@ -66,13 +67,15 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
     }
     if (!file.seek(offset))
         return fail(QStringLiteral("cannot seek"));
-    const auto buffer = std::make_unique<char[]>(size_t(kChunk));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
     while (done < count) {
         const std::int64_t n = file.read(buffer.get(), std::min(kChunk, count - done));
         if (n < 0)
             return fail(QStringLiteral("cannot read the device file"));
         if (n == 0)
             return fail(QStringLiteral("the device file ended early"));
+        if (digest)
+            digest->add(buffer.get(), n);
         if (!out.write(buffer.get(), n))
             return fail(out.errorText());
         done += n;
