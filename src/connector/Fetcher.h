@@ -39,6 +39,10 @@ public:
           afterPlacing_(std::move(afterPlacing)) {}
 
     void serve(const ConnectorRequest& request);
+    // The copy of serve() alone, for a caller in this process (the command-line tool): its
+    // replies go out as in serve() but neither the failure's log line nor the closing "2".
+    // false with the reason in error when the file was not copied and verified.
+    bool fetch(const ConnectorRequest& request, QString* error);
 
     // The environment variable that makes the connector process change every file it places
     // before reading it back (the last byte inverted), so that tests can see a mismatch through the
@@ -48,7 +52,6 @@ public:
     static AfterPlacing afterPlacingFromEnvironment();
 
 private:
-    bool fetch(const ConnectorRequest& request, QString* error);
     std::unique_ptr<DeviceFile> openDeviceFile(const ConnectorRequest& request);
 
     DeviceSource& source_;

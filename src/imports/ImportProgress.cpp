@@ -195,6 +195,8 @@ QString ImportProgress::reportText(const ImportTotals& totals, const LanguageTab
                          .arg(locale.toString(totals.alreadyThere));
     if (totals.failed > 0)
         sentences << languageText(texts, kTextReportFailed).arg(locale.toString(totals.failed));
+    if (totals.leftOut > 0)
+        sentences << languageText(texts, kTextReportLeftOut).arg(locale.toString(totals.leftOut));
     if (totals.iCloudOnly > 0)
         sentences
             << languageText(texts, kTextReportICloudOnly).arg(locale.toString(totals.iCloudOnly));

@@ -18,6 +18,7 @@ struct ImportTotals {
     int alreadyThere = 0;  // found in the folder with identical content
     int failed = 0;        // not copied, or not verified
     int iCloudOnly = 0;    // not on the phone: only iCloud holds the original
+    int leftOut = 0;       // copied before and still there, left out ("new photos only")
     qint64 bytes = 0;      // of the new copies
     std::chrono::milliseconds elapsed{0};
 };

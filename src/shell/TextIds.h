@@ -90,5 +90,6 @@ inline constexpr TextId kTextFoldersYearMonth{221, u"Year and month (2026-07)"};
 inline constexpr TextId kTextFoldersAlbum{222, u"Album name"};
 inline constexpr TextId kTextConvertHeic{223, u"Convert HEIC to JPEG"};
 inline constexpr TextId kTextOptionsNotSaved{224, u"The options could not be saved: %1"};
+inline constexpr TextId kTextReportLeftOut{225, u"Copied before, left out: %1."};
 
 }  // namespace lumidrop

@@ -138,10 +138,11 @@ TEST(ImportProgress, TimesRatesAndTheReportReadAsAPersonSaysThem) {
     totals.alreadyThere = 5;
     totals.failed = 3;
     totals.iCloudOnly = 2;
+    totals.leftOut = 1200;
     totals.elapsed = 2h + 5min;
     EXPECT_EQ(ImportProgress::reportText(totals, nullptr, kEnglish),
               "Photos copied: 2,400 (7.2 GB) in 2 h 5 min. Already in the folder: 5. Not copied: 3 "
-              "(see the log). Only in iCloud, not copied: 2.");
+              "(see the log). Copied before, left out: 1,200. Only in iCloud, not copied: 2.");
 }
 
 }  // namespace
