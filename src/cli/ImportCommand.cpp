@@ -10,8 +10,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
 
 namespace lumidrop::cli {
 
@@ -105,26 +111,71 @@ int runImport(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     const auto now = [&] { return ImportProgress::Ms(clock.elapsed()); };
-    for (qsizetype i = 0; i < chosen.size(); ++i) {
+
+    // Copies run a few at a time; their results are taken in the order of the photos, so the
+    // lines, the memory and the numbering read the same whatever finishes first.
+    struct Pending {
+        qsizetype index = 0;
+        std::shared_ptr<std::atomic<qint64>> bytes;
+        std::future<AssetCopy> result;
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(device.parallelCopies, 1));
+    std::deque<Pending> pending;
+    qsizetype next = 0;
+    int ended = 0;
+    qint64 endedBytes = 0;
+    const auto inFlightBytes = [&] {
+        qint64 sum = 0;
+        for (const Pending& p : pending) sum += p.bytes->load();
+        return sum;
+    };
+    const auto start = [&](qsizetype i) {
         const ImportAsset& asset = chosen[i];
-        const QString head =
-            QStringLiteral("[%1/%2] %3").arg(i + 1).arg(chosen.size()).arg(asset.devicePath);
         const QString target = outputPathInside(out, relative[i]);
-        progress.photoStarted(asset.size, now());
-        display.update(progress, true);
-        AssetCopy copy;
+        Pending p{i, std::make_shared<std::atomic<qint64>>(0), {}};
+        QString refused;
         if (target.isEmpty())
-            copy.error = QStringLiteral("no name inside %1").arg(out);
+            refused = QStringLiteral("no name inside %1").arg(out);
         else if (request.options.convertHeicToJpeg && isHeif(asset.devicePath))
-            copy.error = QStringLiteral("converting HEIC to JPEG is not available here yet");
+            refused = QStringLiteral("converting HEIC to JPEG is not available here yet");
         else if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            copy.error = QStringLiteral("cannot create the folder of %1").arg(target);
-        else
-            copy = copier.copy(asset, target, [&](qint64 bytes) {
-                progress.photoProgress(bytes, now());
-                display.update(progress);
-            });
-        progress.photoEnded(now());
+            refused = QStringLiteral("cannot create the folder of %1").arg(target);
+        if (!refused.isEmpty()) {
+            std::promise<AssetCopy> done;
+            AssetCopy copy;
+            copy.error = refused;
+            done.set_value(copy);
+            p.result = done.get_future();
+        } else {
+            auto task = std::make_shared<std::packaged_task<AssetCopy()>>(
+                [&copier, asset, target, bytes = p.bytes] {
+                    return copier.copy(asset, target, [&](qint64 done) { bytes->store(done); });
+                });
+            p.result = task->get_future();
+            pool.start([task] { (*task)(); });
+        }
+        pending.push_back(std::move(p));
+    };
+    while (next < chosen.size() || !pending.empty()) {
+        while (next < chosen.size() && qsizetype(pending.size()) < 2 * pool.maxThreadCount())
+            start(next++);
+        Pending& oldest = pending.front();
+        if (oldest.result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            progress.report(ended, endedBytes + inFlightBytes(), now());
+            display.update(progress);
+            continue;
+        }
+        const AssetCopy copy = oldest.result.get();
+        const ImportAsset& asset = chosen[oldest.index];
+        const QString head = QStringLiteral("[%1/%2] %3")
+                                 .arg(oldest.index + 1)
+                                 .arg(chosen.size())
+                                 .arg(asset.devicePath);
+        pending.pop_front();
+        ++ended;
+        endedBytes += std::max<qint64>(asset.size, 0);
+        progress.report(ended, endedBytes + inFlightBytes(), now());
         if (!copy.verified) {
             ++totals.failed;
             display.note(head + QStringLiteral(": not copied: ") + copy.error);

@@ -119,6 +119,7 @@ ImportDevice openImportDevice(const QString& device) {
     ImportDevice opened;
     opened.source = std::make_unique<FolderDeviceSource>(QDir(device).absolutePath());
     opened.assets = std::make_unique<FolderCameraRoll>(device);
+    opened.parallelCopies = 4;
     return opened;
 }
 

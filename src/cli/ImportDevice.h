@@ -35,7 +35,8 @@ struct AssetCopy {
 };
 
 // Copies assets from a device source through the connector's own fetching (the same streaming,
-// verification and placement as the connector process, its test hook included), one at a time.
+// verification and placement as the connector process, its test hook included). copy() may run
+// on several threads at once when the source allows it.
 class AssetCopier {
 public:
     using Progress = std::function<void(qint64 bytesDone)>;
@@ -53,6 +54,9 @@ private:
 struct ImportDevice {
     std::unique_ptr<DeviceSource> source;
     std::unique_ptr<AssetSource> assets;
+    // How many copies may run at once: each waits mostly for its flush to disk, so several
+    // overlap where the source takes reads from several threads (a folder does).
+    int parallelCopies = 1;
 };
 // Throws CliError when the device cannot be used.
 ImportDevice openImportDevice(const QString& device);

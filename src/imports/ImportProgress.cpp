@@ -67,6 +67,15 @@ void ImportProgress::photoEnded(Ms at) {
     sample(at);
 }
 
+void ImportProgress::report(int photosEnded, qint64 bytesDone, Ms at) {
+    ended_ = std::clamp(photosEnded, 0, totalPhotos_);
+    started_ = std::min(ended_ + 1, std::max(totalPhotos_, 1));
+    endedBytes_ = std::max<qint64>(bytesDone, 0);
+    current_ = 0;
+    currentSize_ = -1;
+    sample(at);
+}
+
 std::optional<double> ImportProgress::bytesPerSecond() const {
     if (samples_.size() < 2)
         return std::nullopt;

@@ -47,6 +47,9 @@ public:
     void photoProgress(qint64 bytes, Ms at);
     // The photo in flight has ended, copied or not: its whole size counts as done for the bar.
     void photoEnded(Ms at);
+    // For a job with several photos in flight: photos ended so far, and the bytes done of all
+    // photos (the ended ones' whole sizes and what the ones in flight have).
+    void report(int photosEnded, qint64 bytesDone, Ms at);
 
     int totalPhotos() const { return totalPhotos_; }
     int position() const { return started_; }  // 1-based photo in flight (or last one)

@@ -85,6 +85,15 @@ TEST(ImportProgress, TheBarCoversTheWholeJob) {
     EXPECT_EQ(p.barPosition(), 2000);
     EXPECT_EQ(p.position(), 2);
 
+    // Several photos in flight: what the caller counts.
+    ImportProgress several(10, 10000, nullptr, kEnglish);
+    several.report(3, 4500, 4000ms);
+    EXPECT_EQ(several.position(), 4);
+    EXPECT_EQ(several.barPosition(), 4500);
+    several.report(10, 10000, 9000ms);
+    EXPECT_EQ(several.position(), 10);
+    EXPECT_EQ(several.barPosition(), 10000);
+
     // Sizes not known: photos, and the time left from the photo rate.
     const ImportProgress photos = copied(100, 1000000, 1e6, 49, false);
     EXPECT_EQ(photos.barMaximum(), 100);
