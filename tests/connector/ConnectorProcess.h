@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/EventLoop.h"
-#include "devicelink/ConnectorReply.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "platform/MessageDispatcher.h"
 
 #include <QCoreApplication>
@@ -92,7 +92,9 @@ public:
             if (m.msg == WM_COPYDATA &&
                 m.dwData == std::uint64_t(protocol::ReplyKind::CopyChecked)) {
                 // Kept apart, so the replies older connectors send read as they always did.
-                checks.push_back(decodeConnectorReply(m));
+                const qsizetype nul = m.data.indexOf('\0');
+                checks.push_back({m.dwData, QString::fromUtf8(m.data.left(nul)),
+                                  nul >= 0 && nul == m.data.size() - 1});
             } else if (m.msg == WM_COPYDATA) {
                 const qsizetype nul = m.data.indexOf('\0');
                 replies.push_back({m.dwData, QString::fromLocal8Bit(m.data.left(nul)),
@@ -212,7 +214,7 @@ public:
     std::unique_ptr<MessageDispatcher> dispatcher;
     WindowHandle window;
     std::vector<Reply> replies;
-    std::vector<ConnectorReply> checks;  // the CopyChecked replies
+    std::vector<Reply> checks;  // the CopyChecked replies, their text in UTF-8
     // Called inside this side's handler for every reply, while the connector waits for it.
     std::function<void(const Reply&)> onReply;
     std::vector<std::unique_ptr<QProcess>> processes;

@@ -295,7 +295,10 @@ TEST_P(ConnectorProcess, CopiesAreReadBackAndAChangedFileFails) {
         app.request(6, "DCIM/100APPLE/IMG_0007.JPG", target, captured);
         ASSERT_TRUE(app.waitForText("2"));
         ASSERT_EQ(app.checks.size(), 1u);
-        const protocol::CopyCheck& check = app.checks[0].check;
+        EXPECT_TRUE(app.checks[0].wellFormed);
+        const auto parsed = protocol::parseCopyCheck(app.checks[0].text);
+        ASSERT_TRUE(parsed);
+        const protocol::CopyCheck& check = *parsed;
         EXPECT_EQ(check.path, target);
         EXPECT_EQ(check.size, photo.size());
         EXPECT_EQ(check.digest, ContentDigest::of(photo));
