@@ -38,7 +38,8 @@ struct RememberedCopy {
 // program for too long or is damaged is logged, and the import goes on without it (a damaged file
 // is set aside as "<file>.damaged" and a new one started). Writes are committed one by one in
 // write-ahead-log mode, without a flush to disk each: after a power cut the last few may be
-// forgotten, which costs a photo copied again, never a photo lost.
+// forgotten, which costs a photo copied again, never a photo lost. One object is used from one
+// thread at a time; several objects (and programs) may share the file.
 class ImportMemory {
 public:
     using Log = std::function<void(const QString& line)>;
