@@ -13,7 +13,8 @@ namespace lumidrop {
 
 namespace {
 
-constexpr std::int64_t kReadChunk = 1 << 20;
+// Small enough to stay in the processor's cache between the read and the digest.
+constexpr std::int64_t kReadChunk = 256 << 10;
 
 }  // namespace
 
@@ -53,7 +54,7 @@ std::optional<ContentDigest::FileDigest> ContentDigest::ofFile(const QString& pa
         return std::nullopt;
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     ContentDigest digest;
-    const auto buffer = std::make_unique<char[]>(size_t(kReadChunk));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(kReadChunk));
     std::int64_t size = 0;
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.get(), size_t(kReadChunk));
