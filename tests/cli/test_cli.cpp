@@ -179,8 +179,8 @@ TEST_F(CliTest, EveryCommandAnswersHelpAndTheProgramItsVersion) {
     EXPECT_EQ(r.out, "lumidrop " LUMIDROP_VERSION "\n");
     r = runTool({"--help"});
     ASSERT_EQ(r.exitCode, 0);
-    const QStringList commands = {"list",      "import", "photodb", "locate",
-                                  "thumbnail", "slot",   "export",  "make-demo-device"};
+    const QStringList commands = {"list", "import", "photodb",     "locate",          "thumbnail",
+                                  "slot", "export", "camera-roll", "make-demo-device"};
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
         EXPECT_TRUE(r.out.contains("lumidrop " + command.toUtf8() + " "));
