@@ -5,6 +5,7 @@
 #include "imports/ImportMemory.h"
 #include "imports/ImportProgress.h"
 #include "imports/OutputPlan.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +104,15 @@ int runImport(const QStringList& args) {
         totalBytes = asset.size < 0 || totalBytes < 0 ? -1 : totalBytes + asset.size;
     }
     const QStringList relative = OutputPlan(request.options).relativePaths(items);
+
+    // What an import that was killed left half-written in these folders goes first.
+    QSet<QString> folders{out};
+    for (const QString& path : relative) {
+        const QString target = outputPathInside(out, path);
+        if (!target.isEmpty())
+            folders.insert(QFileInfo(target).absolutePath());
+    }
+    for (const QString& folder : folders) removeStaleTemporaries(folder);
 
     const QString logFile =
         QFileInfo(ImportMemory::defaultFile()).absolutePath() + QStringLiteral("/lumidrop.log");

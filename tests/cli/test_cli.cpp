@@ -379,6 +379,9 @@ protected:
 };
 
 TEST_F(ImportTest, CopiesByDateIntoMonthFoldersVerifiedWithTheirCaptureTime) {
+    // Left by an import that was killed: removed, never taken for a photo.
+    const QString leftover = out + "/2026-07/.2026-07-04 12.30.05.JPG.999999999.0123abcd.part";
+    writeFile(leftover, "half a photo");
     const CliRun r = import({"--names", "date", "--folders", "month"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Photos copied: 4 (")) << r.out.toStdString();
@@ -390,6 +393,7 @@ TEST_F(ImportTest, CopiesByDateIntoMonthFoldersVerifiedWithTheirCaptureTime) {
         {"2025-12/2025-12-31 23.59.59.JPG", "DCIM/101APPLE/IMG_0100.JPG"},
     };
     ASSERT_EQ(filesBelow(out), QStringList(expected.keys()));
+    EXPECT_FALSE(QFile::exists(leftover));
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         EXPECT_EQ(readFile(out + "/" + it.key()), photos[it.value()].bytes);
