@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev libgl-dev
-    libjpeg62-turbo-dev libsqlite3-dev libheif-dev
+    libjpeg62-turbo-dev libsqlite3-dev libheif-dev libxxhash-dev
     libimobiledevice-dev libplist-dev libusbmuxd-dev usbmuxd libssl-dev
     fonts-droid-fallback
 )

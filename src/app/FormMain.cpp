@@ -17,6 +17,7 @@
 #include "export/CopyAvailability.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
+#include "export/OptionsDialog.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
@@ -184,6 +185,7 @@ void TFormMain::connectControls() {
                  {ui.InvertSelect, &TFormMain::InvertSelectClick},
                  {ui.ClearSelect, &TFormMain::ClearSelectClick},
                  {ui.CheckUpdate1, &TFormMain::CheckUpdate1Click},
+                 {ui.Options1, &TFormMain::OptionsClick},
                  {ui.Help1, &TFormMain::Help1Click},
                  {ui.MenuItem1, &TFormMain::CopyOutPhotoClick},
                  {ui.MenuItem2, &TFormMain::StopCopyPhotoClick},
@@ -268,6 +270,7 @@ void TFormMain::ApplyCaptions() {
     ui.InvertSelect->setText(GetLangText(kTextInvertSelect));
     ui.ClearSelect->setText(GetLangText(kTextClearSelect));
     ui.CheckUpdate1->setText(GetLangText(kTextCheckUpdate));
+    ui.Options1->setText(GetLangText(kTextOptionsMenu));
     ui.Help1->setText(GetLangText(kTextHelp));
 }
 
@@ -541,6 +544,11 @@ void TFormMain::WMUpdateReply(const QString& text) {
 void TFormMain::CheckUpdate1Click() {
     const HandlerScope scope(FSession->queue());
     CheckForUpdate(false);
+}
+
+void TFormMain::OptionsClick() {
+    TOptionsDialog::editSettings(this, FLanguageStrings, FPlaces.settings.storeFile,
+                                 [this](const QString& entry) { log(entry); });
 }
 
 void TFormMain::Help1Click() {

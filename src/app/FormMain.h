@@ -116,6 +116,7 @@ public Q_SLOTS:
     void InvertSelectClick();
     void ClearSelectClick();
     void CheckUpdate1Click();
+    void OptionsClick();
     void Help1Click();
     void Label3Click();
     void PanelSelectClick();

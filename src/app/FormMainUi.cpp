@@ -205,6 +205,7 @@ void FormMainUi::setupMenus(QWidget* form) {
     item(PopupMenu, InvertSelect, "InvertSelect");
     item(PopupMenu, ClearSelect, "ClearSelect");
     item(PopupMenu, CheckUpdate1, "CheckUpdate1");
+    item(PopupMenu, Options1, "Options1");
     item(PopupMenu, Help1, "Help1");
     item(InnerPopupMenu, MenuItem1, "MenuItem1");
     item(InnerPopupMenu, MenuItem2, "MenuItem2");

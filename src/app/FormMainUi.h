@@ -74,6 +74,7 @@ struct FormMainUi {
     QAction* InvertSelect = nullptr;
     QAction* ClearSelect = nullptr;
     QAction* CheckUpdate1 = nullptr;
+    QAction* Options1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* MenuItem1 = nullptr;
     QAction* MenuItem2 = nullptr;

@@ -58,7 +58,7 @@ private:
 // private copy of it and its log.
 int runCameraRoll(const QStringList& args) {
     if (args.isEmpty())
-        throw CliError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     const QString root = args[0];
     QString tiles;
     int side = 160;
@@ -68,7 +68,7 @@ int runCameraRoll(const QStringList& args) {
         else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
             side = int(parseNumber(args[++i], 16, 4096, QStringLiteral("PIXELS")));
         else
-            throw CliError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+            throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     }
     if (!QFileInfo(root).isDir())
         throw CliError(QStringLiteral("no such folder: %1").arg(root));

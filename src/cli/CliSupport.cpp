@@ -14,19 +14,78 @@ namespace lumidrop::cli {
 
 void requireArgumentCount(const QStringList& args, qsizetype count, const char* usage) {
     if (args.size() != count)
-        throw CliError(QStringLiteral("usage: lumidrop %1").arg(usage));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(usage));
 }
 
 qint64 parseNumber(const QString& text, qint64 min, qint64 max, const QString& what) {
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (!ok || value < min || value > max)
-        throw CliError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
-                           .arg(what)
-                           .arg(min)
-                           .arg(max)
-                           .arg(text));
+        throw UsageError(QStringLiteral("%1 must be a number from %2 to %3, not \"%4\"")
+                             .arg(what)
+                             .arg(min)
+                             .arg(max)
+                             .arg(text));
     return value;
+}
+
+namespace {
+
+// The resolutions of the copy job's radio buttons, in their order 1 to 4.
+const QStringList kResolutionNames = {QStringLiteral("full"), QStringLiteral("120x160"),
+                                      QStringLiteral("76x76"), QStringLiteral("55x55")};
+
+}  // namespace
+
+int parseResolution(const QString& text, const QString& what) {
+    const qsizetype named = kResolutionNames.indexOf(text.toLower());
+    if (named >= 0)
+        return int(named + 1);
+    bool ok = false;
+    const int number = text.toInt(&ok, 10);
+    if (!ok || number < 1 || number > 4)
+        throw UsageError(QStringLiteral("%1 must be %2 or a number from 1 to 4, not \"%3\"")
+                             .arg(what, resolutionNames(), text));
+    return number;
+}
+
+QString resolutionNames() {
+    return kResolutionNames.join(QLatin1Char('|'));
+}
+
+int parseChoice(const QString& text, const QStringList& choices, const QString& what) {
+    const qsizetype index = choices.indexOf(text);
+    if (index < 0)
+        throw UsageError(QStringLiteral("%1 must be %2, not \"%3\"")
+                             .arg(what, choices.join(QLatin1Char('|')), text));
+    return int(index);
+}
+
+ParsedArguments parseArguments(const QStringList& args, const QStringList& valueOptions,
+                               const QStringList& flags) {
+    ParsedArguments parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            parsed.positionals << arg;
+            continue;
+        }
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? arg : arg.left(equals);
+        if (flags.contains(name) && equals < 0) {
+            parsed.flags.insert(name);
+        } else if (valueOptions.contains(name)) {
+            if (equals >= 0)
+                parsed.values.insert(name, arg.mid(equals + 1));
+            else if (i + 1 < args.size())
+                parsed.values.insert(name, args[++i]);
+            else
+                throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+        } else {
+            throw UsageError(QStringLiteral("unknown option %1").arg(arg));
+        }
+    }
+    return parsed;
 }
 
 void printJson(const QJsonObject& object) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -9,17 +11,51 @@
 
 namespace lumidrop::cli {
 
-// A bad argument or an unusable input; main prints its message on stderr and exits with 1.
+// An input that cannot be used (a missing or unreadable file, an album that is not there); main
+// prints its message as one line on stderr and exits with 1.
 class CliError : public std::runtime_error {
 public:
     explicit CliError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// Throws CliError unless `args` has exactly `count` entries.
+// A bad argument (a missing or unknown one, a value out of range); main prints its message as
+// one line on stderr and exits with 2.
+class UsageError : public CliError {
+public:
+    explicit UsageError(const QString& message) : CliError(message) {}
+};
+
+// Exit statuses.
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Throws UsageError unless `args` has exactly `count` entries.
 void requireArgumentCount(const QStringList& args, qsizetype count, const char* usage);
 
-// Parses a decimal number in [min, max]; `what` names the argument in the error.
+// Parses a decimal number in [min, max]; `what` names the argument in the error (UsageError).
 qint64 parseNumber(const QString& text, qint64 min, qint64 max, const QString& what);
+
+// A resolution by name ("full", "120x160", "76x76", "55x55") or number (1 to 4), as 1 to 4.
+int parseResolution(const QString& text, const QString& what);
+// The names, for usage texts: "full|120x160|76x76|55x55".
+QString resolutionNames();
+
+// The value of one of `choices` (UsageError for any other); `what` names the option.
+int parseChoice(const QString& text, const QStringList& choices, const QString& what);
+
+// Command arguments: positionals, "--flag" and "--option VALUE" (or "--option=VALUE"). An
+// option not named in valueOptions or flags, or a value option without its value, is a
+// UsageError.
+struct ParsedArguments {
+    QStringList positionals;
+    QHash<QString, QString> values;  // by option name, "--" included
+    QSet<QString> flags;
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    QString value(const QString& option) const { return values.value(option); }
+};
+ParsedArguments parseArguments(const QStringList& args, const QStringList& valueOptions,
+                               const QStringList& flags);
 
 // Prints one JSON object, compact UTF-8, and a newline on stdout.
 void printJson(const QJsonObject& object);

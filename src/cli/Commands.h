@@ -12,5 +12,7 @@ int runThumbnail(const QStringList& args);
 int runSlot(const QStringList& args);
 int runExport(const QStringList& args);
 int runCameraRoll(const QStringList& args);
+int runList(const QStringList& args);
+int runImport(const QStringList& args);
 
 }  // namespace lumidrop::cli

@@ -10,7 +10,8 @@ namespace lumidrop::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "export DEVICE_DIR --album INDEX --resolution 1..4 --format jpg|bmp --out DIR";
+    "export DEVICE_DIR --album INDEX --resolution full|120x160|76x76|55x55 --format jpg|bmp --out "
+    "DIR";
 
 struct ExportOptions {
     QString deviceDir;
@@ -27,34 +28,34 @@ ExportOptions parseOptions(const QStringList& args) {
         const QString& arg = args[i];
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!o.deviceDir.isEmpty())
-                throw CliError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
+                throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
             o.deviceDir = arg;
             continue;
         }
         if (i + 1 >= args.size())
-            throw CliError(QStringLiteral("%1 needs a value").arg(arg));
+            throw UsageError(QStringLiteral("%1 needs a value").arg(arg));
         const QString& value = args[++i];
         if (arg == QLatin1String("--album")) {
             o.album = parseNumber(value, 0, 0x7FFFFFFF, QStringLiteral("--album"));
         } else if (arg == QLatin1String("--resolution")) {
-            o.resolution = int(parseNumber(value, 1, 4, QStringLiteral("--resolution")));
+            o.resolution = parseResolution(value, QStringLiteral("--resolution"));
         } else if (arg == QLatin1String("--format")) {
             if (value == QLatin1String("jpg"))
                 o.format = PhotoFileFormat::Jpeg;
             else if (value == QLatin1String("bmp"))
                 o.format = PhotoFileFormat::Bmp;
             else
-                throw CliError(
+                throw UsageError(
                     QStringLiteral("--format must be jpg or bmp, not \"%1\"").arg(value));
             haveFormat = true;
         } else if (arg == QLatin1String("--out")) {
             o.out = value;
         } else {
-            throw CliError(QStringLiteral("unknown option %1").arg(arg));
+            throw UsageError(QStringLiteral("unknown option %1").arg(arg));
         }
     }
     if (o.deviceDir.isEmpty() || o.album < 0 || o.resolution == 0 || !haveFormat || o.out.isEmpty())
-        throw CliError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
     return o;
 }
 

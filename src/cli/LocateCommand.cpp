@@ -6,11 +6,12 @@
 
 namespace lumidrop::cli {
 
-// lumidrop locate FILE ID RESOLUTION: where the picture of an image lies at a resolution 1..4.
+// lumidrop locate FILE ID RESOLUTION: where the picture of an image lies at a resolution
+// (full|120x160|76x76|55x55, or 1..4).
 int runLocate(const QStringList& args) {
     requireArgumentCount(args, 3, "locate FILE ID RESOLUTION");
     const qint64 id = parseNumber(args[1], 0, 0xFFFFFFFFLL, QStringLiteral("ID"));
-    const int resolution = int(parseNumber(args[2], 1, 4, QStringLiteral("RESOLUTION")));
+    const int resolution = parseResolution(args[2], QStringLiteral("RESOLUTION"));
     if (!QFileInfo(args[0]).isFile())
         throw CliError(QStringLiteral("no such file: %1").arg(args[0]));
     TiPhone iphone;

@@ -19,9 +19,10 @@ constexpr char kUsage[] =
     "  --modern       a phone of today instead: HEIC, JPEG, PNG, a Live Photo, a video,\n"
     "                 phone-made thumbnails and a \"ZASSET\" table with its write-ahead log\n";
 
+// A bad argument: one line, status 2.
 int usageError(const QString& message) {
-    std::fprintf(stderr, "make-demo-device: %s\n%s", qPrintable(message), kUsage);
-    return 1;
+    std::fprintf(stderr, "lumidrop make-demo-device: %s\n", qPrintable(message));
+    return 2;
 }
 
 int writeModern(const QString& dir) {

@@ -1,5 +1,6 @@
 // lumidrop: the command-line tool over the core library. One file per command; this table
-// dispatches by the first argument.
+// dispatches by the first argument. Every command answers --help; a bad argument ends with status
+// 2 and one line saying what is wrong, an input that cannot be used with status 1.
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,25 +17,55 @@ struct Command {
     const char* name;
     int (*run)(const QStringList& args);
     const char* usage;
+    const char* summary;
 };
 
 using namespace lumidrop::cli;
 using lumidrop::runMakeDemoDevice;
 
 constexpr Command kCommands[] = {
-    {"photodb", runPhotodb, "photodb FILE"},
-    {"locate", runLocate, "locate FILE ID RESOLUTION"},
-    {"thumbnail", runThumbnail, "thumbnail DEVICE_DIR ID OUT.bmp"},
-    {"slot", runSlot, "slot ITHMB INDEX 120|158 OUT.bmp"},
+    {"list", runList, "list DEVICE [--json]",
+     "Lists the device's Camera Roll with dates and sizes, and whether each photo was copied.\n"
+     "DEVICE is a folder laid out like the phone's media folder."},
+    {"import", runImport,
+     "import DEVICE --out DIR [--new-only] [--names phone|date] [--folders none|year|month|album] "
+     "[--convert-jpeg]",
+     "Copies the device's Camera Roll into DIR, each copy read back and verified, and remembers\n"
+     "what was copied. --new-only leaves out what was copied before (and is still there);\n"
+     "--names date names copies by their capture time (\"2026-07-04 12.30.05.JPG\"); --folders\n"
+     "puts them in year (\"2026\"), year-month (\"2026-07\") or album folders; --convert-jpeg\n"
+     "asks for HEIC photos as JPEG (not available yet: such photos are reported as not copied).\n"
+     "A taken name is never replaced. DEVICE is a folder laid out like the phone's media folder."},
+    {"photodb", runPhotodb, "photodb FILE",
+     "Prints the albums of a Photo Database with their image IDs, and the images' record "
+     "positions,\nas JSON."},
+    {"locate", runLocate, "locate FILE ID full|120x160|76x76|55x55",
+     "Prints where an image's picture lies at a resolution, as JSON (the resolution may also be\n"
+     "given as 1 to 4)."},
+    {"thumbnail", runThumbnail, "thumbnail DEVICE_DIR ID OUT.bmp",
+     "Writes an image's 160 x 120 Photo Library thumbnail as a BMP file."},
+    {"slot", runSlot, "slot ITHMB INDEX 120|158 OUT.bmp",
+     "Writes one Camera Roll thumbnail slot of a thumbnail file as a BMP file."},
     {"export", runExport,
-     "export DEVICE_DIR --album INDEX --resolution 1..4 --format jpg|bmp --out DIR"},
-    {"camera-roll", runCameraRoll, "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]"},
-    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR [--asset-table | --modern]"},
+     "export DEVICE_DIR --album INDEX --resolution full|120x160|76x76|55x55 --format jpg|bmp --out "
+     "DIR",
+     "Writes every photo of one Photo Library album into DIR, each under its place in the album."},
+    {"camera-roll", runCameraRoll, "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]",
+     "Prints the Camera Roll of a phone of today (its asset table, else its DCIM folders) as one\n"
+     "JSON object per asset; with --tiles, writes each asset's tile as OUT_DIR/<index>.jpg."},
+    {"make-demo-device", runMakeDemoDevice, "make-demo-device DIR [--asset-table | --modern]",
+     "Writes a demo device folder (Photo Database with albums, thumbnail files, full-resolution\n"
+     "files, Photos.sqlite and a DCIM tree) into DIR; --modern writes a phone of today instead."},
 };
 
 void printUsage(std::FILE* to) {
-    std::fputs("usage:\n", to);
+    std::fputs("usage: lumidrop COMMAND [ARGUMENTS] (lumidrop COMMAND --help for more)\n", to);
     for (const Command& c : kCommands) std::fprintf(to, "  lumidrop %s\n", c.usage);
+    std::fputs("  lumidrop --version\n", to);
+}
+
+bool isHelp(const QString& arg) {
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
 }
 
 }  // namespace
@@ -42,28 +74,36 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
-        printUsage(stderr);
-        return 1;
+        std::fputs("lumidrop: no command given (lumidrop --help lists them)\n", stderr);
+        return kExitUsage;
     }
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+    if (isHelp(name)) {
         printUsage(stdout);
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("lumidrop %s\n", LUMIDROP_VERSION);
         return 0;
     }
     for (const Command& c : kCommands) {
         if (name != QLatin1String(c.name))
             continue;
+        if (std::any_of(args.begin(), args.end(), isHelp)) {
+            std::printf("usage: lumidrop %s\n%s\n", c.usage, c.summary);
+            return 0;
+        }
         try {
             return c.run(args);
-        } catch (const CliError& e) {
+        } catch (const UsageError& e) {
             std::fprintf(stderr, "lumidrop %s: %s\n", c.name, e.what());
-            return 1;
+            return kExitUsage;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "lumidrop %s: %s\n", c.name, e.what());
-            return 1;
+            return kExitFailed;
         }
     }
-    std::fprintf(stderr, "lumidrop: unknown command \"%s\"\n", qPrintable(name));
-    printUsage(stderr);
-    return 1;
+    std::fprintf(stderr, "lumidrop: unknown command \"%s\" (lumidrop --help lists them)\n",
+                 qPrintable(name));
+    return kExitUsage;
 }

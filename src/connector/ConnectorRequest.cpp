@@ -9,7 +9,10 @@ std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& mes
     ConnectorRequest request;
     request.command = received->command;
     request.number = received->number;
-    request.render = protocol::decodeRenderParameter(received->parameter);
+    if (request.command == Command::RenderFile)
+        request.render = protocol::decodeRenderParameter(received->parameter);
+    else
+        request.capturedMs = protocol::decodeCaptureTime(received->parameter);
     request.error = received->error;
     if (!request.isValid())
         return request;

@@ -24,6 +24,8 @@ struct ConnectorRequest {
     std::int64_t count = -1;  // -1: the whole file
     // Empty when the text names no usable local path.
     QString outputPath;
+    // When the photo was taken (ms since 1970 UTC): the modification time of a new copy.
+    std::optional<std::int64_t> capturedMs;
     // Why the request cannot be served; empty when it can.
     QString error;
 

@@ -13,6 +13,9 @@ namespace lumidrop {
 namespace {
 
 constexpr std::int64_t kChunk = 4 << 20;
+// What is digested and written in one go: small enough to stay in the processor's cache between
+// the two, so the bytes come from memory once, not twice.
+constexpr std::int64_t kSlice = 256 << 10;
 constexpr std::int64_t kProgressBytes = 64 << 10;
 constexpr qint64 kProgressMs = 50;
 
@@ -48,7 +51,8 @@ std::int64_t kernelCopy(int in, std::int64_t offset, int out, std::int64_t count
 }  // namespace
 
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
-                     StreamedFileWriter& out, const CopyProgress& progress, QString* error) {
+                     StreamedFileWriter& out, const CopyProgress& progress, QString* error,
+                     ContentDigest* digest) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
@@ -58,7 +62,7 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
         return fail(
             QStringLiteral("the range lies outside the device file of %1 bytes").arg(file.size()));
     std::int64_t done = 0;
-    if (file.nativeHandle() >= 0 && out.handle() >= 0) {
+    if (!digest && file.nativeHandle() >= 0 && out.handle() >= 0) {
         QString failure;
         if (kernelCopy(file.nativeHandle(), offset, out.handle(), count, &done, progress,
                        &failure) >= 0)
@@ -66,15 +70,23 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
     }
     if (!file.seek(offset))
         return fail(QStringLiteral("cannot seek"));
-    const auto buffer = std::make_unique<char[]>(size_t(kChunk));
+    // A local file is read a slice at a time too; a remote one in large reads, as each read
+    // costs a round trip.
+    const std::int64_t chunk = file.nativeHandle() >= 0 ? kSlice : kChunk;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(chunk));
     while (done < count) {
-        const std::int64_t n = file.read(buffer.get(), std::min(kChunk, count - done));
+        const std::int64_t n = file.read(buffer.get(), std::min(chunk, count - done));
         if (n < 0)
             return fail(QStringLiteral("cannot read the device file"));
         if (n == 0)
             return fail(QStringLiteral("the device file ended early"));
-        if (!out.write(buffer.get(), n))
-            return fail(out.errorText());
+        for (std::int64_t at = 0; at < n; at += kSlice) {
+            const std::int64_t slice = std::min(kSlice, n - at);
+            if (digest)
+                digest->add(buffer.get() + at, slice);
+            if (!out.write(buffer.get() + at, slice))
+                return fail(out.errorText());
+        }
         done += n;
         if (progress && !progress(done))
             return fail(QStringLiteral("copy stopped"));

@@ -19,7 +19,13 @@ DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
       replies_(std::move(replies)),
       source_(std::move(source)),
       dataFolder_(std::move(dataFolder)),
-      thumbnails_(std::move(thumbnails)) {}
+      thumbnails_(std::move(thumbnails)),
+
+      afterPlacing_(Fetcher::afterPlacingFromEnvironment()) {
+    if (afterPlacing_)
+        log_->write(
+            QStringLiteral("test mode: every placed file is changed before it is read back"));
+}
 
 void DeviceWork::reply(DeviceReply reply) {
     if (reply != DeviceReply::None)
@@ -114,7 +120,7 @@ void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& 
     if (request.command == ConnectorRequest::Command::RenderFile)
         RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);
     else
-        Fetcher(*source_, *replies_, *log_, stopping).serve(request);
+        Fetcher(*source_, *replies_, *log_, stopping, afterPlacing_).serve(request);
 }
 
 }  // namespace lumidrop

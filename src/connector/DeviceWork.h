@@ -4,6 +4,7 @@
 #include "connector/ConnectorRequest.h"
 #include "connector/DeviceSession.h"
 #include "connector/DeviceSource.h"
+#include "connector/Fetcher.h"
 #include "connector/ReplySink.h"
 #include "connector/ThumbnailCache.h"
 
@@ -56,6 +57,7 @@ private:
     LaterPoster later_;
     // Counts arrivals and departures: tiles still being made for an earlier one stop.
     int arrival_ = 0;
+    Fetcher::AfterPlacing afterPlacing_;
 };
 
 }  // namespace lumidrop

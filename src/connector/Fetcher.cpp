@@ -3,14 +3,53 @@
 #include "connector/CopyEngine.h"
 #include "connector/LocalCache.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/ContentDigest.h"
 #include "platform/ReadOnlyFile.h"
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 namespace lumidrop {
+
+namespace {
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Gives the open file the capture time as its modification time; its access time stays.
+bool setModificationTime(int fd, std::int64_t capturedMs) {
+    std::int64_t seconds = capturedMs / 1000;
+    std::int64_t ms = capturedMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(ms) * 1000000L}};
+    return ::futimens(fd, times) == 0;
+}
+
+}  // namespace
+
+Fetcher::AfterPlacing Fetcher::afterPlacingFromEnvironment() {
+    if (qEnvironmentVariableIsEmpty(kChangeAfterPlacingVariable))
+        return {};
+    return [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || file.size() == 0)
+            return;
+        file.seek(file.size() - 1);
+        char last = 0;
+        file.getChar(&last);
+        file.seek(file.size() - 1);
+        file.putChar(char(~last));
+    };
+}
 
 void Fetcher::serve(const ConnectorRequest& request) {
     QString error;
@@ -65,6 +104,7 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     }
     replies_.progressTotal(count, request.number);
     ProgressThrottle throttle(count);
+    ContentDigest digest;
     const bool copied = copyDeviceBytes(
         *file, offset, count, out,
         [&](std::int64_t done) {
@@ -74,14 +114,46 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
                 replies_.progressPosition(done, request.number);
             return true;
         },
-        error);
+        error, &digest);
     if (!copied)
         return false;
+    if (request.capturedMs && !setModificationTime(out.handle(), *request.capturedMs))
+        log_.write(QStringLiteral("cannot set the time of \"%1\": %2")
+                       .arg(request.outputPath, errnoText()));
     const WrittenFile placed = out.commit();
     if (!placed) {
         *error = placed.error;
         return false;
     }
+    if (afterPlacing_)
+        afterPlacing_(placed.path);
+
+    protocol::CopyCheck check;
+    check.outcome =
+        placed.alreadyThere ? protocol::CopyOutcome::Found : protocol::CopyOutcome::Placed;
+    check.size = count;
+    check.digest = digest.result();
+    check.path = placed.path;
+    const auto readBack = ContentDigest::ofFile(placed.path);
+    const QString readError = readBack ? QString() : errnoText();
+    if (!readBack || readBack->size != count || readBack->digest != check.digest) {
+        check.outcome = protocol::CopyOutcome::Mismatch;
+        // Only what this fetch placed is removed; a file that was there before is the user's.
+        const bool remove = !placed.alreadyThere;
+        if (remove)
+            ::unlink(QFile::encodeName(placed.path).constData());
+        *error =
+            (readBack
+                 ? QStringLiteral("\"%1\" read back from disk differs from the device's "
+                                  "%2 bytes")
+                       .arg(placed.path)
+                       .arg(count)
+                 : QStringLiteral("\"%1\" cannot be read back: %2").arg(placed.path, readError)) +
+            (remove ? QStringLiteral("; removed") : QStringLiteral("; it was there before"));
+        replies_.copyChecked(check, request.number);
+        return false;
+    }
+    replies_.copyChecked(check, request.number);
     replies_.progressPosition(count, request.number);
     return true;
 }

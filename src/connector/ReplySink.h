@@ -23,6 +23,9 @@ public:
     void progressPosition(std::int64_t bytes, std::uint64_t request) {
         send(protocol::ReplyKind::ProgressPosition, QString::number(bytes), request);
     }
+    void copyChecked(const protocol::CopyCheck& check, std::uint64_t request) {
+        send(protocol::ReplyKind::CopyChecked, protocol::copyCheckText(check), request);
+    }
     void requestDone(std::uint64_t request) {
         send(protocol::ReplyKind::Text, protocol::kReplyPhotoDone, request);
     }

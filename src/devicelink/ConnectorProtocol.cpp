@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumidrop::protocol {
 
@@ -22,6 +23,16 @@ std::optional<qint64> parseDecimal(QStringView text) {
 }
 
 }  // namespace
+
+std::uint64_t encodeCaptureTime(std::optional<qint64> capturedMs) {
+    return capturedMs ? std::uint64_t(*capturedMs) : 0;
+}
+
+std::optional<qint64> decodeCaptureTime(std::uint64_t lParam) {
+    if (lParam == 0)
+        return std::nullopt;
+    return qint64(lParam);
+}
 
 QString rangeInput(const QString& devicePath, qint64 offset, qint64 count) {
     return devicePath + QLatin1Char('<') + QString::number(offset) + QLatin1Char('>') +
@@ -95,7 +106,8 @@ std::optional<ReceivedRequest> receiveRequest(const Message& message) {
 }
 
 Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestNumber) {
-    QStringEncoder encoder(QStringConverter::System);
+    QStringEncoder encoder(kind == ReplyKind::CopyChecked ? QStringConverter::Utf8
+                                                          : QStringConverter::System);
     QByteArray bytes = encoder.encode(text);
     bytes.append('\0');
     Message message;
@@ -104,6 +116,43 @@ Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestN
     message.dwData = std::uint64_t(kind);
     message.data = bytes;
     return message;
+}
+
+namespace {
+
+constexpr QLatin1StringView kOutcomeWords[] = {
+    QLatin1StringView("placed"), QLatin1StringView("found"), QLatin1StringView("mismatch")};
+
+}  // namespace
+
+QString copyCheckText(const CopyCheck& check) {
+    return QString(kOutcomeWords[int(check.outcome)]) + QLatin1Char('|') +
+           QString::number(check.size) + QLatin1Char('|') +
+           QString::fromLatin1(check.digest.toHex()) + QLatin1Char('|') + check.path;
+}
+
+std::optional<CopyCheck> parseCopyCheck(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() < 4)
+        return std::nullopt;
+    CopyCheck check;
+    const auto word = std::find(std::begin(kOutcomeWords), std::end(kOutcomeWords), parts[0]);
+    if (word == std::end(kOutcomeWords))
+        return std::nullopt;
+    check.outcome = CopyOutcome(word - std::begin(kOutcomeWords));
+    // A plain decimal size, up to the 64-bit limit.
+    bool sized = !parts[1].isEmpty() && std::all_of(parts[1].begin(), parts[1].end(),
+                                                    [](QChar c) { return c >= u'0' && c <= u'9'; });
+    check.size = sized ? parts[1].toLongLong(&sized) : 0;
+    const QByteArray hex = parts[2].toLatin1();
+    check.digest = QByteArray::fromHex(hex);
+    if (!sized || hex.isEmpty() || check.digest.toHex() != hex.toLower())
+        return std::nullopt;
+    // The path is the rest, "|" and all.
+    check.path = text.section(QLatin1Char('|'), 3);
+    if (check.path.isEmpty())
+        return std::nullopt;
+    return check;
 }
 
 QString fileListText(const QStringList& codes) {

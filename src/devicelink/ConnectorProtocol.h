@@ -13,11 +13,13 @@
 //
 // Requests (application -> connector): WM_COPYDATA, dwData the command, the text
 // InputPath + "|" + OutputPath in UTF-16LE with one NUL. wParam carries the request's number
-// (0: unnumbered, as older senders send).
+// (0: unnumbered, as older senders send); lParam RenderFile's parameter, or for CopyRange and
+// CopyFile the photo's capture time (encodeCaptureTime; 0: not known, as older senders send).
+// docs/protocol.md describes every message.
 //
 // Replies (connector -> application): WM_COPYDATA, dwData the reply kind, the text in the locale's
-// encoding with one NUL. Replies that belong to a request (progress, "2") carry its number in
-// wParam; 0 means "the request being served", as older connectors send.
+// encoding with one NUL. Replies that belong to a request (progress, "2", the copy check) carry
+// its number in wParam; 0 means "the request being served", as older connectors send.
 namespace lumidrop::protocol {
 
 // The connector's window (class and title are the same text), and the application's.
@@ -48,14 +50,23 @@ struct RenderParameter {
 std::uint64_t encodeRenderParameter(const RenderParameter& parameter);
 RenderParameter decodeRenderParameter(std::uint64_t lParam);
 
+// When the photo was taken, as CopyRange and CopyFile carry it in lParam: milliseconds since 1970
+// UTC in two's complement; 0 when not known (older senders send 0; a photo taken at exactly that
+// millisecond loses its time).
+std::uint64_t encodeCaptureTime(std::optional<qint64> capturedMs);
+std::optional<qint64> decodeCaptureTime(std::uint64_t lParam);
+
 // dwData of a reply; every other value is a text reply. ThumbnailsReady names the Camera Roll
 // list's items whose tiles are now in its thumbnail folder, as index ranges ("0-59,61-61", never a
-// bare number): applications that do not know it read a text that means nothing to them.
+// bare number). CopyChecked says where a copy went and whether the file read back from disk holds
+// what came from the device (copyCheckText); its text is UTF-8. Neither text is ever one of the
+// text replies, so applications that do not know them read texts that mean nothing to them.
 enum class ReplyKind : std::uint64_t {
     Text = 0,
     ProgressTotal = 1,
     ProgressPosition = 2,
     ThumbnailsReady = 3,
+    CopyChecked = 4,
 };
 
 // Text replies.
@@ -72,7 +83,9 @@ struct Request {
     QString inputPath;  // the device file; for CopyRange with "<offset>count" appended
     QString outputPath;
     std::uint64_t number = 0;
-    std::uint64_t parameter = 0;  // lParam: RenderFile's RenderParameter
+    // lParam: RenderFile's RenderParameter; CopyRange's and CopyFile's capture time
+    // (encodeCaptureTime), the new copy's modification time.
+    std::uint64_t parameter = 0;
 };
 
 // CopyRange's input path: path + "<" + offset + ">" + count.
@@ -100,8 +113,30 @@ struct ReceivedRequest {
 };
 std::optional<ReceivedRequest> receiveRequest(const Message& message);
 
-// A reply's message.
+// A reply's message. The text is in the locale's encoding, but CopyChecked's in UTF-8 (a path
+// must come across whole whatever the locale).
 Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestNumber = 0);
+
+// How a copy ended once its file was read back from disk.
+enum class CopyOutcome {
+    Placed,    // a new file, read back equal to the device's bytes
+    Found,     // a file of identical content already had the name (or a numbered one); untouched
+    Mismatch,  // the file read back differs: a new one has been removed, a found one left alone
+};
+// The CopyChecked reply: "placed|found|mismatch" + "|" + size + "|" + the digest in hex + "|" +
+// the local path (last, as it may hold "|"). Size and digest are those of the device's bytes.
+struct CopyCheck {
+    CopyOutcome outcome = CopyOutcome::Placed;
+    qint64 size = 0;
+    QByteArray digest;  // ContentDigest of the device's bytes
+    QString path;       // where the copy is (or was, for a removed mismatch)
+
+    bool verified() const { return outcome != CopyOutcome::Mismatch; }
+    friend bool operator==(const CopyCheck&, const CopyCheck&) = default;
+};
+QString copyCheckText(const CopyCheck& check);
+// Nothing for a text that is not such a report.
+std::optional<CopyCheck> parseCopyCheck(const QString& text);
 
 // "filelist" followed by each code and "#".
 QString fileListText(const QStringList& codes);

@@ -36,6 +36,18 @@ ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data
             return reply;
         }
     }
+    if (dwData == std::uint64_t(ReplyKind::CopyChecked)) {
+        // UTF-8 whatever the locale: it names a local path. Any other text keeps the meaning every
+        // other dwData gives it.
+        const QString utf8 =
+            QString::fromUtf8(nul < 0 ? QByteArrayView(data) : QByteArrayView(data).first(nul));
+        if (const auto check = protocol::parseCopyCheck(utf8)) {
+            reply.kind = ConnectorReply::Kind::CopyChecked;
+            reply.text = utf8;
+            reply.check = *check;
+            return reply;
+        }
+    }
     if (dwData == std::uint64_t(ReplyKind::ProgressTotal) ||
         dwData == std::uint64_t(ReplyKind::ProgressPosition)) {
         const auto value = decimal(reply.text);

@@ -132,6 +132,7 @@ void ConnectorSession::handle(const ConnectorReply& reply) {
         case Kind::ProgressTotal:
         case Kind::ProgressPosition:
         case Kind::PhotoDone:
+        case Kind::CopyChecked:
             Q_EMIT requestReply(reply);
             break;
         case Kind::Connected:

@@ -64,4 +64,32 @@ inline constexpr TextId kTextConnectorFailed{61, u"iPhone link keeps failing; se
 inline constexpr TextId kTextCopyNeedsIPhone{62, u"Connect your iPhone to copy its photos"};
 inline constexpr TextId kTextCopyNeedsSelection{63, u"Select the photos to copy first"};
 
+// Import progress, its report and the Options dialog (ids 200 to 239).
+inline constexpr TextId kTextSecondsLeft{200, u"%1 s left"};
+inline constexpr TextId kTextMinutesLeft{201, u"%1 min left"};
+inline constexpr TextId kTextHoursMinutesLeft{202, u"%1 h %2 min left"};
+inline constexpr TextId kTextHoursLeft{203, u"%1 h left"};
+inline constexpr TextId kTextRateMegabytes{204, u"%1 MB/s"};
+inline constexpr TextId kTextRateKilobytes{205, u"%1 KB/s"};
+inline constexpr TextId kTextDurationSeconds{206, u"%1 s"};
+inline constexpr TextId kTextDurationMinutes{207, u"%1 min %2 s"};
+inline constexpr TextId kTextDurationHours{208, u"%1 h %2 min"};
+inline constexpr TextId kTextReportCopied{209, u"Photos copied: %1 (%2) in %3."};
+inline constexpr TextId kTextReportAlreadyThere{210, u"Already in the folder: %1."};
+inline constexpr TextId kTextReportFailed{211, u"Not copied: %1 (see the log)."};
+inline constexpr TextId kTextReportICloudOnly{212, u"Only in iCloud, not copied: %1."};
+inline constexpr TextId kTextOptionsMenu{213, u"Options..."};
+inline constexpr TextId kTextOptionsTitle{214, u"Options"};
+inline constexpr TextId kTextFileNames{215, u"File names"};
+inline constexpr TextId kTextNamesAsOnPhone{216, u"As on the phone (IMG_0001.HEIC)"};
+inline constexpr TextId kTextNamesDateTime{217, u"Date and time (2026-07-04 12.30.05.HEIC)"};
+inline constexpr TextId kTextSubfolders{218, u"Subfolders"};
+inline constexpr TextId kTextFoldersNone{219, u"None"};
+inline constexpr TextId kTextFoldersYear{220, u"Year (2026)"};
+inline constexpr TextId kTextFoldersYearMonth{221, u"Year and month (2026-07)"};
+inline constexpr TextId kTextFoldersAlbum{222, u"Album name"};
+inline constexpr TextId kTextConvertHeic{223, u"Convert HEIC to JPEG"};
+inline constexpr TextId kTextOptionsNotSaved{224, u"The options could not be saved: %1"};
+inline constexpr TextId kTextReportLeftOut{225, u"Copied before, left out: %1."};
+
 }  // namespace lumidrop

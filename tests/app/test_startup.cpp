@@ -6,11 +6,13 @@
 #include "controls/Button2.h"
 #include "controls/ColumnMenu.h"
 #include "controls/SunPanel.h"
+#include "export/OptionsDialog.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/InstanceLock.h"
 #include "platform/SupportSoftware.h"
 #include "shell/Settings.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 
 using namespace lumidrop;
@@ -325,6 +327,22 @@ TEST(StartUp, HelpStartsTheFileMenusSecondColumn) {
         EXPECT_EQ(menu->cellOf(world.child<QAction>(firstColumn[row])), QPoint(0, row))
             << firstColumn[row];
     EXPECT_EQ(menu->cellOf(world.child<QAction>("Help1")), QPoint(1, 0));
+}
+
+TEST(StartUp, OptionsFromTheFileMenuAreKeptInTheSettingsFile) {
+    AppWorld world;
+    world.open();
+    auto* options = world.child<QAction>("Options1");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->text(), "Options...");
+    EXPECT_EQ(world.child<TColumnMenu>("PopupMenu")->cellOf(options), QPoint(0, 6));
+    options->trigger();  // returns at once: the dialog is shown, not waited for
+    auto* dialog = world.child<TOptionsDialog>("OptionsDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->findChild<QAbstractButton*>("Names1")->click();
+    dialog->accept();
+    EXPECT_EQ(ImportSettings::read(world.places().settings.storeFile).names, OutputNames::DateTime);
 }
 
 TEST(StartUp, CaptionsComeFromTheLanguageFile) {

@@ -1,16 +1,26 @@
 #include "common/TestFiles.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
+#include "browser/QtPrinters.h"
 #include "iPhonecomponent/Rgb565.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
@@ -25,8 +35,10 @@ struct CliRun {
     QByteArray err;
 };
 
-CliRun runTool(const QStringList& args) {
+CliRun runTool(const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     // The environment names the program folder when the test runner passes it on; the build's own
     // folder is the fallback.
     QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
@@ -109,30 +121,95 @@ TEST_F(CliTest, LocatePrintsTheByteRangeAndPaddings) {
                      "\n");
 }
 
-TEST_F(CliTest, BadArgumentsAndMissingFilesExitWithOneAndAMessage) {
+TEST_F(CliTest, BadArgumentsExitWithTwoMissingFilesWithOneAndAMessage) {
     const QString db = device + "/Photos/Photo Database";
-    const QList<QStringList> cases = {
-        {},
-        {"frobnicate"},
-        {"photodb"},
-        {"photodb", dir.filePath("missing")},
-        {"locate", db, "64", "5"},
-        {"locate", db, "x", "1"},
-        {"locate", db, "65", "4"},  // no 55 x 55 picture
-        {"thumbnail", dir.filePath("nodevice"), "64", dir.filePath("t.bmp")},
-        {"slot", device + "/Photos/Thumbs/F3009_1.ithmb", "0", "99", dir.filePath("s.bmp")},
-        {"slot", device + "/Photos/Thumbs/F3009_1.ithmb", "9", "158", dir.filePath("s.bmp")},
-        {"export", device, "--album", "7", "--resolution", "1", "--format", "jpg", "--out", "o"},
-        {"export", device, "--album", "0", "--resolution", "1", "--format", "gif", "--out", "o"},
-        {"export", device, "--album", "0", "--resolution", "1", "--format", "jpg"},
+    struct Case {
+        QStringList args;
+        int exitCode;  // 2: a bad argument; 1: an input that cannot be used
     };
-    for (const QStringList& args : cases) {
-        const CliRun r = runTool(args);
-        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
-        EXPECT_FALSE(r.err.trimmed().isEmpty()) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.out.isEmpty()) << args.join(' ').toStdString();
+    const QList<Case> cases = {
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"photodb"}, 2},
+        {{"photodb", dir.filePath("missing")}, 1},
+        {{"locate", db, "64", "5"}, 2},
+        {{"locate", db, "x", "1"}, 2},
+        {{"locate", db, "64", "160x120"}, 2},  // the names are the buttons' own
+        {{"locate", db, "65", "4"}, 1},        // no 55 x 55 picture
+        {{"thumbnail", dir.filePath("nodevice"), "64", dir.filePath("t.bmp")}, 1},
+        {{"slot", device + "/Photos/Thumbs/F3009_1.ithmb", "0", "99", dir.filePath("s.bmp")}, 2},
+        {{"slot", device + "/Photos/Thumbs/F3009_1.ithmb", "9", "158", dir.filePath("s.bmp")}, 1},
+        {{"export", device, "--album", "7", "--resolution", "1", "--format", "jpg", "--out", "o"},
+         1},
+        {{"export", device, "--album", "0", "--resolution", "1", "--format", "gif", "--out", "o"},
+         2},
+        {{"export", device, "--album", "0", "--resolution", "1", "--format", "jpg"}, 2},
+        {{"export", device, "--album", "0", "--resolution", "huge", "--format", "jpg", "--out",
+          "o"},
+         2},
+        {{"list"}, 2},
+        {{"list", device, "--jsn"}, 2},
+        {{"list", dir.filePath("nodevice")}, 1},
+        {{"import", device}, 2},
+        {{"import", device, "--out"}, 2},
+        {{"import", device, "--out", "o", "--names", "exif"}, 2},
+        {{"import", device, "--out", "o", "--folders", "day"}, 2},
+        {{"import", device, device, "--out", "o"}, 2},
+        {{"import", dir.filePath("nodevice"), "--out", dir.filePath("o")}, 1},
+        {{"make-demo-device"}, 2},
+        {{"camera-roll"}, 2},
+        {{"camera-roll", device, "--sizes", "9"}, 2},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.trimmed().isEmpty()) << c.args.join(' ').toStdString();
+        if (c.exitCode == 2) {  // one line saying what is wrong
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        }
+        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("s.bmp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("o")));
+}
+
+TEST_F(CliTest, EveryCommandAnswersHelpAndTheProgramItsVersion) {
+    CliRun r = runTool({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "lumidrop " LUMIDROP_VERSION "\n");
+    r = runTool({"--help"});
+    ASSERT_EQ(r.exitCode, 0);
+    const QStringList commands = {"list", "import", "photodb",     "locate",          "thumbnail",
+                                  "slot", "export", "camera-roll", "make-demo-device"};
+    for (const QString& command : commands) {
+        SCOPED_TRACE(command.toStdString());
+        EXPECT_TRUE(r.out.contains("lumidrop " + command.toUtf8() + " "));
+        const CliRun help = runTool({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.startsWith("usage: lumidrop " + command.toUtf8()));
+        EXPECT_GE(help.out.count('\n'), 2);  // and what it does
+        // --help wins over everything else given, even bad arguments.
+        EXPECT_EQ(runTool({command, "--bogus", "-h"}).exitCode, 0);
+    }
+}
+
+TEST_F(CliTest, ResolutionsHaveNamesAsWellAsNumbers) {
+    const QString db = device + "/Photos/Photo Database";
+    const struct {
+        const char* name;
+        const char* number;
+    } pairs[] = {{"full", "1"}, {"120x160", "2"}, {"FULL", "1"}};
+    for (const auto& p : pairs) {
+        const CliRun named = runTool({"locate", db, "64", p.name});
+        const CliRun numbered = runTool({"locate", db, "64", p.number});
+        ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+        EXPECT_EQ(named.out, numbered.out);
+    }
+    const QString out = dir.filePath("named");
+    const CliRun r = runTool({"export", device, "--album", "1", "--resolution", "full", "--format",
+                              "jpg", "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(out + "/0.jpg").size(), QSize(480, 480));
 }
 
 TEST_F(CliTest, ThumbnailAndSlotWrite24BitBmps) {
@@ -244,3 +321,157 @@ TEST(CliModern, MakesListsAndTilesAPhoneOfToday) {
     EXPECT_NE(
         runTool({"make-demo-device", dir.filePath("x"), "--modern", "--asset-table"}).exitCode, 0);
 }
+
+namespace {
+
+// A device folder of the classic layout: camera folders with ".JPG" photos and their ".THM"
+// thumbnails, each photo's file time its capture time. The memory lives in a private XDG data
+// folder.
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        env.insert("XDG_DATA_HOME", dir.filePath("xdg"));
+        env.insert("TZ", "UTC");
+        env.remove(QStringLiteral("LUMIDROP_TEST_CHANGE_AFTER_PLACING"));
+        // Two photos of the same second, one of the next month, one of another year, and a
+        // camera folder of its own.
+        photo("DCIM/100APPLE/IMG_0001.JPG", 1,
+              QDateTime(QDate(2026, 7, 4), QTime(12, 30, 5, 200), Qt::UTC));
+        photo("DCIM/100APPLE/IMG_0002.JPG", 2,
+              QDateTime(QDate(2026, 7, 4), QTime(12, 30, 5, 700), Qt::UTC));
+        photo("DCIM/100APPLE/IMG_0003.JPG", 3,
+              QDateTime(QDate(2026, 8, 1), QTime(9, 0, 0), Qt::UTC));
+        photo("DCIM/101APPLE/IMG_0100.JPG", 4,
+              QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59), Qt::UTC));
+        writeFile(device + "/DCIM/100APPLE/IMG_0001.THM", "thumbnail");
+        writeFile(dir.filePath("outside.JPG"), "not the device's");
+        QFile::link(dir.filePath("outside.JPG"), device + "/DCIM/100APPLE/IMG_0009.JPG");
+    }
+    void photo(const QString& path, int seed, const QDateTime& taken) {
+        const QString file = device + "/" + path;
+        writeFile(file, lumidrop::test::patternBytes(200000 + seed * 1000, seed));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(taken, QFileDevice::FileModificationTime));
+        photos[path] = {readFile(file), taken};
+    }
+    CliRun import(const QStringList& more = {}) {
+        return runTool(QStringList{"import", device, "--out", out} + more, env);
+    }
+    QStringList filesBelow(const QString& root) {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir dir;
+    QString device = dir.filePath("device");
+    QString out = dir.filePath("out");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    struct Photo {
+        QByteArray bytes;
+        QDateTime taken;
+    };
+    QMap<QString, Photo> photos;
+};
+
+TEST_F(ImportTest, CopiesByDateIntoMonthFoldersVerifiedWithTheirCaptureTime) {
+    // Left by an import that was killed: removed, never taken for a photo.
+    const QString leftover = out + "/2026-07/.2026-07-04 12.30.05.JPG.999999999.0123abcd.part";
+    writeFile(leftover, "half a photo");
+    const CliRun r = import({"--names", "date", "--folders", "month"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 4 (")) << r.out.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 4);  // not a terminal: a plain line per photo
+    const QMap<QString, QString> expected = {
+        {"2026-07/2026-07-04 12.30.05.JPG", "DCIM/100APPLE/IMG_0001.JPG"},
+        {"2026-07/2026-07-04 12.30.05 (1).JPG", "DCIM/100APPLE/IMG_0002.JPG"},
+        {"2026-08/2026-08-01 09.00.00.JPG", "DCIM/100APPLE/IMG_0003.JPG"},
+        {"2025-12/2025-12-31 23.59.59.JPG", "DCIM/101APPLE/IMG_0100.JPG"},
+    };
+    ASSERT_EQ(filesBelow(out), QStringList(expected.keys()));
+    EXPECT_FALSE(QFile::exists(leftover));
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(readFile(out + "/" + it.key()), photos[it.value()].bytes);
+        EXPECT_EQ(QFileInfo(out + "/" + it.key()).lastModified(), photos[it.value()].taken);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("xdg/orvell-lumidrop/imports.sqlite")), &st),
+              0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ImportTest, NewOnlyCopiesWhatWasNeverCopiedOrWhoseCopyIsGone) {
+    ASSERT_EQ(import().exitCode, 0);
+    // As on the phone, the oldest phones' camera-folder names.
+    const QStringList first = {"100APPLEIMG_0001.JPG", "100APPLEIMG_0002.JPG",
+                               "100APPLEIMG_0003.JPG", "101APPLEIMG_0100.JPG"};
+    ASSERT_EQ(filesBelow(out), first);
+
+    CliRun r = import({"--new-only"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 4.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(filesBelow(out), first);
+
+    // A copy deleted since, and one edited: both count as not copied any more.
+    QFile::remove(out + "/100APPLEIMG_0002.JPG");
+    writeFile(out + "/100APPLEIMG_0003.JPG", "edited");
+    const CliRun list = runTool({"list", device, "--json"}, env);
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QJsonArray roll =
+        QJsonDocument::fromJson(list.out).object().value("cameraRoll").toArray();
+    ASSERT_EQ(roll.size(), 4);  // the link that leads out of the device is not a photo of it
+    QStringList copied;
+    for (const QJsonValue& v : roll)
+        if (v.toObject().value("copied").toBool())
+            copied << v.toObject().value("path").toString();
+    EXPECT_EQ(copied, QStringList({"DCIM/101APPLE/IMG_0100.JPG", "DCIM/100APPLE/IMG_0001.JPG"}));
+    EXPECT_EQ(roll[0].toObject().value("captured").toString(), "2025-12-31T23:59:59.000Z");
+
+    r = import({"--new-only"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 2 (")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Copied before, left out: 2.")) << r.out.toStdString();
+    EXPECT_EQ(readFile(out + "/100APPLEIMG_0002.JPG"), photos["DCIM/100APPLE/IMG_0002.JPG"].bytes);
+    EXPECT_EQ(readFile(out + "/100APPLEIMG_0003.JPG"), "edited");  // never replaced
+    EXPECT_EQ(readFile(out + "/100APPLEIMG_0003 (1).JPG"),
+              photos["DCIM/100APPLE/IMG_0003.JPG"].bytes);
+
+    // Without --new-only everything is looked at again; what is there is found, not rewritten.
+    r = import();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 0 (0 bytes) in ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Already in the folder: 4.")) << r.out.toStdString();
+    EXPECT_EQ(r.err.count("(already there)"), 4);
+}
+
+TEST_F(ImportTest, AFailedVerificationIsCountedAndTheImportGoesOnWithoutItsMemory) {
+    // Every placed file changed on disk before its reading back: each copy fails and is removed.
+    QProcessEnvironment changing = env;
+    changing.insert("LUMIDROP_TEST_CHANGE_AFTER_PLACING", "1");
+    CliRun r = runTool({"import", device, "--out", out}, changing);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 0 (0 bytes)")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Not copied: 4 (see the log).")) << r.out.toStdString();
+    EXPECT_EQ(r.err.count("read back from disk differs"), 4) << r.err.toStdString();
+    EXPECT_EQ(filesBelow(out), QStringList());
+    // Nothing was remembered, so the next import copies everything.
+    r = import({"--new-only"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 4 (")) << r.out.toStdString();
+
+    // A damaged memory never stops an import: it is set aside and a new one started.
+    writeFile(dir.filePath("xdg/orvell-lumidrop/imports.sqlite"), "no database, garbage");
+    r = import({"--new-only", "--folders", "year"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("memory: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 4 (")) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("xdg/orvell-lumidrop/imports.sqlite.damaged")));
+}
+
+}  // namespace

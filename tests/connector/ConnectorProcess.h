@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/EventLoop.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "platform/MessageDispatcher.h"
 
 #include <QCoreApplication>
@@ -88,7 +89,13 @@ public:
         QDir().mkpath(dataFolder);
         dispatcher = std::make_unique<MessageDispatcher>();
         window = dispatcher->createWindow("TFormMain", "orvelllumidrop", [this](const Message& m) {
-            if (m.msg == WM_COPYDATA) {
+            if (m.msg == WM_COPYDATA &&
+                m.dwData == std::uint64_t(protocol::ReplyKind::CopyChecked)) {
+                // Kept apart, so the replies older connectors send read as they always did.
+                const qsizetype nul = m.data.indexOf('\0');
+                checks.push_back({m.dwData, QString::fromUtf8(m.data.left(nul)),
+                                  nul >= 0 && nul == m.data.size() - 1});
+            } else if (m.msg == WM_COPYDATA) {
                 const qsizetype nul = m.data.indexOf('\0');
                 replies.push_back({m.dwData, QString::fromLocal8Bit(m.data.left(nul)),
                                    nul >= 0 && nul == m.data.size() - 1, m.wParam});
@@ -176,11 +183,14 @@ public:
         return found;
     }
 
-    void request(std::uint64_t command, const QString& input, const QString& output) {
+    // capturedMs goes in lParam, as the application sends a photo's capture time.
+    void request(std::uint64_t command, const QString& input, const QString& output,
+                 std::uint64_t capturedMs = 0) {
         const QString text = input + "|" + output;
         Message m;
         m.msg = WM_COPYDATA;
         m.dwData = command;
+        m.lParam = capturedMs;
         m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         m.data.append(2, '\0');
         dispatcher->sendMessage(connectorWindow(), m);
@@ -204,6 +214,7 @@ public:
     std::unique_ptr<MessageDispatcher> dispatcher;
     WindowHandle window;
     std::vector<Reply> replies;
+    std::vector<Reply> checks;  // the CopyChecked replies, their text in UTF-8
     // Called inside this side's handler for every reply, while the connector waits for it.
     std::function<void(const Reply&)> onReply;
     std::vector<std::unique_ptr<QProcess>> processes;

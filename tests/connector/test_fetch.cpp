@@ -2,6 +2,10 @@
 #include "RecordingReplies.h"
 #include "connector/Fetcher.h"
 #include "connector/FolderDeviceSource.h"
+#include "platform/ContentDigest.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <QTemporaryDir>
 
@@ -46,6 +50,12 @@ protected:
         RecordingReplies replies;
         Fetcher(source, replies, log, stopping).serve(r);
         return replies.replies;
+    }
+    // All replies, the copy checks among them, with a hook between placing and reading back.
+    RecordingReplies serveRecorded(const ConnectorRequest& r, Fetcher::AfterPlacing hook = {}) {
+        RecordingReplies replies;
+        Fetcher(source, replies, log, stopping, std::move(hook)).serve(r);
+        return replies;
     }
     int logLines() { return readFile(log.path()).count('\n'); }
 
@@ -158,4 +168,99 @@ TEST_F(FetchTest, EveryReplyOfARequestCarriesItsNumber) {
         EXPECT_EQ(replies.requests, QList<std::uint64_t>(3, number));
         QFile::remove(user + "m.MOV");
     }
+}
+
+// Verified copies: the digest of what streamed from the device, the place the copy took, and the
+// capture time as the new copy's modification time.
+TEST_F(FetchTest, EachCopyIsReadBackAndReportedWithItsPlaceAndDigest) {
+    const QByteArray photo = patternBytes(2 << 20, 2);
+    const QByteArray digest = ContentDigest::of(photo);
+    const qint64 captured =
+        QDateTime(QDate(2026, 7, 4), QTime(12, 30, 5, 250), QTimeZone::utc()).toMSecsSinceEpoch();
+    ConnectorRequest r = request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", user + "IMG_0001.JPG");
+    r.capturedMs = captured;
+    writeFile(user + "IMG_0001.JPG", "an earlier photo of the same name");
+    const QDateTime before = QFileInfo(user + "IMG_0001.JPG").lastModified();
+
+    struct Step {
+        const char* what;
+        protocol::CopyOutcome outcome;
+        QString path;
+    };
+    const Step steps[] = {
+        {"a taken name: the next free one", protocol::CopyOutcome::Placed,
+         user + "IMG_0001 (1).JPG"},
+        {"the same photo again: found where it went", protocol::CopyOutcome::Found,
+         user + "IMG_0001 (1).JPG"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const RecordingReplies replies = serveRecorded(r);
+        ASSERT_EQ(replies.checks.size(), 1);
+        EXPECT_EQ(replies.checks[0],
+                  (protocol::CopyCheck{step.outcome, photo.size(), digest, step.path}));
+        EXPECT_EQ(replies.replies.mid(replies.replies.size() - 2),
+                  QStringList({"at 2097152", "2"}));
+    }
+    EXPECT_EQ(readFile(user + "IMG_0001 (1).JPG"), photo);
+    EXPECT_EQ(QFileInfo(user + "IMG_0001 (1).JPG").lastModified().toMSecsSinceEpoch(), captured);
+    // The user's own file keeps its bytes and its time.
+    EXPECT_EQ(readFile(user + "IMG_0001.JPG"), "an earlier photo of the same name");
+    EXPECT_EQ(QFileInfo(user + "IMG_0001.JPG").lastModified(), before);
+
+    // A range for the connector's own file is checked the same way; without a capture time the
+    // file keeps the time of its writing.
+    const RecordingReplies range = serveRecorded(
+        request(C::CopyRange, "/Photos/Thumbs/F3008_1.ithmb", out + "Pdbb.ant", 100, 5000));
+    ASSERT_EQ(range.checks.size(), 1);
+    EXPECT_EQ(range.checks[0].outcome, protocol::CopyOutcome::Placed);
+    EXPECT_EQ(range.checks[0].digest, ContentDigest::of(patternBytes(300000, 1).mid(100, 5000)));
+    EXPECT_LT(qAbs(QFileInfo(out + "Pdbb.ant").lastModified().secsTo(QDateTime::currentDateTime())),
+              600);
+    EXPECT_EQ(logLines(), 0);
+}
+
+TEST_F(FetchTest, AFileChangedOnDiskBeforeItsReadBackIsAFailedCopy) {
+    const QByteArray photo = patternBytes(2 << 20, 2);
+    // Changes the placed file as a faulty disk or another program would: same size, one byte.
+    const auto change = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(1000));
+        char c = 0;
+        ASSERT_TRUE(f.getChar(&c));
+        ASSERT_TRUE(f.seek(1000));
+        f.putChar(char(c ^ 0x5a));
+    };
+    const ConnectorRequest r =
+        request(C::CopyFile, "DCIM/100APPLE/IMG_0001.JPG", user + "IMG_0001.JPG");
+
+    // A new copy: removed, no final position, the check says so, the log names it.
+    RecordingReplies replies = serveRecorded(r, change);
+    ASSERT_EQ(replies.checks.size(), 1);
+    EXPECT_EQ(replies.checks[0].outcome, protocol::CopyOutcome::Mismatch);
+    EXPECT_EQ(replies.checks[0].path, user + "IMG_0001.JPG");
+    EXPECT_EQ(replies.checks[0].digest, ContentDigest::of(photo));
+    EXPECT_EQ(replies.replies.last(), "2");
+    EXPECT_FALSE(replies.replies.contains("at 2097152"));
+    EXPECT_EQ(folderEntries(user), QStringList());
+    EXPECT_EQ(logLines(), 1);
+    EXPECT_TRUE(readFile(log.path()).contains("differs from the device's"));
+
+    // A file that was there before with the same bytes, changed under us: a failure too, but the
+    // file is the user's and stays.
+    writeFile(user + "IMG_0001.JPG", photo);
+    replies = serveRecorded(r, change);
+    ASSERT_EQ(replies.checks.size(), 1);
+    EXPECT_EQ(replies.checks[0].outcome, protocol::CopyOutcome::Mismatch);
+    EXPECT_FALSE(replies.replies.contains("at 2097152"));
+    EXPECT_EQ(folderEntries(user), QStringList({"IMG_0001.JPG"}));
+    EXPECT_EQ(logLines(), 2);
+
+    // A placed file that is gone before it can be read back.
+    QFile::remove(user + "IMG_0001.JPG");
+    replies = serveRecorded(r, [](const QString& path) { QFile::remove(path); });
+    ASSERT_EQ(replies.checks.size(), 1);
+    EXPECT_EQ(replies.checks[0].outcome, protocol::CopyOutcome::Mismatch);
+    EXPECT_TRUE(readFile(log.path()).contains("cannot be read back"));
 }

@@ -1,7 +1,9 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
+#include "connector/Fetcher.h"
 #include "devicelink/LocalNames.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/ContentDigest.h"
 
 #include <QThread>
 
@@ -267,6 +269,56 @@ TEST(ConnectorFolderProcess, ShutdownDuringALongFetchEndsPromptlyAndLeavesNothin
         EXPECT_EQ(readFile(out + "IMG_0004.MOV"), "user's own file");
         EXPECT_EQ(temporariesIn(app.dataFolder), QStringList());
         EXPECT_EQ(temporariesIn(app.dataFolder + "camera"), QStringList());
+    }
+}
+
+// Verified copies through the real process: the check reply with the copy's place (a name outside
+// ASCII comes across whole), the capture time kept, and a file changed on disk between its writing
+// and its reading back (the connector's test hook) counted as failed and removed.
+TEST_P(ConnectorProcess, CopiesAreReadBackAndAChangedFileFails) {
+    writeSmallDevice(app.deviceFolder);
+    const QByteArray photo = patternBytes(3 << 20, 77);
+    writeFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0007.JPG", photo);
+    const QString out = app.work.path() + QString::fromUtf8("/Фото|out/");
+    QDir().mkpath(out);
+    const qint64 captured = 1783168205000;  // 2026-07-04 12:30:05 UTC
+
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed after placing" : "as written");
+        if (change)
+            app.environment.insert(Fetcher::kChangeAfterPlacingVariable, "1");
+        QProcess& connector = startConnector();
+        ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+        app.replies.clear();
+        app.checks.clear();
+        const QString target = out + QString::fromUtf8("été.JPG");
+        app.request(6, "DCIM/100APPLE/IMG_0007.JPG", target, captured);
+        ASSERT_TRUE(app.waitForText("2"));
+        ASSERT_EQ(app.checks.size(), 1u);
+        EXPECT_TRUE(app.checks[0].wellFormed);
+        const auto parsed = protocol::parseCopyCheck(app.checks[0].text);
+        ASSERT_TRUE(parsed);
+        const protocol::CopyCheck& check = *parsed;
+        EXPECT_EQ(check.path, target);
+        EXPECT_EQ(check.size, photo.size());
+        EXPECT_EQ(check.digest, ContentDigest::of(photo));
+        bool total = false;
+        for (const Reply& r : app.replies)
+            total = total || (r.kind == 2 && r.text == QString::number(photo.size()));
+        if (change) {
+            EXPECT_EQ(check.outcome, protocol::CopyOutcome::Mismatch);
+            EXPECT_FALSE(total);
+            EXPECT_EQ(folderEntries(out), QStringList());
+            EXPECT_TRUE(readFile(app.dataFolder + "orvellpx.log").contains("differs"));
+        } else {
+            EXPECT_EQ(check.outcome, protocol::CopyOutcome::Placed);
+            EXPECT_TRUE(total);
+            EXPECT_EQ(readFile(target), photo);
+            EXPECT_EQ(QFileInfo(target).lastModified().toMSecsSinceEpoch(), captured);
+            QFile::remove(target);
+        }
+        app.destroy(app.connectorWindow());
+        EXPECT_TRUE(app.endsCleanly(connector));
     }
 }
 

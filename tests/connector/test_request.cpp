@@ -93,3 +93,35 @@ TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     // Unnumbered, as older senders send.
     EXPECT_EQ(ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b"))->number, 0u);
 }
+
+TEST(ConnectorRequest, TheCaptureTimeTravelsInLParamAndIsOptional) {
+    const struct {
+        std::optional<qint64> sent;
+        std::uint64_t lParam;
+    } cases[] = {
+        {1783168205250, 1783168205250u},
+        {-86400000, std::uint64_t(-86400000)},  // a day before 1970
+        {std::nullopt, 0},                      // as older senders send
+    };
+    for (const auto& c : cases) {
+        for (const auto command : {protocol::Command::CopyFile, protocol::Command::CopyRange}) {
+            const QString input = command == protocol::Command::CopyRange
+                                      ? protocol::rangeInput("DCIM/100APPLE/IMG_0001.JPG", 0, 5)
+                                      : QString("DCIM/100APPLE/IMG_0001.JPG");
+            const protocol::Request sent{command, input, "/o/a.JPG", 3,
+                                         protocol::encodeCaptureTime(c.sent)};
+            const Message m = protocol::requestMessage(sent);
+            EXPECT_EQ(m.lParam, c.lParam);
+            const auto received = ConnectorRequest::fromMessage(m);
+            ASSERT_TRUE(received && received->isValid());
+            EXPECT_EQ(received->capturedMs, c.sent);
+        }
+    }
+    // RenderFile's lParam is its parameter, never a time.
+    const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_0001.HEIC",
+                                   "/o/a.JPG", 4,
+                                   protocol::encodeRenderParameter({160, false, true})};
+    const auto received = ConnectorRequest::fromMessage(protocol::requestMessage(render));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->capturedMs, std::nullopt);
+}

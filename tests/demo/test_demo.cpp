@@ -382,9 +382,9 @@ TEST(DemoDevice, CommandLine) {
         return std::make_pair(p.exitCode(), p.readAllStandardError());
     };
     EXPECT_EQ(run({"--help"}).first, 0);
-    EXPECT_EQ(run({}).first, 1);
-    EXPECT_EQ(run({tmp.path() + "/a", "--bogus"}).first, 1);
-    EXPECT_EQ(run({tmp.path() + "/a", tmp.path() + "/b"}).first, 1);
+    EXPECT_EQ(run({}).first, 2);  // a bad argument
+    EXPECT_EQ(run({tmp.path() + "/a", "--bogus"}).first, 2);
+    EXPECT_EQ(run({tmp.path() + "/a", tmp.path() + "/b"}).first, 2);
     ASSERT_EQ(run({tmp.path() + "/dev", "--asset-table"}).first, 0);
     EXPECT_FALSE(query(tmp.path() + "/dev/PhotoData/Photos.sqlite",
                        "select name from sqlite_master where name='ZGENERICASSET'")

@@ -79,3 +79,43 @@ TEST(CopiedFlags, EachCodeSetsItsFlagAndOnlyThreeReadsTheDatabase) {
         EXPECT_EQ(HandleFileListCode(none, code), FileListAction::None) << code;
     EXPECT_EQ(none, CopiedFlags{});
 }
+
+TEST(ConnectorReply, CopyChecksComeAcrossWholeAndOtherTextsKeepTheirMeaning) {
+    using protocol::CopyCheck;
+    using protocol::CopyOutcome;
+    const QByteArray digest = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    // Paths hold "|" and text outside ASCII; every outcome.
+    const CopyCheck checks[] = {
+        {CopyOutcome::Placed, 3145728, digest, QString::fromUtf8("/home/u/Фото|2026/IMG (1).JPG")},
+        {CopyOutcome::Found, 0, digest, "/o/a.JPG"},
+        {CopyOutcome::Mismatch, 9223372036854775807, digest, "/o/b|"},
+    };
+    for (const CopyCheck& check : checks) {
+        SCOPED_TRACE(check.path.toStdString());
+        const Message m = protocol::replyMessage(protocol::ReplyKind::CopyChecked,
+                                                 protocol::copyCheckText(check), 41);
+        EXPECT_EQ(m.dwData, 4u);
+        EXPECT_EQ(m.data.back(), '\0');
+        const ConnectorReply r = decodeConnectorReply(m);
+        EXPECT_EQ(r.kind, Kind::CopyChecked);
+        EXPECT_EQ(r.check, check);
+        EXPECT_EQ(r.check.verified(), check.outcome != CopyOutcome::Mismatch);
+        EXPECT_EQ(r.request, 41u);
+    }
+    // Texts of that kind that are no check: read as any text reply is.
+    const struct {
+        const char* text;
+        Kind kind;
+    } others[] = {
+        {"3", Kind::ConnectionLost},          {"placed|12|zz|/a", Kind::Ignored},  // not hex
+        {"placed|12|00ff|", Kind::Ignored},                                        // no path
+        {"placed|12|00ff", Kind::Ignored},                                         // no path at all
+        {"kept|12|00ff|/a", Kind::Ignored},    // no such outcome
+        {"placed|-1|00ff|/a", Kind::Ignored},  // not a size
+        {"placed||00ff|/a", Kind::Ignored},   {"placed|12||/a", Kind::Ignored},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.text);
+        EXPECT_EQ(decodeConnectorReply(4, wire(other.text)).kind, other.kind);
+    }
+}

@@ -1,0 +1,216 @@
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/ImportDevice.h"
+#include "cli/ProgressDisplay.h"
+#include "imports/ImportMemory.h"
+#include "imports/ImportProgress.h"
+#include "imports/OutputPlan.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <memory>
+
+namespace lumidrop::cli {
+
+namespace {
+
+constexpr char kUsage[] =
+    "import DEVICE --out DIR [--new-only] [--names phone|date] [--folders none|year|month|album] "
+    "[--convert-jpeg]";
+
+struct ImportRequest {
+    QString device;
+    QString out;
+    bool newOnly = false;
+    ImportOptions options;
+};
+
+ImportRequest parseImport(const QStringList& args) {
+    const ParsedArguments a = parseArguments(
+        args, {QStringLiteral("--out"), QStringLiteral("--names"), QStringLiteral("--folders")},
+        {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
+    if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+    ImportRequest r;
+    r.device = a.positionals[0];
+    r.out = a.value(QStringLiteral("--out"));
+    r.newOnly = a.has(QStringLiteral("--new-only"));
+    if (a.values.contains(QStringLiteral("--names")))
+        r.options.names = OutputNames(parseChoice(a.value(QStringLiteral("--names")),
+                                                  {QStringLiteral("phone"), QStringLiteral("date")},
+                                                  QStringLiteral("--names")));
+    if (a.values.contains(QStringLiteral("--folders")))
+        r.options.folders =
+            OutputFolders(parseChoice(a.value(QStringLiteral("--folders")),
+                                      {QStringLiteral("none"), QStringLiteral("year"),
+                                       QStringLiteral("month"), QStringLiteral("album")},
+                                      QStringLiteral("--folders")));
+    r.options.convertHeicToJpeg = a.has(QStringLiteral("--convert-jpeg"));
+    return r;
+}
+
+bool isHeif(const QString& devicePath) {
+    return devicePath.endsWith(QLatin1String(".HEIC"), Qt::CaseInsensitive) ||
+           devicePath.endsWith(QLatin1String(".HEIF"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+// lumidrop import DEVICE --out DIR ...: the Camera Roll into DIR, verified and remembered.
+int runImport(const QStringList& args) {
+    const ImportRequest request = parseImport(args);
+    ImportDevice device = openImportDevice(request.device);
+    const std::optional<ImportAssets> listed = device.assets->assets();
+    if (!listed)
+        throw CliError(QStringLiteral("cannot read the Camera Roll of %1").arg(request.device));
+    if (!QDir().mkpath(request.out) || !QFileInfo(request.out).isDir())
+        throw CliError(QStringLiteral("cannot create the folder %1").arg(request.out));
+    const QString out = QDir(request.out).absolutePath();
+
+    ProgressDisplay display(ProgressDisplay::stderrIsTerminal());
+    ImportMemory memory(ImportMemory::defaultFile(), [&](const QString& line) {
+        display.note(QStringLiteral("memory: ") + line);
+    });
+    const QString deviceId = device.assets->deviceId();
+
+    // What this import takes: not the photos only iCloud holds, and with --new-only not those
+    // copied before whose copies are still there.
+    ImportTotals totals;
+    const QSet<QString> copiedBefore =
+        request.newOnly ? memory.copiedKeys(deviceId) : QSet<QString>();
+    ImportAssets chosen;
+    for (const ImportAsset& asset : *listed) {
+        if (asset.originalMissing)
+            ++totals.iCloudOnly;
+        else if (copiedBefore.contains(asset.memoryKey()))
+            ++totals.leftOut;
+        else
+            chosen.append(asset);
+    }
+    QList<PlanItem> items;
+    qint64 totalBytes = 0;
+    for (const ImportAsset& asset : chosen) {
+        items.append(asset.planItem());
+        totalBytes = asset.size < 0 || totalBytes < 0 ? -1 : totalBytes + asset.size;
+    }
+    const QStringList relative = OutputPlan(request.options).relativePaths(items);
+
+    // What an import that was killed left half-written in these folders goes first.
+    QSet<QString> folders{out};
+    for (const QString& path : relative) {
+        const QString target = outputPathInside(out, path);
+        if (!target.isEmpty())
+            folders.insert(QFileInfo(target).absolutePath());
+    }
+    for (const QString& folder : folders) removeStaleTemporaries(folder);
+
+    const QString logFile =
+        QFileInfo(ImportMemory::defaultFile()).absolutePath() + QStringLiteral("/lumidrop.log");
+    AssetCopier copier(*device.source, logFile);
+    ImportProgress progress(int(chosen.size()), totalBytes);
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&] { return ImportProgress::Ms(clock.elapsed()); };
+
+    // Copies run a few at a time; their results are taken in the order of the photos, so the
+    // lines, the memory and the numbering read the same whatever finishes first.
+    struct Pending {
+        qsizetype index = 0;
+        std::shared_ptr<std::atomic<qint64>> bytes;
+        std::future<AssetCopy> result;
+    };
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(device.parallelCopies, 1));
+    std::deque<Pending> pending;
+    qsizetype next = 0;
+    int ended = 0;
+    qint64 endedBytes = 0;
+    const auto inFlightBytes = [&] {
+        qint64 sum = 0;
+        for (const Pending& p : pending) sum += p.bytes->load();
+        return sum;
+    };
+    const auto start = [&](qsizetype i) {
+        const ImportAsset& asset = chosen[i];
+        const QString target = outputPathInside(out, relative[i]);
+        Pending p{i, std::make_shared<std::atomic<qint64>>(0), {}};
+        QString refused;
+        if (target.isEmpty())
+            refused = QStringLiteral("no name inside %1").arg(out);
+        else if (request.options.convertHeicToJpeg && isHeif(asset.devicePath))
+            refused = QStringLiteral("converting HEIC to JPEG is not available here yet");
+        else if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            refused = QStringLiteral("cannot create the folder of %1").arg(target);
+        if (!refused.isEmpty()) {
+            std::promise<AssetCopy> done;
+            AssetCopy copy;
+            copy.error = refused;
+            done.set_value(copy);
+            p.result = done.get_future();
+        } else {
+            auto task = std::make_shared<std::packaged_task<AssetCopy()>>(
+                [&copier, asset, target, bytes = p.bytes] {
+                    return copier.copy(asset, target, [&](qint64 done) { bytes->store(done); });
+                });
+            p.result = task->get_future();
+            pool.start([task] { (*task)(); });
+        }
+        pending.push_back(std::move(p));
+    };
+    while (next < chosen.size() || !pending.empty()) {
+        while (next < chosen.size() && qsizetype(pending.size()) < 2 * pool.maxThreadCount())
+            start(next++);
+        Pending& oldest = pending.front();
+        if (oldest.result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            progress.report(ended, endedBytes + inFlightBytes(), now());
+            display.update(progress);
+            continue;
+        }
+        const AssetCopy copy = oldest.result.get();
+        const ImportAsset& asset = chosen[oldest.index];
+        const QString head = QStringLiteral("[%1/%2] %3")
+                                 .arg(oldest.index + 1)
+                                 .arg(chosen.size())
+                                 .arg(asset.devicePath);
+        pending.pop_front();
+        ++ended;
+        endedBytes += std::max<qint64>(asset.size, 0);
+        progress.report(ended, endedBytes + inFlightBytes(), now());
+        if (!copy.verified) {
+            ++totals.failed;
+            display.note(head + QStringLiteral(": not copied: ") + copy.error);
+            continue;
+        }
+        const bool found = copy.check.outcome == protocol::CopyOutcome::Found;
+        if (found) {
+            ++totals.alreadyThere;
+        } else {
+            ++totals.copied;
+            totals.bytes += copy.check.size;
+        }
+        memory.record(deviceId, asset.memoryKey(), copy.check.path, copy.check.size,
+                      copy.check.digest);
+        if (!display.isTerminal())
+            display.note(head + QStringLiteral(" -> ") + copy.check.path +
+                         (found ? QStringLiteral(" (already there)") : QString()));
+        display.update(progress);
+    }
+    display.finish();
+    totals.elapsed = ImportProgress::Ms(clock.elapsed());
+    const QByteArray report =
+        ImportProgress::reportText(totals, nullptr, QLocale::c()).toUtf8() + '\n';
+    std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
+    return totals.failed == 0 ? 0 : kExitFailed;
+}
+
+}  // namespace lumidrop::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "imports/ImportMemory.h"
+#include "imports/OutputPlan.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace lumidrop {
+
+// One asset of a device's Camera Roll as an import takes it.
+struct ImportAsset {
+    QString devicePath;                // "DCIM/100APPLE/IMG_0001.HEIC"
+    QString companionPath;             // a Live Photo's video, else empty
+    qint64 size = -1;                  // of the original; -1 when not known
+    qint64 modifiedMs = 0;             // the original's modification time; 0 when not known
+    std::optional<qint64> capturedMs;  // when it was taken, ms since 1970 UTC
+    QString uuid;                      // the asset table's ZUUID, when the device has one
+    QString album;                     // the album it was listed from; empty for none
+    bool originalMissing = false;      // only iCloud holds the original
+    PlanItem::Origin origin = PlanItem::Origin::DeviceFile;
+
+    // The key the memory knows it by: its UUID when known, else path, size and time.
+    QString memoryKey() const {
+        return uuid.isEmpty() ? assetkey::file(devicePath, size, modifiedMs) : assetkey::uuid(uuid);
+    }
+    // What the output plan needs of it.
+    PlanItem planItem() const {
+        PlanItem item;
+        item.origin = origin;
+        item.devicePath = devicePath;
+        if (capturedMs)
+            item.captured = QDateTime::fromMSecsSinceEpoch(*capturedMs, Qt::UTC);
+        item.album = album;
+        return item;
+    }
+};
+
+using ImportAssets = QList<ImportAsset>;
+
+// Where an import finds a device's assets: the camera folders of older layouts today; the
+// asset table of phones of today plugs in behind the same two calls.
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    // The device as the memory knows it: its serial number, or the device folder's path.
+    virtual QString deviceId() const = 0;
+    // The Camera Roll, in capture order; nothing when the device cannot be read.
+    virtual std::optional<ImportAssets> assets() = 0;
+};
+
+}  // namespace lumidrop
