@@ -24,6 +24,9 @@ public:
         : source_(source), replies_(replies), log_(log), stopping_(stopping) {}
 
     void serve(const ConnectorRequest& request);
+    // The two halves of serve: the fetch (a failure goes to the log), and the reply "2".
+    bool attempt(const ConnectorRequest& request);
+    void finish(const ConnectorRequest& request);
 
 private:
     bool fetch(const ConnectorRequest& request, QString* error);
