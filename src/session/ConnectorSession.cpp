@@ -7,10 +7,10 @@
 #include "shell/LogClass.h"
 
 #include <QDeadlineTimer>
-
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+
 #include <algorithm>
 
 namespace lumidrop {
