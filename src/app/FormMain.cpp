@@ -1,6 +1,7 @@
 #include "app/FormMain.h"
 
 #include "app/NoticePanel.h"
+#include "app/PhoneChooser.h"
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
@@ -21,6 +22,7 @@
 #include "iPhonecomponent/TiPhone.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
+#include "session/ConnectionStatus.h"
 #include "session/ConnectorSession.h"
 #include "shell/LogClass.h"
 #include "shell/TextIds.h"
@@ -146,6 +148,8 @@ TFormMain::TFormMain(MainWindowPlaces places)
     setFixedSize(kWidth, kHeight);
     FSession = new ConnectorSession(
         {FSettings.FInstalledPath, FPlaces.programFolder, FPlaces.connectorIni}, this);
+    FConnectionSettings = ReadConnectionSettings(FPlaces.settings);
+    FSession->setPreferredPhone(FConnectionSettings.chosenPhone);
     ui.setupLayout(this, FLanguageStrings, FWebLinks.Website(TWebSiteOpen::woSupport));
     ui.setupMenus(this);
     connectControls();
@@ -316,18 +320,59 @@ void TFormMain::FormCreate() {
 void TFormMain::connectSession() {
     ConnectorSession* s = FSession;
     connect(s, &ConnectorSession::deviceReached, this,
-            [this] { SetStatusText(GetLangText(kTextConnectedReading)); });
+            [this] { SetStatusText(FConnectionStatus->reachedText()); });
     connect(s, &ConnectorSession::requestReply, FCopyJob.get(), &CopyJob::onReply);
     connect(s, &ConnectorSession::requestEnded, FCopyJob.get(), &CopyJob::WorkerEnded);
     connect(s, &ConnectorSession::connectionLost, this, &TFormMain::connectionLost);
     connect(s, &ConnectorSession::connectorEnded, this, &TFormMain::connectorEnded);
-    connect(s, &ConnectorSession::notAuthorized, ui.PanelInfo, [this] {
-        ui.PanelInfo->showNotAuthorized();
-        SetStatusText(QStringLiteral("iPhone is not authorized"));
-    });
     connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
     connect(s, &ConnectorSession::fileListRead, this, &TFormMain::applyCopyControls);
     connect(s, &ConnectorSession::showRequested, this, &TFormMain::WMShowInstance);
+    connectConnectionStatus();
+}
+
+void TFormMain::connectConnectionStatus() {
+    ConnectorSession* s = FSession;
+    ConnectionStatus::Timing timing;
+    timing.limit = FConnectionSettings.waitLimit;
+    auto* c = FConnectionStatus = new ConnectionStatus(FLanguageStrings, timing, this);
+    c->setChosenPhone(FConnectionSettings.chosenPhone);
+    c->setBusy([this] { return isCopying(); });
+    connect(s, &ConnectorSession::notAuthorized, c, &ConnectionStatus::onNotAuthorized);
+    connect(s, &ConnectorSession::connectionStateChanged, c, &ConnectionStatus::onState);
+    connect(s, &ConnectorSession::phonesChanged, c, &ConnectionStatus::onPhones);
+    connect(c, &ConnectionStatus::statusText, this, &TFormMain::SetStatusText);
+    connect(c, &ConnectionStatus::noticeShown, ui.PanelInfo, &TNoticePanel::showConnectionNotice);
+    connect(c, &ConnectionStatus::noticeHidden, ui.PanelInfo, [this] {
+        if (ui.PanelInfo->showsConnection())
+            ui.PanelInfo->hide();
+    });
+    connect(c, &ConnectionStatus::chooserWanted, this, &TFormMain::showPhoneChooser);
+    connect(c, &ConnectionStatus::chooserUpdated, this,
+            [this](const QList<protocol::StateReport>& phones, const QString& served) {
+                if (FPhoneChooser && FPhoneChooser->isVisible())
+                    FPhoneChooser->setPhones(phones, served);
+            });
+    connect(c, &ConnectionStatus::chooserOver, this, [this] {
+        if (FPhoneChooser)
+            FPhoneChooser->reject();
+    });
+    connect(c, &ConnectionStatus::serveWanted, s, &ConnectorSession::serveDevice);
+    connect(c, &ConnectionStatus::phoneChosen, this, [this](const QString& serial) {
+        WriteChosenPhone(FPlaces.settings, serial);
+        FSession->setPreferredPhone(serial);
+    });
+}
+
+void TFormMain::showPhoneChooser(const QList<protocol::StateReport>& phones,
+                                 const QString& served) {
+    if (!FPhoneChooser) {
+        FPhoneChooser = new TPhoneChooser(FLanguageStrings, this);
+        connect(FPhoneChooser, &TPhoneChooser::chosen, FConnectionStatus,
+                &ConnectionStatus::choose);
+    }
+    FPhoneChooser->setPhones(phones, served);
+    FPhoneChooser->open();
 }
 
 void TFormMain::connectCopyJob() {
@@ -507,6 +552,13 @@ void TFormMain::ButtonInfoOKClick() {
     const HandlerScope scope(FSession->queue());
     if (ui.PanelInfo->kind() == NoticeKind::NotAuthorized)
         FSession->tryAgain();
+    else if (ui.PanelInfo->kind() == NoticeKind::StartService)
+        FPlaces.interaction->startDeviceService();
+    else if (ui.PanelInfo->kind() == NoticeKind::TryAgain) {
+        FConnectionStatus->restartWait();
+        FSession->tryAgainDevice(ui.PanelInfo->serial());
+    } else if (ui.PanelInfo->kind() == NoticeKind::PairAgain)
+        FSession->pairAgainDevice(ui.PanelInfo->serial());
     else if (ui.PanelInfo->kind() == NoticeKind::UpdateOffer) {
         FPlaces.interaction->openAddress(ui.PanelInfo->address());
         close();

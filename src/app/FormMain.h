@@ -6,6 +6,7 @@
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/CopiedFlags.h"
 #include "session/ConnectorSession.h"
+#include "shell/ConnectionSettings.h"
 #include "shell/LanguageText.h"
 #include "shell/Settings.h"
 #include "update/UpdateSettings.h"
@@ -27,9 +28,11 @@ class QTimer;
 
 namespace lumidrop {
 
+class ConnectionStatus;
 class CopyJob;
 class HelpPage;
 class PhotoBrowser;
+class TPhoneChooser;
 class TButton2;
 class TFormReport;
 class TIPTButton;
@@ -85,6 +88,7 @@ public:
     const CopiedFlags& copiedFlags() const { return FSession->flags(); }
     TiPhone& iPhone() const { return FSession->iPhone(); }
     ConnectorSession& session() const { return *FSession; }
+    ConnectionStatus& connectionStatus() const { return *FConnectionStatus; }
     PhotoBrowser& browser() const { return *FBrowser; }
     CopyJob& copyJob() const { return *FCopyJob; }
     const RegistrySettings& settings() const { return FSettings; }
@@ -146,6 +150,8 @@ private:
     void connectControls();
     void buildBrowser();
     void connectSession();
+    void connectConnectionStatus();
+    void showPhoneChooser(const QList<protocol::StateReport>& phones, const QString& served);
     void connectCopyJob();
     void FormCreate();
     void FormShow();
@@ -174,6 +180,9 @@ private:
     bool FCloseAfterCopy = false;  // a required update closes the window once the copy has ended
 
     ConnectorSession* FSession = nullptr;
+    ConnectionSettings FConnectionSettings;
+    ConnectionStatus* FConnectionStatus = nullptr;
+    QPointer<TPhoneChooser> FPhoneChooser;
     std::unique_ptr<CopyHost> FCopyHost;
     std::unique_ptr<CopyJob> FCopyJob;
     std::unique_ptr<UpdateTarget> FUpdateTarget;

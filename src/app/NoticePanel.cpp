@@ -2,16 +2,31 @@
 
 #include "controls/Artwork.h"
 #include "controls/Button2.h"
+#include "session/ConnectionStatus.h"
 #include "shell/LanguageText.h"
 #include "shell/TextIds.h"
 #include "update/UpdateReply.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace lumidrop {
 
-TNoticePanel::TNoticePanel(const LanguageTable& texts, QWidget* parent) : TSunPanel(parent) {
+namespace {
+
+// The designed pair: "Try Again" 118 wide at 88, "Close" 75 wide at 220.
+constexpr int kOkLeft = 88;
+constexpr int kOkWidth = 118;
+constexpr int kGap = 14;
+constexpr int kCloseWidth = 75;
+
+}  // namespace
+
+TNoticePanel::TNoticePanel(const LanguageTable& texts, QWidget* parent)
+    : TSunPanel(parent), texts_(texts) {
     setObjectName(QStringLiteral("PanelInfo"));
     setGeometry(0, 180, 393, 137);
     setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelInfo)));
@@ -59,21 +74,64 @@ void TNoticePanel::present(NoticeKind kind) {
     raise();
 }
 
+bool TNoticePanel::showsConnection() const {
+    return isVisible() && kind_ != NoticeKind::None && kind_ != NoticeKind::UpdateOffer;
+}
+
+void TNoticePanel::placeButtons(int okWidth) {
+    // A wider caption widens OK to both sides; without OK, Close stands in the middle.
+    const int okLeft = kOkLeft - (okWidth - kOkWidth) / 2;
+    ButtonInfoOK->setVisible(okWidth > 0);
+    if (okWidth > 0)
+        ButtonInfoOK->setGeometry(okLeft, ButtonInfoOK->y(), okWidth, ButtonInfoOK->height());
+    const int closeLeft = okWidth > 0 ? okLeft + okWidth + kGap : (width() - kCloseWidth) / 2;
+    ButtonInfoCancel->setGeometry(closeLeft, ButtonInfoCancel->y(), kCloseWidth,
+                                  ButtonInfoCancel->height());
+}
+
 void TNoticePanel::showNotAuthorized() {
-    ButtonInfoOK->setCaption(QStringLiteral("Try Again"));
-    ButtonInfoCancel->setCaption(QStringLiteral("Close"));
-    ButtonInfoOK->setGeometry(88, ButtonInfoOK->y(), 118, ButtonInfoOK->height());
-    ButtonInfoCancel->setGeometry(220, ButtonInfoCancel->y(), 75, ButtonInfoCancel->height());
-    PanelInfoTitle->setText(
-        QStringLiteral("Your iPhone is not authorized by iTunes,") + QString(12, QLatin1Char(' ')) +
-        QStringLiteral("\r\n") + QStringLiteral("Please open iTunes and authorize iPhone,") +
-        QString(8, QLatin1Char(' ')) + QStringLiteral("\r\n") +
-        QStringLiteral("then click 'Try Again'") + QString(42, QLatin1Char(' ')));
+    ButtonInfoOK->setCaption(texts_.GetLangText(kTextTryAgain));
+    ButtonInfoCancel->setCaption(texts_.GetLangText(kTextClose));
+    placeButtons(kOkWidth);
+    PanelInfoTitle->setText(texts_.GetLangText(kTextNotAuthorizedNotice));
     PanelInfoTitle->setToolTip(QString());
+    serial_.clear();
     present(NoticeKind::NotAuthorized);
 }
 
+void TNoticePanel::showConnectionNotice(const ConnectionNotice& notice) {
+    using Action = ConnectionNotice::Action;
+    if (notice.action == Action::RestartConnector) {
+        showNotAuthorized();
+        return;
+    }
+    NoticeKind kind = NoticeKind::PhoneHint;
+    switch (notice.action) {
+        case Action::StartService:
+            kind = NoticeKind::StartService;
+            break;
+        case Action::TryAgain:
+            kind = NoticeKind::TryAgain;
+            break;
+        case Action::PairAgain:
+            kind = NoticeKind::PairAgain;
+            break;
+        default:
+            break;
+    }
+    ButtonInfoOK->setCaption(notice.button);
+    ButtonInfoCancel->setCaption(texts_.GetLangText(kTextClose));
+    const int captionWidth = QFontMetrics(ButtonInfoOK->font()).horizontalAdvance(notice.button);
+    placeButtons(kind == NoticeKind::PhoneHint ? 0 : std::max(kOkWidth, captionWidth + 24));
+    PanelInfoTitle->setText(notice.text);
+    PanelInfoTitle->setToolTip(QString());
+    serial_ = notice.serial;
+    present(kind);
+}
+
 void TNoticePanel::showUpdateOffer(const QString& text, const QString& address) {
+    ButtonInfoOK->show();
+    serial_.clear();
     ButtonInfoOK->setCaption(QString::fromLatin1(UpdateReplyDecision::kOkText));
     ButtonInfoOK->resize(UpdateReplyDecision::kOkWidth, ButtonInfoOK->height());
     ButtonInfoCancel->setCaption(QString::fromLatin1(UpdateReplyDecision::kCancelText));

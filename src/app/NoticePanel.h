@@ -13,11 +13,18 @@ namespace lumidrop {
 class LanguageTable;
 class TButton2;
 
+struct ConnectionNotice;
+
 // What the notice panel shows.
 enum class NoticeKind {
     None = 0,
     UpdateOffer = 1,    // a newer version: OK opens its address
     NotAuthorized = 3,  // the device has not trusted this computer: OK ("Try Again") restarts
+    // The phone's connection states, each with its one action (OK) for the phone named:
+    StartService = 4,  // usbmuxd is not running: "Start the iPhone service"
+    TryAgain = 5,      // trust refused, media refused, no answer in time: "Try Again"
+    PairAgain = 6,     // the phone forgot this computer's pairing: "Pair Again"
+    PhoneHint = 7,     // what to do happens on the phone (locked, asking for Trust): no OK
 };
 
 // The notice panel (PanelInfo) over the thumbnail area: a text, and OK and Cancel buttons on a
@@ -34,8 +41,14 @@ public:
 
     // The buttons' captions from the language table (OK and Remind Me Later).
     void applyCaptions(const LanguageTable& texts);
+    // The phone the connection notice's action is for.
+    const QString& serial() const { return serial_; }
+    // Whether it shows one of the phone's connection states (not the update offer).
+    bool showsConnection() const;
+
     void showNotAuthorized();
     void showUpdateOffer(const QString& text, const QString& address);
+    void showConnectionNotice(const ConnectionNotice& notice);
 
 Q_SIGNALS:
     // ButtonInfoOK, or a click on the text.
@@ -46,8 +59,12 @@ protected:
 
 private:
     void present(NoticeKind kind);
+    // OK of that width (hidden when 0) and Close, centred on the strip as the designed pair is.
+    void placeButtons(int okWidth);
 
+    const LanguageTable& texts_;
     NoticeKind kind_ = NoticeKind::None;
+    QString serial_;
     QLabel* PanelInfoTitle = nullptr;
     TSunPanel* sPanel1 = nullptr;
     TButton2* ButtonInfoOK = nullptr;

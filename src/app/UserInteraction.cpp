@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 namespace lumidrop {
@@ -45,6 +46,13 @@ bool DesktopInteraction::openLocal(const QString& path) {
 
 void DesktopInteraction::runModal(QDialog& dialog) {
     dialog.exec();
+}
+
+void DesktopInteraction::startDeviceService() {
+    // On systemd distributions; systemctl has polkit ask the user for the password. The
+    // connector notices the service once it runs.
+    QProcess::startDetached(QStringLiteral("systemctl"),
+                            {QStringLiteral("start"), QStringLiteral("usbmuxd.service")});
 }
 
 }  // namespace lumidrop

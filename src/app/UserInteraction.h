@@ -28,6 +28,8 @@ public:
     virtual bool openLocal(const QString& path) = 0;
     // Shows a window of the program modally and returns when it has closed.
     virtual void runModal(QDialog& dialog) = 0;
+    // Starts usbmuxd, the service that reaches phones on USB (the desktop asks for the password).
+    virtual void startDeviceService() = 0;
 };
 
 // The real dialogs and the desktop.
@@ -40,6 +42,7 @@ public:
     void openAddress(const QString& address) override;
     bool openLocal(const QString& path) override;
     void runModal(QDialog& dialog) override;
+    void startDeviceService() override;
 };
 
 }  // namespace lumidrop

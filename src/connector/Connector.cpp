@@ -18,8 +18,10 @@ Connector::~Connector() {
     shutdown(std::chrono::seconds(10));
 }
 
-void Connector::start() {
+void Connector::start(std::optional<QString> preferredPhone) {
     cache_.removeTemporaries();
+    if (preferredPhone)
+        work_->expectWatch(*preferredPhone);
     const QString name = protocol::kConnectorWindow;
     window_ =
         dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
@@ -33,6 +35,14 @@ void Connector::start() {
                 later(*work, stopping);
         });
     });
+    // Polls and choices later run on the worker too; the work is held weakly by what waits.
+    work_->setScheduler([post = worker_.delayedPoster(), weak = std::weak_ptr<DeviceWork>(work_)](
+                            std::chrono::milliseconds delay, DeviceWork::Later later) {
+        post(delay, [weak, later = std::move(later)](const std::atomic_bool& stopping) {
+            if (auto work = weak.lock())
+                later(*work, stopping);
+        });
+    });
     // The source may call this from its own thread, even while the connector is being destroyed:
     // it holds the work weakly and posts through a queue that drops what comes after stop().
     work_->source().startWatching([post = worker_.poster(), weak = std::weak_ptr<DeviceWork>(
@@ -42,6 +52,7 @@ void Connector::start() {
                 work->onDeviceEvent(event, stopping);
             });
     });
+    worker_.post([work = work_](const std::atomic_bool& stopping) { work->begin(stopping); });
 }
 
 bool Connector::shutdown(std::chrono::milliseconds wait) {
@@ -68,6 +79,11 @@ std::int64_t Connector::handleMessage(const Message& message) {
     }
     if (message.msg != WM_COPYDATA || closing_)
         return 0;
+    if (auto control = ControlRequest::fromMessage(message)) {
+        worker_.post([work = work_, control = std::move(*control)](
+                         const std::atomic_bool& stopping) { work->control(control, stopping); });
+        return 0;
+    }
     auto request = ConnectorRequest::fromMessage(message);
     if (!request) {
         log_->write(

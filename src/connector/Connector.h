@@ -30,8 +30,9 @@ public:
     ~Connector() override;
 
     // Removes what an earlier connector left half-written, creates the window and starts watching
-    // the device. Throws TransportError.
-    void start();
+    // the device. Throws TransportError. With a preference, the application that started us
+    // reads states and names the phone it prefers (may be empty) once it has found our window.
+    void start(std::optional<QString> preferredPhone = std::nullopt);
     // Stops watching the device and the worker, and removes this connector's half-written files.
     // True when the worker ended within wait: a clean shutdown. Otherwise the worker is left
     // inside its job, which keeps everything it uses; nothing is freed under it.

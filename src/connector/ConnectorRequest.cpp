@@ -3,6 +3,8 @@
 namespace lumidrop {
 
 std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& message) {
+    if (message.msg != WM_COPYDATA || !protocol::isCopyCommand(message.dwData))
+        return std::nullopt;
     const auto received = protocol::receiveRequest(message);
     if (!received)
         return std::nullopt;
@@ -37,6 +39,15 @@ std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& mes
     else if (request.outputPath.isEmpty())
         request.error = QStringLiteral("the request names no absolute local path");
     return request;
+}
+
+std::optional<ControlRequest> ControlRequest::fromMessage(const Message& message) {
+    if (message.msg != WM_COPYDATA || !protocol::isControlCommand(message.dwData))
+        return std::nullopt;
+    const auto received = protocol::receiveRequest(message);
+    if (!received || !received->error.isEmpty())
+        return std::nullopt;
+    return ControlRequest{received->command, received->inputPath};
 }
 
 std::optional<ConnectorRequest> ConnectorRequest::fromCopyData(std::uint64_t dwData,

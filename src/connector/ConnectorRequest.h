@@ -37,4 +37,13 @@ struct ConnectorRequest {
                                                         const QByteArray& data);
 };
 
+// A request about the connection (commands 20 to 23): which phone, and what to do with it.
+struct ControlRequest {
+    protocol::Command command = protocol::Command::WatchStates;
+    QString serial;  // may be empty for WatchStates
+
+    // Nothing for other commands and for a text that is not UTF-16 with one NUL and a "|".
+    static std::optional<ControlRequest> fromMessage(const Message& message);
+};
+
 }  // namespace lumidrop

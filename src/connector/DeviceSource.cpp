@@ -7,6 +7,23 @@
 
 namespace lumidrop {
 
+using protocol::ConnectionState;
+
+DeviceOpening::DeviceOpening(DeviceAccess access)
+    : state(access == DeviceAccess::Ready           ? ConnectionState::Connected
+            : access == DeviceAccess::NotAuthorized ? ConnectionState::TrustPending
+                                                    : ConnectionState::Waiting) {}
+
+DeviceOpening::DeviceOpening(ConnectionState state, QString name, QString detail)
+    : state(state), name(std::move(name)), detail(std::move(detail)) {}
+
+DeviceAccess DeviceOpening::access() const {
+    if (state == ConnectionState::Connected)
+        return DeviceAccess::Ready;
+    return protocol::isRefusalState(state) ? DeviceAccess::NotAuthorized
+                                           : DeviceAccess::Unavailable;
+}
+
 std::optional<QByteArray> DeviceSource::readRange(const QString& path, std::int64_t offset,
                                                   std::int64_t count) {
     auto file = openFile(path);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "devicelink/ConnectorProtocol.h"
 #include "platform/ContainedPath.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -32,8 +34,23 @@ public:
     virtual int nativeHandle() const { return -1; }
 };
 
-// What opening a device that has just arrived gives.
+// What opening a device that has just arrived gives, in short.
 enum class DeviceAccess { Ready, NotAuthorized, Unavailable };
+
+// What opening a device gives: the state of its connection, its name when it told it, and what it
+// answered (for the log and the window).
+struct DeviceOpening {
+    protocol::ConnectionState state = protocol::ConnectionState::Waiting;
+    QString name;
+    QString detail;
+
+    // The short answer of a source that knows no more: ready, refused (as a phone waiting for
+    // its user's answer) or not there yet.
+    DeviceOpening(DeviceAccess access = DeviceAccess::Unavailable);  // NOLINT: a short answer
+    DeviceOpening(protocol::ConnectionState state, QString name, QString detail = {});
+    DeviceAccess access() const;
+    bool operator==(DeviceAccess other) const { return access() == other; }
+};
 
 // How a device's presence changed; id tells devices apart when several come and go.
 struct DeviceEvent {
@@ -55,10 +72,33 @@ public:
     // Stops the events; called on the thread that called startWatching, before the source is
     // given up. A source that cannot stop them early stops them when it is destroyed.
     virtual void stopWatching() {}
-    // Connects to the device that id names; Ready means the reads below work.
-    virtual DeviceAccess open(const QString& id) = 0;
+    // Connects to the device that id names; Connected means the reads below work.
+    virtual DeviceOpening open(const QString& id) = 0;
     virtual void close() = 0;
     virtual bool isPresent() const = 0;
+
+    // Whether the service that reports the devices answers (usbmuxd); nothing for a source that
+    // has none. Called on the worker thread, as are the calls below.
+    virtual std::optional<bool> serviceRunning() { return std::nullopt; }
+    // The devices the service reports now (their events may still be on their way).
+    virtual QStringList listedDevices() { return {}; }
+    // Follows the devices afresh, once the service is back.
+    virtual void watchAgain() {}
+    // Whether the service still reports that device (plugged in, whatever its connection).
+    virtual bool isListed(const QString& id) { return isPresent() && !id.isEmpty(); }
+    // The open connection broke while the device stays plugged in.
+    virtual bool connectionBroken() const { return false; }
+    // The name of a device not opened; empty when it cannot tell.
+    virtual QString nameOf(const QString& id) {
+        (void)id;
+        return {};
+    }
+    // Removes this computer's pairing record of that device, and of no other. False when none
+    // was removed.
+    virtual bool forgetPairing(const QString& id) {
+        (void)id;
+        return false;
+    }
 
     virtual std::optional<std::vector<DeviceEntry>> list(const QString& path) = 0;
     virtual std::optional<std::int64_t> fileSize(const QString& path) = 0;

@@ -12,6 +12,9 @@
 
 namespace lumidrop {
 
+using protocol::Command;
+using protocol::ConnectionState;
+
 DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
                        std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
                        ThumbnailSettings thumbnails)
@@ -27,36 +30,104 @@ DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
             QStringLiteral("test mode: every placed file is changed before it is read back"));
 }
 
-void DeviceWork::reply(DeviceReply reply) {
-    if (reply != DeviceReply::None)
-        replies_->text(deviceReplyText(reply));
+void DeviceWork::send(const QList<SessionReply>& replies) {
+    for (const SessionReply& reply : replies)
+        if (!reply.text.isEmpty())
+            replies_->send(reply.kind, reply.text, 0);
 }
 
-void DeviceWork::onDeviceEvent(const DeviceEvent& event, const std::atomic_bool& stopping) {
-    auto step = session_.onEvent(event);
+void DeviceWork::schedule(std::chrono::milliseconds delay, Later work) {
+    if (scheduler_)
+        scheduler_(delay, std::move(work));
+}
+
+void DeviceWork::schedulePoll() {
+    if (pollScheduled_ || !scheduler_)
+        return;
+    pollScheduled_ = true;
+    schedule(kPollInterval, [](DeviceWork& work, const std::atomic_bool& stopping) {
+        work.pollScheduled_ = false;
+        work.run(work.session_.onPoll(), stopping);
+    });
+}
+
+void DeviceWork::run(DeviceSession::Step step, const std::atomic_bool& stopping) {
+    if (stopping)
+        return;
     if (step.closeSource) {
         ++arrival_;
         source_->close();
     }
-    reply(step.reply);
-    while (step.open && !stopping) {
-        const QString id = *step.open;
-        const DeviceAccess access = source_->open(id);
-        if (access == DeviceAccess::Unavailable)
-            log_->write(QStringLiteral("cannot reach the device %1").arg(id));
-        const DeviceReply answer = session_.onOpened(id, access);
-        reply(answer);
-        step.open.reset();
-        if (answer == DeviceReply::Reached)
-            arrive(id, stopping);
+    send(step.replies);
+    if (step.watchAgain)
+        source_->watchAgain();
+    if (step.retryLater)
+        schedulePoll();
+    if (step.chooseLater) {
+        if (scheduler_)
+            schedule(kSettle, [](DeviceWork& work, const std::atomic_bool& stop) {
+                work.run(work.session_.onChoose(), stop);
+            });
+        else
+            run(session_.onChoose(), stopping);
     }
+    if (step.reached)
+        arrive(session_.served(), stopping);
+    if (step.checkService) {
+        if (const auto running = source_->serviceRunning()) {
+            if (!*running)
+                log_->write(QStringLiteral("usbmuxd does not answer"));
+            run(session_.onService(*running, *running ? source_->listedDevices() : QStringList()),
+                stopping);
+        }
+    }
+    if (step.open && !stopping) {
+        const QString id = *step.open;
+        const DeviceOpening opening = source_->open(id);
+        if (opening.state != ConnectionState::Connected &&
+            session_.stateOf(id) != std::optional(opening.state))
+            log_->write(QStringLiteral("the device %1: %2").arg(id, opening.detail));
+        run(session_.onOpened(id, opening), stopping);
+    }
+    // After the served device: a phone still starting would keep it waiting.
+    for (const QString& id : std::as_const(step.nameWanted))
+        if (!stopping)
+            run(session_.onName(id, source_->nameOf(id)), stopping);
+}
+
+void DeviceWork::begin(const std::atomic_bool& stopping) {
+    run(session_.onStart(), stopping);
+}
+
+void DeviceWork::onDeviceEvent(const DeviceEvent& event, const std::atomic_bool& stopping) {
+    run(session_.onEvent(event), stopping);
+}
+
+std::optional<DeviceOpening> DeviceWork::reconnect() {
+    const QString id = session_.served();
+    if (id.isEmpty() || !session_.isServing() || !source_->connectionBroken() ||
+        !source_->isListed(id))
+        return std::nullopt;
+    log_->write(QStringLiteral("the connection to %1 broke; connecting again").arg(id));
+    return source_->open(id);
 }
 
 void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
     const int arrival = ++arrival_;
     ArrivalCopier::Arrival copied = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
+    if (copied.stopped || stopping)
+        return;
+    // The media service's connection broke with the phone still plugged in: once more.
+    if (const auto again = reconnect()) {
+        run(session_.onOpened(id, *again), stopping);
+        if (again->state != ConnectionState::Connected)
+            return;
+        copied = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
+        if (copied.stopped || stopping)
+            return;
+    }
     // A device that left while its files were copied is reported gone by the event that follows.
-    if (copied.stopped || stopping || !source_->isPresent())
+    if (!source_->isPresent())
         return;
     std::shared_ptr<ThumbnailRun> run;
     if (copied.cameraRoll)
@@ -117,10 +188,49 @@ void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int ar
 }
 
 void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& stopping) {
-    if (request.command == ConnectorRequest::Command::RenderFile)
+    std::optional<DeviceOpening> again;
+    if (request.command == ConnectorRequest::Command::RenderFile) {
         RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);
-    else
-        Fetcher(*source_, *replies_, *log_, stopping, afterPlacing_).serve(request);
+        again = reconnect();  // for the requests that follow
+    } else {
+        // A request that met a broken connection is served once more over a new one.
+        Fetcher fetcher(*source_, *replies_, *log_, stopping, afterPlacing_);
+        const bool done = fetcher.attempt(request);
+        again = done ? std::nullopt : reconnect();
+        if (again && again->state == ConnectionState::Connected)
+            fetcher.attempt(request);
+        fetcher.finish(request);
+    }
+    // What the phone's state then is follows the request's "2".
+    if (again)
+        run(session_.onOpened(session_.served(), *again), stopping);
+}
+
+void DeviceWork::control(const ControlRequest& request, const std::atomic_bool& stopping) {
+    switch (request.command) {
+        case Command::WatchStates:
+            run(session_.onWatch(request.serial), stopping);
+            break;
+        case Command::ServeDevice:
+            run(session_.onServe(request.serial), stopping);
+            break;
+        case Command::TryAgain:
+            run(session_.onTryAgain(request.serial), stopping);
+            break;
+        case Command::PairAgain:
+            // Only a phone that is not reached, and only its own record.
+            if (request.serial.isEmpty() || session_.served() != request.serial ||
+                session_.isServing())
+                break;
+            log_->write(
+                source_->forgetPairing(request.serial)
+                    ? QStringLiteral("removed the pairing record of %1").arg(request.serial)
+                    : QStringLiteral("no pairing record of %1 to remove").arg(request.serial));
+            run(session_.onTryAgain(request.serial), stopping);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace lumidrop

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,10 +25,18 @@ class ThumbnailRun;
 
 class DeviceWork {
 public:
+    // How often a phone whose answer can change (locked, asked for Trust, still starting) and a
+    // service that is not running are asked again.
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
+    // How long phones plugged in at the start wait for the application's preference, at most.
+    static constexpr std::chrono::milliseconds kSettle{3000};
+
     // Work to run later on the worker thread, after what is queued meanwhile (the application's
     // requests are served between batches of tiles).
     using Later = std::function<void(DeviceWork& work, const std::atomic_bool& stopping)>;
     using LaterPoster = std::function<void(Later)>;
+    // The same once a while has passed (polls, the end of the settling of the first phones).
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, Later later)>;
 
     DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
                std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
@@ -36,17 +45,30 @@ public:
     DeviceSource& source() { return *source_; }
     // Without a poster, the tiles of a connection are all made before the next job.
     void setLaterPoster(LaterPoster poster) { later_ = std::move(poster); }
+    // Without a scheduler nothing is asked again later, and a choice is made at once.
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
+    // The application that started the connector will ask for states (see DeviceSession).
+    void expectWatch(const QString& preferred) { session_.expectWatch(preferred); }
 
+    // The connector has started watching: is the service there?
+    void begin(const std::atomic_bool& stopping);
     void onDeviceEvent(const DeviceEvent& event, const std::atomic_bool& stopping);
     void serve(const ConnectorRequest& request, const std::atomic_bool& stopping);
+    void control(const ControlRequest& request, const std::atomic_bool& stopping);
 
 private:
+    void run(DeviceSession::Step step, const std::atomic_bool& stopping);
+    void schedule(std::chrono::milliseconds delay, Later work);
+    void schedulePoll();
+    void send(const QList<SessionReply>& replies);
+    // After the served phone's connection broke while it stays plugged in: connected once more.
+    // Nothing when it was not broken, or the phone has left (its event follows).
+    std::optional<DeviceOpening> reconnect();
     void arrive(const QString& id, const std::atomic_bool& stopping);
     std::shared_ptr<ThumbnailRun> publishCameraRoll(const QString& id, CameraAssets assets,
                                                     QList<PhoneAlbum> albums, QStringList* codes);
     void makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
                         const std::atomic_bool& stopping);
-    void reply(DeviceReply reply);
 
     std::shared_ptr<ConnectorLog> log_;
     std::unique_ptr<ReplySink> replies_;
@@ -55,6 +77,8 @@ private:
     DeviceSession session_;
     ThumbnailSettings thumbnails_;
     LaterPoster later_;
+    Scheduler scheduler_;
+    bool pollScheduled_ = false;
     // Counts arrivals and departures: tiles still being made for an earlier one stop.
     int arrival_ = 0;
     Fetcher::AfterPlacing afterPlacing_;

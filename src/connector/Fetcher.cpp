@@ -52,11 +52,21 @@ Fetcher::AfterPlacing Fetcher::afterPlacingFromEnvironment() {
 }
 
 void Fetcher::serve(const ConnectorRequest& request) {
+    attempt(request);
+    finish(request);
+}
+
+bool Fetcher::attempt(const ConnectorRequest& request) {
     QString error;
-    if (!fetch(request, &error))
-        log_.write(QStringLiteral("request %1 \"%2\" -> \"%3\" failed: %4")
-                       .arg(quint64(request.command))
-                       .arg(request.devicePath, request.outputPath, error));
+    if (fetch(request, &error))
+        return true;
+    log_.write(QStringLiteral("request %1 \"%2\" -> \"%3\" failed: %4")
+                   .arg(quint64(request.command))
+                   .arg(request.devicePath, request.outputPath, error));
+    return false;
+}
+
+void Fetcher::finish(const ConnectorRequest& request) {
     // A connector asked to end says nothing more: its window is gone already.
     if (!stopping_.load())
         replies_.requestDone(request.number);

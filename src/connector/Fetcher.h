@@ -39,6 +39,10 @@ public:
           afterPlacing_(std::move(afterPlacing)) {}
 
     void serve(const ConnectorRequest& request);
+    // The two halves of serve: the fetch (a failure goes to the log), and the reply "2".
+    bool attempt(const ConnectorRequest& request);
+    void finish(const ConnectorRequest& request);
+
     // The copy of serve() alone, for a caller in this process (the command-line tool): its
     // replies go out as in serve() but neither the failure's log line nor the closing "2".
     // false with the reason in error when the file was not copied and verified.

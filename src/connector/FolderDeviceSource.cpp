@@ -81,7 +81,7 @@ void FolderDeviceSource::startWatching(DeviceEventSink sink) {
     watcher_ = std::make_unique<FolderPresenceWatcher>(root_, std::move(sink));
 }
 
-DeviceAccess FolderDeviceSource::open(const QString&) {
+DeviceOpening FolderDeviceSource::open(const QString&) {
     return isPresent() ? DeviceAccess::Ready : DeviceAccess::Unavailable;
 }
 

@@ -36,7 +36,7 @@ public:
 
     void startWatching(DeviceEventSink sink) override;
     void stopWatching() override { watcher_.reset(); }
-    DeviceAccess open(const QString& id) override;
+    DeviceOpening open(const QString& id) override;
     void close() override {}
     bool isPresent() const override;
 

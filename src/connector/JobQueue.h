@@ -29,9 +29,13 @@ public:
 
     void start();
     void post(Job job);
+    // Runs the job once delay has passed, after the jobs posted before that moment.
+    void postAfter(std::chrono::milliseconds delay, Job job);
     // A function that posts to this queue, safe to call from any thread at any time: after stop()
     // or once the queue is gone, what it posts is dropped.
     std::function<void(Job)> poster() const;
+    // The same for postAfter.
+    std::function<void(std::chrono::milliseconds, Job)> delayedPoster() const;
     void stop();
     // Waits until the worker has ended; false when it has not within timeout.
     bool waitForEnd(std::chrono::milliseconds timeout);
@@ -39,6 +43,7 @@ public:
 private:
     struct State;
     static void post(State& state, Job job);
+    static void postAfter(State& state, std::chrono::milliseconds delay, Job job);
     std::shared_ptr<State> state_;
     std::thread thread_;
 };

@@ -3,10 +3,12 @@
 #include "connector/DeviceSession.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
+#include <usbmuxd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,9 @@
 namespace lumidrop {
 
 namespace {
+
+// Longer than any answer of a phone that is ready takes, shorter than libimobiledevice's wait.
+constexpr qint64 kLockdownAnswerMs = 5000;
 
 // "/"-joined AFC path below the media folder; nothing for a path that tries to climb out.
 std::optional<QByteArray> afcPath(const QString& path) {
@@ -139,6 +144,7 @@ struct UsbDeviceSource::Connection {
 UsbDeviceSource::UsbDeviceSource() = default;
 
 UsbDeviceSource::~UsbDeviceSource() {
+    std::lock_guard lock(subscriptionMutex_);
     if (subscribed_)
         idevice_event_unsubscribe();
 }
@@ -149,7 +155,80 @@ void UsbDeviceSource::startWatching(DeviceEventSink sink) {
         sink_ = std::move(sink);
     }
     // usbmuxd reports the devices already plugged in as added, then every change.
+    std::lock_guard lock(subscriptionMutex_);
     subscribed_ = idevice_event_subscribe(&onIdeviceEvent, this) == IDEVICE_E_SUCCESS;
+}
+
+void UsbDeviceSource::watchAgain() {
+    // libusbmuxd's watch waits for usbmuxd's socket in its standard place only; a fresh one
+    // connects at once wherever the socket is.
+    std::lock_guard lock(subscriptionMutex_);
+    if (subscribed_)
+        idevice_event_unsubscribe();
+    subscribed_ = idevice_event_subscribe(&onIdeviceEvent, this) == IDEVICE_E_SUCCESS;
+}
+
+std::optional<bool> UsbDeviceSource::serviceRunning() {
+    usbmuxd_device_info_t* devices = nullptr;
+    const int count = usbmuxd_get_device_list(&devices);
+    if (devices)
+        usbmuxd_device_list_free(&devices);
+    return count >= 0;
+}
+
+QStringList UsbDeviceSource::listedDevices() {
+    idevice_info_t* devices = nullptr;
+    int count = 0;
+    if (idevice_get_device_list_extended(&devices, &count) != IDEVICE_E_SUCCESS)
+        return {};
+    QStringList listed;
+    for (int i = 0; i < count; ++i)
+        if (devices[i]->conn_type == CONNECTION_USBMUXD && devices[i]->udid)
+            listed << QString::fromUtf8(devices[i]->udid);
+    idevice_device_list_extended_free(devices);
+    return listed;
+}
+
+bool UsbDeviceSource::isListed(const QString& udid) {
+    return listedDevices().contains(udid);
+}
+
+bool UsbDeviceSource::connectionBroken() const {
+    return connection_ && !present_ && !removed_;
+}
+
+QString UsbDeviceSource::nameOf(const QString& udid) {
+    {
+        std::lock_guard lock(namesMutex_);
+        if (const auto known = names_.find(udid); known != names_.end())
+            return known->second;
+    }
+    // Without a session: a phone tells its name to a computer it does not trust yet.
+    idevice_t device = nullptr;
+    const QByteArray id = udid.toUtf8();
+    if (idevice_new_with_options(&device, id.constData(), IDEVICE_LOOKUP_USBMUX) !=
+        IDEVICE_E_SUCCESS)
+        return {};
+    QString name;
+    lockdownd_client_t lockdown = nullptr;
+    if (lockdownd_client_new(device, &lockdown, "orvellpx") == LOCKDOWN_E_SUCCESS) {
+        char* text = nullptr;
+        if (lockdownd_get_device_name(lockdown, &text) == LOCKDOWN_E_SUCCESS && text)
+            name = QString::fromUtf8(text);
+        free(text);
+        lockdownd_client_free(lockdown);
+    }
+    idevice_free(device);
+    if (!name.isEmpty()) {
+        std::lock_guard lock(namesMutex_);
+        names_[udid] = name;
+    }
+    return name;
+}
+
+bool UsbDeviceSource::forgetPairing(const QString& udid) {
+    // usbmuxd keeps one record per phone, named by its serial: only that one goes.
+    return !udid.isEmpty() && usbmuxd_delete_pair_record(udid.toUtf8().constData()) == 0;
 }
 
 void UsbDeviceSource::deliver(int eventType, int connectionType, const char* udid) {
@@ -158,51 +237,93 @@ void UsbDeviceSource::deliver(int eventType, int connectionType, const char* udi
         return;
     const QString id = QString::fromUtf8(udid);
     if (*kind == DeviceEvent::Kind::Removed) {
+        {
+            std::lock_guard lock(namesMutex_);
+            names_.erase(id);
+        }
         std::lock_guard lock(udidMutex_);
-        if (id == udid_)
+        if (id == udid_) {
+            removed_ = true;
             present_ = false;
+        }
     }
     std::lock_guard lock(sinkMutex_);
     if (sink_)
         sink_({*kind, id});
 }
 
-DeviceAccess UsbDeviceSource::open(const QString& udid) {
+DeviceOpening UsbDeviceSource::open(const QString& udid) {
+    using protocol::ConnectionState;
     close();
     auto connection = std::make_unique<Connection>();
     const QByteArray id = udid.toUtf8();
     if (idevice_new_with_options(&connection->device, id.constData(), IDEVICE_LOOKUP_USBMUX) !=
         IDEVICE_E_SUCCESS)
-        return DeviceAccess::Unavailable;
+        return {ConnectionState::Waiting, {}, QStringLiteral("usbmuxd does not list it")};
+    DeviceOpening opening;
     lockdownd_client_t lockdown = nullptr;
-    lockdownd_error_t result =
+    QElapsedTimer clock;
+    clock.start();
+    const lockdownd_error_t result =
         lockdownd_client_new_with_handshake(connection->device, &lockdown, "orvellpx");
-    for (int i = 0; result == LOCKDOWN_E_SUCCESS && i < Connection::kAfcConnections; ++i) {
-        lockdownd_service_descriptor_t service = nullptr;
-        lockdownd_error_t started = lockdownd_start_service(lockdown, "com.apple.afc", &service);
-        afc_client_t afc = nullptr;
-        if (started == LOCKDOWN_E_SUCCESS &&
-            afc_client_new(connection->device, service, &afc) != AFC_E_SUCCESS)
-            started = LOCKDOWN_E_UNKNOWN_ERROR;
-        if (service)
-            lockdownd_service_descriptor_free(service);
-        if (started == LOCKDOWN_E_SUCCESS)
-            connection->afcs.push_back(afc);
-        else if (i == 0)
-            result = started;  // the first is needed; further ones only speed reads up
-        else
+    // libimobiledevice goes on after a request that timed out, and takes the late answer for the
+    // next one's: whatever such a handshake ends in says nothing of the phone but that it was
+    // not ready.
+    const bool outOfStep = result != LOCKDOWN_E_SUCCESS && clock.elapsed() > kLockdownAnswerMs;
+    if (result == LOCKDOWN_E_SUCCESS) {
+        char* name = nullptr;
+        if (lockdownd_get_device_name(lockdown, &name) == LOCKDOWN_E_SUCCESS && name) {
+            opening.name = QString::fromUtf8(name);
+            std::lock_guard lock(namesMutex_);
+            names_[udid] = opening.name;
+        }
+        free(name);
+        for (int i = 0; i < Connection::kAfcConnections; ++i) {
+            lockdownd_service_descriptor_t service = nullptr;
+            const lockdownd_error_t started =
+                lockdownd_start_service(lockdown, "com.apple.afc", &service);
+            afc_client_t afc = nullptr;
+            const bool connected =
+                started == LOCKDOWN_E_SUCCESS &&
+                afc_client_new(connection->device, service, &afc) == AFC_E_SUCCESS;
+            if (service)
+                lockdownd_service_descriptor_free(service);
+            if (connected) {
+                connection->afcs.push_back(afc);
+                continue;
+            }
+            // The first is needed; further ones only speed reads up.
+            if (i == 0) {
+                opening.state = stateForServiceError(started);
+                opening.detail = lockdownErrorText(started);
+                if (started == LOCKDOWN_E_SUCCESS) {
+                    opening.state = ConnectionState::MediaRefused;
+                    opening.detail = QStringLiteral("the media service takes no connection");
+                }
+            }
             break;
+        }
+        if (!connection->afcs.empty())
+            opening.state = ConnectionState::Connected;
+    } else if (outOfStep) {
+        opening.state = ConnectionState::Waiting;
+        opening.detail = lockdownErrorText(LOCKDOWN_E_RECEIVE_TIMEOUT);
+    } else {
+        opening.state = stateForLockdownError(result);
+        opening.detail = lockdownErrorText(result);
     }
     if (lockdown)
         lockdownd_client_free(lockdown);
-    const DeviceAccess access = accessForLockdownError(result);
-    if (access == DeviceAccess::Ready) {
+    if (opening.state == ConnectionState::Connected) {
         connection_ = std::move(connection);
         std::lock_guard lock(udidMutex_);
         udid_ = udid;
+        removed_ = false;
         present_ = true;
+    } else if (opening.name.isEmpty() && protocol::isRefusalState(opening.state)) {
+        opening.name = nameOf(udid);
     }
-    return access;
+    return opening;
 }
 
 void UsbDeviceSource::close() {
@@ -210,6 +331,7 @@ void UsbDeviceSource::close() {
     std::lock_guard lock(udidMutex_);
     udid_.clear();
     present_ = false;
+    removed_ = false;
 }
 
 std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& path) {

@@ -3,6 +3,7 @@
 #include "connector/DeviceSource.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 
 namespace lumidrop {
@@ -15,9 +16,17 @@ public:
     ~UsbDeviceSource() override;
 
     void startWatching(DeviceEventSink sink) override;
-    DeviceAccess open(const QString& udid) override;
+    DeviceOpening open(const QString& udid) override;
     void close() override;
     bool isPresent() const override { return present_.load(); }
+
+    std::optional<bool> serviceRunning() override;
+    QStringList listedDevices() override;
+    void watchAgain() override;
+    bool isListed(const QString& udid) override;
+    bool connectionBroken() const override;
+    QString nameOf(const QString& udid) override;
+    bool forgetPairing(const QString& udid) override;
 
     std::optional<std::vector<DeviceEntry>> list(const QString& path) override;
     std::optional<std::int64_t> fileSize(const QString& path) override;
@@ -31,11 +40,17 @@ private:
     std::unique_ptr<Connection> connection_;
     std::mutex sinkMutex_;
     DeviceEventSink sink_;
+    std::mutex subscriptionMutex_;
     bool subscribed_ = false;
     // False once the device has left, or its connection broke in the middle of a request.
     std::atomic_bool present_{false};
+    // True once usbmuxd has reported the device gone (present_ is false then too).
+    std::atomic_bool removed_{false};
     std::mutex udidMutex_;
     QString udid_;
+    // The names phones told, until they leave: a phone asked every second tells it once.
+    std::mutex namesMutex_;
+    std::map<QString, QString> names_;
 };
 
 }  // namespace lumidrop

@@ -56,8 +56,11 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         });
     }
+    std::optional<QString> preferredPhone;
+    if (qEnvironmentVariableIsSet(protocol::kWatchStatesEnvironment))
+        preferredPhone = qEnvironmentVariable(protocol::kWatchStatesEnvironment);
     try {
-        connector.start();
+        connector.start(preferredPhone);
     } catch (const TransportError& error) {
         log->write(QStringLiteral("cannot open the connector window: %1")
                        .arg(QString::fromLocal8Bit(error.what())));

@@ -136,6 +136,8 @@ void ConnectorLink::launch() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(protocol::kOwnerEnvironment),
                        QString::number(QCoreApplication::applicationPid()));
+    for (const auto& [name, value] : std::as_const(launchEnvironment_))
+        environment.insert(name, value);
     process->setProcessEnvironment(environment);
     connect(process, &QProcess::finished, this, [this, process] {
         launched_.removeAll(process);
@@ -153,6 +155,11 @@ void ConnectorLink::launch() {
         return;
     launched_.append(process);
     watch(process->processId());
+}
+
+void ConnectorLink::setLaunchEnvironment(const QString& name, const QString& value) {
+    launchEnvironment_.removeIf([&](const auto& entry) { return entry.first == name; });
+    launchEnvironment_.append({name, value});
 }
 
 WindowHandle ConnectorLink::GetConnectorWindow() {
@@ -259,6 +266,8 @@ std::optional<Message> connectorRequest(int command, const QString& inputPath,
                                         const QString& outputPath, std::uint64_t number,
                                         std::uint64_t parameter) {
     using protocol::Command;
+    if (protocol::isControlCommand(std::uint64_t(command)))
+        return protocol::controlMessage(Command(command), inputPath);
     if (command != int(Command::CopyRange) && command != int(Command::CopyFile) &&
         command != int(Command::RenderFile))
         return std::nullopt;

@@ -50,6 +50,9 @@ public:
     // the next GetConnectorWindow starts a fresh one.
     void endUnresponsiveConnector();
 
+    // A variable set in the environment of the connectors launched from now on.
+    void setLaunchEnvironment(const QString& name, const QString& value);
+
     // The cached handle (iPhoneinterfaceHandle); null until found.
     const WindowHandle& cachedWindow() const { return iPhoneinterfaceHandle_; }
     QString programPath() const;
@@ -76,6 +79,7 @@ private:
     QString FlpDirectory_;
     WindowHandle iPhoneinterfaceHandle_;
     QList<QProcess*> launched_;  // connectors started here and not yet seen ended
+    QList<std::pair<QString, QString>> launchEnvironment_;
     QPointer<ProcessWatch> watch_;
 };
 
@@ -86,7 +90,8 @@ bool endConnectorProcess(qint64 pid, std::chrono::milliseconds grace);
 
 // The request of a copy job: one WM_COPYDATA with dwData 5, 6 or 7 and the text InputPath + "|" +
 // OutputPath in UTF-16LE followed by one NUL; wParam is the request's number, lParam its
-// parameter (how command 7 renders). Nothing for other command codes.
+// parameter (how command 7 renders). A request about the connection (20 to 23) names its phone in
+// InputPath. Nothing for other command codes.
 std::optional<Message> connectorRequest(int command, const QString& inputPath,
                                         const QString& outputPath, std::uint64_t number = 0,
                                         std::uint64_t parameter = 0);

@@ -34,6 +34,50 @@ std::optional<qint64> decodeCaptureTime(std::uint64_t lParam) {
     return qint64(lParam);
 }
 
+bool isCopyCommand(std::uint64_t command) {
+    return command == std::uint64_t(Command::CopyRange) ||
+           command == std::uint64_t(Command::CopyFile) ||
+           command == std::uint64_t(Command::RenderFile);
+}
+
+bool isControlCommand(std::uint64_t command) {
+    return command >= std::uint64_t(Command::WatchStates) &&
+           command <= std::uint64_t(Command::PairAgain);
+}
+
+bool isPolledState(ConnectionState state) {
+    return state == ConnectionState::Waiting || state == ConnectionState::Locked ||
+           state == ConnectionState::TrustPending;
+}
+
+bool isRefusalState(ConnectionState state) {
+    return state == ConnectionState::Locked || state == ConnectionState::TrustPending ||
+           state == ConnectionState::TrustDenied || state == ConnectionState::PairingInvalid;
+}
+
+QString stateReportText(const StateReport& report) {
+    QString detail = report.detail;
+    detail.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return QString::number(int(report.state)) + QLatin1Char('|') + report.serial +
+           QLatin1Char('|') + detail + QLatin1Char('|') + report.name;
+}
+
+std::optional<StateReport> parseStateReport(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() < 4)
+        return std::nullopt;
+    const auto code = parseDecimal(parts[0]);
+    if (!code || *code > kLastConnectionState)
+        return std::nullopt;
+    StateReport report;
+    report.state = ConnectionState(*code);
+    report.serial = parts[1];
+    report.detail = parts[2];
+    // The name is the rest, "|" and all.
+    report.name = text.mid(parts[0].size() + parts[1].size() + parts[2].size() + 3);
+    return report;
+}
+
 QString rangeInput(const QString& devicePath, qint64 offset, qint64 count) {
     return devicePath + QLatin1Char('<') + QString::number(offset) + QLatin1Char('>') +
            QString::number(count);
@@ -73,10 +117,17 @@ Message requestMessage(const Request& request) {
     return m;
 }
 
+std::optional<Message> controlMessage(Command command, const QString& serial) {
+    if (!isControlCommand(std::uint64_t(command)))
+        return std::nullopt;
+    Message m = requestMessage({Command::CopyFile, serial, QString(), 0});
+    m.dwData = std::uint64_t(command);
+    return m;
+}
+
 std::optional<ReceivedRequest> receiveRequest(const Message& message) {
-    if (message.msg != WM_COPYDATA || (message.dwData != std::uint64_t(Command::CopyRange) &&
-                                       message.dwData != std::uint64_t(Command::CopyFile) &&
-                                       message.dwData != std::uint64_t(Command::RenderFile)))
+    if (message.msg != WM_COPYDATA ||
+        (!isCopyCommand(message.dwData) && !isControlCommand(message.dwData)))
         return std::nullopt;
     ReceivedRequest request;
     request.command = Command(message.dwData);

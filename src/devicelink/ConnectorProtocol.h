@@ -31,12 +31,28 @@ inline constexpr QLatin1StringView kLaunchArgument("ShellExecute");
 // Set in the connector's environment by the application that starts it: the application's process
 // id. The connector ends when that process has ended.
 inline constexpr char kOwnerEnvironment[] = "LUMIDROP_OWNER_PID";
+// Set by an application that reads connection states (it sends WatchStates once it finds the
+// connector's window): the serial number of the phone it prefers, or empty. Phones plugged in at
+// the start are then not served before that request, so that the preferred one is served first.
+inline constexpr char kWatchStatesEnvironment[] = "LUMIDROP_WATCH_STATES";
 
 enum class Command : std::uint64_t {
     CopyRange = 5,   // a byte range of a device file into the local "Pdbb.ant"
     CopyFile = 6,    // a whole device file to a local path
     RenderFile = 7,  // a photo of the device decoded and written as JPEG or BMP (lParam: how)
+    // The requests about the connection are numbered from 20, apart from the copy requests.
+    // WatchStates: the application reads connection states (and tells which phone it prefers;
+    // InputPath the serial number or empty). From then on the connector sends
+    // ReplyKind::ConnectionState instead of "9", and at once the state of every phone it knows.
+    WatchStates = 20,
+    ServeDevice = 21,  // serve this phone (InputPath its serial number), the user's choice
+    TryAgain = 22,     // ask this phone again at once (trust refused, media refused, no answer)
+    PairAgain = 23,    // remove this computer's pairing record of this phone only, then pair
 };
+
+// Whether the command carries a copy request (5 to 7) or speaks about the connection (20 to 23).
+bool isCopyCommand(std::uint64_t command);
+bool isControlCommand(std::uint64_t command);
 
 // How RenderFile writes the photo, carried in the request's lParam: bits 0-15 the side of the
 // square it fits in (0: full size), bit 16 BMP (else JPEG at quality 90), bit 17 the original's
@@ -61,13 +77,51 @@ std::optional<qint64> decodeCaptureTime(std::uint64_t lParam);
 // bare number). CopyChecked says where a copy went and whether the file read back from disk holds
 // what came from the device (copyCheckText); its text is UTF-8. Neither text is ever one of the
 // text replies, so applications that do not know them read texts that mean nothing to them.
+// ConnectionState replies go only to an application that has sent WatchStates; their text never
+// equals an older text reply.
 enum class ReplyKind : std::uint64_t {
     Text = 0,
     ProgressTotal = 1,
     ProgressPosition = 2,
     ThumbnailsReady = 3,
     CopyChecked = 4,
+    ConnectionState = 20,
 };
+
+// What the connector knows of a phone, or of the USB stack when no phone is named. The numbers
+// travel in ConnectionState replies and never change meaning.
+enum class ConnectionState : int {
+    Connected = 0,          // served: "4" and the file list follow
+    Present = 1,            // plugged in, another phone is served
+    Gone = 2,               // unplugged
+    ServiceNotRunning = 3,  // usbmuxd cannot be reached (no phone named)
+    NoPhone = 4,            // usbmuxd runs and reports no phone (no phone named)
+    Waiting = 5,            // reported by usbmuxd, its lockdown not ready yet; asked every second
+    Locked = 6,             // locked with a passcode; asked every second
+    TrustPending = 7,       // showing "Trust This Computer?"; asked every second
+    TrustDenied = 8,        // the user tapped Don't Trust
+    PairingInvalid = 9,     // the phone no longer knows this computer's pairing
+    MediaRefused = 10,      // lockdown answers, its media service (AFC) refused
+};
+inline constexpr int kLastConnectionState = int(ConnectionState::MediaRefused);
+// States the phone leaves by itself; the connector asks again every second meanwhile.
+bool isPolledState(ConnectionState state);
+// States in which the phone has not let this computer in (older applications hear "9").
+bool isRefusalState(ConnectionState state);
+
+// One ConnectionState reply: "<code>|<serial>|<detail>|<name>". The name comes last and may hold
+// "|"; the detail (what the phone last answered, for the window and the log) never does.
+struct StateReport {
+    ConnectionState state = ConnectionState::NoPhone;
+    QString serial;
+    QString detail;
+    QString name;  // the phone's DeviceName; empty when not known
+
+    bool operator==(const StateReport&) const = default;
+};
+QString stateReportText(const StateReport& report);
+// Nothing for a text that is not such a report (an older text reply sent with this dwData).
+std::optional<StateReport> parseStateReport(const QString& text);
 
 // Text replies.
 inline constexpr QLatin1StringView kReplyPhotoDone("2");
@@ -100,9 +154,13 @@ std::optional<RangeInput> parseRangeInput(const QString& input);
 
 // The request's message.
 Message requestMessage(const Request& request);
+// A request about the connection (20 to 23): the text serial + "|" as the copy requests carry
+// theirs. Nothing for other commands.
+std::optional<Message> controlMessage(Command command, const QString& serial);
 
-// A request's command and text as received. Nothing for commands other than 5, 6 and 7; error set
-// for a text that is not UTF-16 with one NUL and a "|".
+// A request's command and text as received. Nothing for commands other than 5, 6, 7 and 20 to 23;
+// error set for a text that is not UTF-16 with one NUL and a "|". For 20 to 23 inputPath is the
+// serial.
 struct ReceivedRequest {
     Command command = Command::CopyFile;
     std::uint64_t number = 0;

@@ -59,6 +59,14 @@ ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data
         reply.value = *value;
         return reply;
     }
+    if (dwData == std::uint64_t(ReplyKind::ConnectionState)) {
+        // A text that is no state report is a text reply, as every other dwData gives one.
+        if (const auto state = protocol::parseStateReport(reply.text)) {
+            reply.kind = ConnectorReply::Kind::ConnectionState;
+            reply.state = *state;
+            return reply;
+        }
+    }
     if (reply.text == protocol::kReplyDeviceReached)
         reply.kind = ConnectorReply::Kind::Connected;
     else if (reply.text == protocol::kReplyPhotoDone)

@@ -24,14 +24,16 @@ struct ConnectorReply {
         FileList,          // "filelist" + codes
         ThumbnailsReady,   // dwData 3: tiles of the Camera Roll list ready
         CopyChecked,       // dwData 4: where a copy went and whether it read back whole
+        ConnectionState,   // dwData 20 with a state report
         Ignored,           // anything else, and progress that is not a decimal number
     };
     Kind kind = Kind::Ignored;
-    qint64 value = 0;           // progress total or position
-    QStringList codes;          // file-list codes, in list order
-    QList<IndexRange> ranges;   // the Camera Roll list's items whose tiles are ready
-    QString text;               // the decoded text
-    protocol::CopyCheck check;  // CopyChecked
+    qint64 value = 0;             // progress total or position
+    QStringList codes;            // file-list codes, in list order
+    QList<IndexRange> ranges;     // the Camera Roll list's items whose tiles are ready
+    QString text;                 // the decoded text
+    protocol::CopyCheck check;    // CopyChecked
+    protocol::StateReport state;  // for ConnectionState
     // The number of the request a progress or "2" reply belongs to; 0 from connectors that do not
     // number them (the reply then belongs to the request being served).
     std::uint64_t request = 0;

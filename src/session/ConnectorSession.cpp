@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lumidrop {
 
 ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
@@ -30,6 +32,9 @@ ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
                 Q_EMIT viewsDue();
         });
     });
+    watchTimer_ = new QTimer(this);
+    watchTimer_->setInterval(100);
+    connect(watchTimer_, &QTimer::timeout, this, &ConnectorSession::askForStates);
 }
 
 ConnectorSession::~ConnectorSession() {
@@ -66,11 +71,100 @@ SupportSoftwareCheck ConnectorSession::start() {
     FConnector = std::make_unique<ConnectorLink>(*FDispatcher, places_.programFolder, FlpDirectory);
     connect(FConnector.get(), &ConnectorLink::connectorEnded, this,
             [this] { queue_.post([this] { onConnectorEnded(); }); });
+    FConnector->setLaunchEnvironment(QString::fromLatin1(protocol::kWatchStatesEnvironment),
+                                     preferredPhone_);
     const ReplyQueue::Busy busy(queue_);
     FConnector->StopConnector();
     FConnector->GetConnectorWindow();
     FStarted = true;
+    watchConnector();
     return support;
+}
+
+void ConnectorSession::setPreferredPhone(const QString& serial) {
+    preferredPhone_ = serial;
+    if (FConnector)
+        FConnector->setLaunchEnvironment(QString::fromLatin1(protocol::kWatchStatesEnvironment),
+                                         serial);
+}
+
+void ConnectorSession::watchConnector() {
+    forgetPhones();
+    watchedPid_ = -1;
+    watchTimer_->start();
+    askForStates();
+}
+
+void ConnectorSession::askForStates() {
+    if (FStopped || !FConnector || !FConnector->connectorRuns()) {
+        watchTimer_->stop();
+        return;
+    }
+    const WindowHandle window = FConnector->GetConnectorWindow();
+    if (!window)
+        return;  // still opening its window
+    watchTimer_->stop();
+    const qint64 pid = windowOwnerPid(window);
+    if (pid == watchedPid_)
+        return;
+    watchedPid_ = pid;
+    sendControl(protocol::Command::WatchStates, preferredPhone_);
+}
+
+void ConnectorSession::forgetPhones() {
+    if (phones_.isEmpty())
+        return;
+    phones_.clear();
+    Q_EMIT phonesChanged(phones_);
+}
+
+void ConnectorSession::serveDevice(const QString& serial) {
+    sendControl(protocol::Command::ServeDevice, serial);
+}
+
+void ConnectorSession::tryAgainDevice(const QString& serial) {
+    sendControl(protocol::Command::TryAgain, serial);
+}
+
+void ConnectorSession::pairAgainDevice(const QString& serial) {
+    sendControl(protocol::Command::PairAgain, serial);
+}
+
+void ConnectorSession::sendControl(protocol::Command command, const QString& serial) {
+    if (!FConnector || FStopped || !FConnector->connectorRuns())
+        return;
+    auto* thread = new TMessageThread(this);
+    thread->AMessage = int(command);
+    thread->InputPath = serial;
+    thread->Timeout = kRequestTimeout;
+    thread->iPhoneinterfaceHandle = FConnector->GetConnectorWindow();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void ConnectorSession::takeState(const protocol::StateReport& report) {
+    if (!report.serial.isEmpty()) {
+        const auto known = std::find_if(phones_.begin(), phones_.end(), [&](const auto& phone) {
+            return phone.serial == report.serial;
+        });
+        if (report.state == protocol::ConnectionState::Gone) {
+            if (known != phones_.end()) {
+                phones_.erase(known);
+                Q_EMIT phonesChanged(phones_);
+            }
+        } else if (known == phones_.end()) {
+            phones_.append(report);
+            Q_EMIT phonesChanged(phones_);
+        } else if (*known != report) {
+            protocol::StateReport& phone = *known;
+            const QString name = phone.name;
+            phone = report;
+            if (phone.name.isEmpty())
+                phone.name = name;  // a later report may not repeat it
+            Q_EMIT phonesChanged(phones_);
+        }
+    }
+    Q_EMIT connectionStateChanged(report);
 }
 
 void ConnectorSession::tryAgain() {
@@ -80,6 +174,7 @@ void ConnectorSession::tryAgain() {
     restarts_.clear();
     FConnector->StopConnector();
     FConnector->GetConnectorWindow();
+    watchConnector();
 }
 
 void ConnectorSession::stop() {
@@ -87,6 +182,7 @@ void ConnectorSession::stop() {
         return;
     FStopped = true;
     TimerLoadData->stop();
+    watchTimer_->stop();
     queue_.close();
     if (FConnector)
         FConnector->StopConnector();
@@ -144,6 +240,9 @@ void ConnectorSession::handle(const ConnectorReply& reply) {
         case Kind::NotAuthorized:
             Q_EMIT notAuthorized();
             break;
+        case Kind::ConnectionState:
+            takeState(reply.state);
+            break;
         case Kind::FileList:
             readFileList(reply.codes);
             break;
@@ -193,8 +292,11 @@ void ConnectorSession::onConnectorEnded() {
     Q_EMIT connectorEnded(restarting);
     if (iPodConnected)
         loseConnection();
-    if (restarting)
+    forgetPhones();
+    if (restarting) {
         FConnector->GetConnectorWindow();
+        watchConnector();
+    }
 }
 
 void ConnectorSession::connectorNotAnswering() {
@@ -206,6 +308,7 @@ void ConnectorSession::connectorNotAnswering() {
     if (iPodConnected)
         loseConnection();
     FConnector->GetConnectorWindow();
+    watchConnector();
 }
 
 void ConnectorSession::servePending() {

@@ -59,6 +59,16 @@ public:
 
     // Sends a request on a worker thread; requestEnded(number, delivered) follows.
     void sendRequest(const protocol::Request& request);
+
+    // The phone this application prefers (the user's choice, remembered by its serial number):
+    // told to every connector started from now on and to every one found.
+    void setPreferredPhone(const QString& serial);
+    // Requests about the connection to the running connector; nothing when none runs.
+    void serveDevice(const QString& serial);
+    void tryAgainDevice(const QString& serial);
+    void pairAgainDevice(const QString& serial);
+    // The phones the running connector reports, in the order they came.
+    const QList<protocol::StateReport>& phones() const { return phones_; }
     // Whether a reply to a request sent earlier can still come (the connector runs).
     bool connectorRuns() const;
     // A connector that went silent in the middle of a request: it is ended, the device counts as
@@ -91,8 +101,13 @@ Q_SIGNALS:
     // "3", or the connector ended while a device was connected: the flags, the camera folder and
     // the library are cleared already.
     void connectionLost();
-    // "9".
+    // "9" (a connector that reports states sends none).
     void notAuthorized();
+    // A state the connector reported: a phone's, with its name, or without a serial number the
+    // USB stack's (usbmuxd not running, no phone).
+    void connectionStateChanged(const protocol::StateReport& report);
+    // The phones plugged in changed (one came or went, or its name or state changed).
+    void phonesChanged(const QList<protocol::StateReport>& phones);
     // A progress reply or "2", for the copy job.
     void requestReply(const ConnectorReply& reply);
     // The worker that carried request `number` has ended.
@@ -110,6 +125,12 @@ private:
     void onConnectorEnded();
     void clearCameraFolder();
     void waitForRequestWorkers();
+    // After a launch: once the connector's window is there, it is asked for states.
+    void watchConnector();
+    void askForStates();
+    void forgetPhones();
+    void takeState(const protocol::StateReport& report);
+    void sendControl(protocol::Command command, const QString& serial);
     void log(const QString& line) const;
 
     SessionPlaces places_;
@@ -126,6 +147,10 @@ private:
     QString FlpDirectory;
     ReplyQueue queue_;
     QList<qint64> restarts_;  // when the connector last ended unasked, ms since the session began
+    QTimer* watchTimer_ = nullptr;
+    qint64 watchedPid_ = -1;  // the connector asked for states
+    QString preferredPhone_;
+    QList<protocol::StateReport> phones_;
     QElapsedTimer clock_;
 };
 

@@ -64,6 +64,62 @@ inline constexpr TextId kTextConnectorFailed{61, u"iPhone link keeps failing; se
 inline constexpr TextId kTextCopyNeedsIPhone{62, u"Connect your iPhone to copy its photos"};
 inline constexpr TextId kTextCopyNeedsSelection{63, u"Select the photos to copy first"};
 
+// The phone connection's states (ids 160 to 199).
+// Status line when a named phone is reached; %1 its name.
+inline constexpr TextId kTextPhoneConnectedReading{160, u"%1 connected, reading data..."};
+// Status line when usbmuxd reports no phone for a few seconds.
+inline constexpr TextId kTextConnectCable{161, u"Connect your iPhone with a data cable"};
+// Status line while a phone usbmuxd reports is not ready yet.
+inline constexpr TextId kTextPhoneWaiting{162, u"iPhone found, waiting for it to be ready..."};
+inline constexpr TextId kTextUnlockPhone{163, u"Unlock your iPhone"};
+inline constexpr TextId kTextTapTrust{164, u"Tap Trust on your iPhone"};
+inline constexpr TextId kTextTrustDenied{165, u"iPhone did not trust this computer"};
+inline constexpr TextId kTextPairingInvalid{166, u"iPhone no longer knows this computer"};
+inline constexpr TextId kTextMediaRefused{167, u"iPhone refused access to its photos"};
+inline constexpr TextId kTextServiceNotRunning{168, u"iPhone service (usbmuxd) is not running"};
+// Status line when a phone has not got ready within the wait limit.
+inline constexpr TextId kTextPhoneStuck{169, u"iPhone does not answer"};
+// Status line of a connector that says only that the phone refused us ("9").
+inline constexpr TextId kTextNotAuthorized{170, u"iPhone is not authorized"};
+inline constexpr TextId kTextChoosePhone{172, u"Several iPhones: choose one"};
+// Notice panel texts; %1 the phone's name.
+inline constexpr TextId kTextServiceNotRunningNotice{
+    175,
+    u"The iPhone service (usbmuxd) is not running, so no iPhone can be reached. Start it here, or "
+    u"in a terminal: sudo systemctl start usbmuxd"};
+inline constexpr TextId kTextLockedNotice{
+    176, u"%1 is locked. Unlock it with its passcode; its photos appear by themselves."};
+inline constexpr TextId kTextTrustPendingNotice{
+    177,
+    u"%1 asks whether to trust this computer. Tap Trust on the iPhone and enter its passcode."};
+inline constexpr TextId kTextTrustDeniedNotice{
+    178, u"%1 did not trust this computer. Click Try Again, then tap Trust on the iPhone."};
+inline constexpr TextId kTextPairingInvalidNotice{
+    179,
+    u"%1 no longer knows this computer (its pairing was reset). Click Pair Again, then tap Trust "
+    u"on the iPhone."};
+inline constexpr TextId kTextMediaRefusedNotice{
+    180,
+    u"%1 does not let this computer read its photos. Restart the iPhone, plug it in again and "
+    u"click Try Again."};
+// %2 the wait limit in seconds, %3 what the phone last answered.
+inline constexpr TextId kTextStuckNotice{181,
+                                         u"%1 has not answered for %2 seconds (%3). Unplug it, "
+                                         u"restart it, plug it in again and click Try Again."};
+inline constexpr TextId kTextNotAuthorizedNotice{
+    182,
+    u"Your iPhone has not let this computer in. Unlock it and tap Trust, then click Try Again."};
+// Notice panel buttons.
+inline constexpr TextId kTextStartService{185, u"Start the iPhone service"};
+inline constexpr TextId kTextTryAgain{186, u"Try Again"};
+inline constexpr TextId kTextPairAgain{187, u"Pair Again"};
+// The phone chooser.
+inline constexpr TextId kTextChooserTitle{190, u"Choose an iPhone"};
+inline constexpr TextId kTextChooserText{
+    191, u"Several iPhones are plugged in. Which one do you want to copy from?"};
+// A phone whose name is not known, at the start of a sentence.
+inline constexpr TextId kTextYourPhone{192, u"Your iPhone"};
+inline constexpr TextId kTextUseThisPhone{193, u"Use This iPhone"};
 // Import progress, its report and the Options dialog (ids 200 to 239).
 inline constexpr TextId kTextSecondsLeft{200, u"%1 s left"};
 inline constexpr TextId kTextMinutesLeft{201, u"%1 min left"};

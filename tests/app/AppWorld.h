@@ -5,6 +5,7 @@
 // recording UserInteraction that answers the dialogs. TFormMain runs in this process on the
 // offscreen platform and launches the real orvellpx from the programs' folder.
 
+#include "common/SimulatedIphone.h"
 #include "common/TestFiles.h"
 #include "update/HttpTestServer.h"
 
@@ -13,6 +14,7 @@
 #include "browser/SunScrollBox.h"
 #include "export/FrmReport.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/RegistryStore.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -73,6 +75,8 @@ public:
     std::function<void(const QString& text)> onMessage;
     std::function<void(QDialog& dialog)> onModal;
     std::function<void()> onChooseFolder;
+    int serviceStarts = 0;
+    std::function<void()> onStartService;
 
     void message(QWidget*, const QString& text) override {
         messages << text;
@@ -93,6 +97,11 @@ public:
     bool openLocal(const QString& path) override {
         locals << path;
         return true;
+    }
+    void startDeviceService() override {
+        ++serviceStarts;
+        if (onStartService)
+            onStartService();
     }
     void runModal(QDialog& dialog) override {
         Modal modal{dialog.objectName(), {}, {}};
@@ -197,6 +206,33 @@ public:
         env.set("LUMIDROP_SUPPORT_ROOT", bareSystem);
     }
 
+    // The demo device at `device` served as a phone on a USB cable by the simulated iPhone
+    // (options as simulated-iphone takes them); the connectors the window starts reach it through
+    // the USB stack, never the machine's own usbmuxd.
+    SimulatedIphone& usePhone(const QStringList& options = {}) {
+        const QString socket = root.path() + "/usbmuxd.sock";
+        phone = std::make_unique<SimulatedIphone>(device, socket, options);
+        env.set("LUMIDROP_DEVICE", "usb");
+        env.set("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
+        return *phone;
+    }
+
+    // Values in the settings store, as a user's earlier run left them.
+    void setting(const QString& name, const QVariant& value) {
+        RegistryStore key(places().settings.storeFile);
+        ASSERT_TRUE(key.open(true));
+        if (value.typeId() == QMetaType::Int)
+            key.writeInteger(name, value.toInt());
+        else
+            key.writeString(name, value.toString());
+    }
+    QString storedSetting(const QString& name) const {
+        RegistryStore key(places().settings.storeFile);
+        if (!key.open(false) || !key.valueExists(name))
+            return {};
+        return key.readString(name);
+    }
+
     ~AppWorld() {
         form.reset();
         // Connectors started by hand end with the test, whatever it left behind.
@@ -210,6 +246,7 @@ public:
         for (qint64 pid : connectorPids())
             if (pid != QCoreApplication::applicationPid() && processAlive(pid))
                 ::kill(pid_t(pid), SIGKILL);
+        phone.reset();
     }
 
     // The demo device at `device` (or elsewhere), made by the command-line tool.
@@ -301,6 +338,7 @@ public:
     std::function<void(const QString&)> onStatus;
     std::vector<std::unique_ptr<QProcess>> connectors;
     std::chrono::milliseconds replySilenceLimit{15000};
+    std::unique_ptr<SimulatedIphone> phone;
 };
 
 // Text replies sent to the main window from a thread of their own, as a connector process sends

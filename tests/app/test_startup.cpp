@@ -21,9 +21,7 @@ using namespace lumidrop::test;
 namespace {
 
 const QString kNotAuthorizedTitle =
-    "Your iPhone is not authorized by iTunes,            \r\n"
-    "Please open iTunes and authorize iPhone,        \r\n"
-    "then click 'Try Again'                                          ";
+    "Your iPhone has not let this computer in. Unlock it and tap Trust, then click Try Again.";
 
 QString caption(QWidget* widget) {
     if (const auto* panel = qobject_cast<TSunPanel*>(widget))

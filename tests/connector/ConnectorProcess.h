@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/EventLoop.h"
+#include "common/SimulatedIphone.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "platform/MessageDispatcher.h"
 
@@ -24,52 +25,6 @@ struct Reply {
     QString text;
     bool wellFormed = false;    // the text is followed by exactly one NUL
     std::uint64_t request = 0;  // the number of the request it belongs to (wParam)
-};
-
-// The test peer simulated-iphone: serves a device folder as a phone on a USB cable behind a
-// usbmuxd socket of its own, and takes the tests' commands (plug, unplug, trust, ...).
-class SimulatedIphone {
-public:
-    SimulatedIphone(const QString& folder, const QString& socketPath,
-                    const QStringList& options = {}) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The phone ends with the test's process, even one that dies, through its closed input.
-        const QStringList arguments = QStringList(options) << "--quit-on-eof"
-                                                           << "--socket" << socketPath << folder;
-        process_.start(binDir() + "/simulated-iphone", arguments);
-        ready_ = readLine() == "ready";
-    }
-    ~SimulatedIphone() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(10000))
-                process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-    bool isReady() const { return ready_; }
-    // Sends one command and waits until its effect shows to clients.
-    bool command(const QString& line) {
-        process_.write((line + "\n").toUtf8());
-        return readLine() == "ok";
-    }
-
-    static QString binDir() {
-        const QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
-        return bin.isEmpty() ? QCoreApplication::applicationDirPath() : bin;
-    }
-
-private:
-    QString readLine() {
-        QDeadlineTimer deadline(30000);
-        while (!process_.canReadLine() && !deadline.hasExpired() &&
-               process_.state() != QProcess::NotRunning)
-            process_.waitForReadyRead(100);
-        return QString::fromUtf8(process_.readLine()).trimmed();
-    }
-
-    QProcess process_;
-    bool ready_ = false;
 };
 
 // The application's side for tests: a private runtime and data folder, the window
@@ -194,6 +149,37 @@ public:
         m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         m.data.append(2, '\0');
         dispatcher->sendMessage(connectorWindow(), m);
+    }
+
+    // A request about the connection (20 to 23) naming a phone.
+    void control(protocol::Command command, const QString& serial = {}) {
+        dispatcher->sendMessage(connectorWindow(), *protocol::controlMessage(command, serial));
+    }
+
+    // The connection states received so far, in order.
+    QList<protocol::StateReport> states() const {
+        QList<protocol::StateReport> found;
+        for (const Reply& r : replies)
+            if (r.kind == std::uint64_t(protocol::ReplyKind::ConnectionState))
+                if (const auto report = protocol::parseStateReport(r.text))
+                    found << *report;
+        return found;
+    }
+    // The last state received for that phone ("" for the USB stack's own states).
+    std::optional<protocol::StateReport> lastState(const QString& serial) const {
+        const auto all = states();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->serial == serial)
+                return *it;
+        return std::nullopt;
+    }
+    bool waitForState(protocol::ConnectionState state, const QString& serial, int ms = 60000) {
+        return waitUntil(
+            [&] {
+                const auto last = lastState(serial);
+                return last && last->state == state;
+            },
+            ms);
     }
 
     std::optional<std::int64_t> destroy(const WindowHandle& target) {

@@ -72,6 +72,27 @@ TEST(ConnectorRequest, RefusesMalformedTexts) {
 
 }  // namespace
 
+// The requests about the connection are no copy requests, and carry their phone.
+TEST(ConnectorRequest, RequestsAboutTheConnectionAreReadApart) {
+    for (const auto command : {protocol::Command::WatchStates, protocol::Command::ServeDevice,
+                               protocol::Command::TryAgain, protocol::Command::PairAgain}) {
+        SCOPED_TRACE(int(command));
+        const Message message = *protocol::controlMessage(command, "SERIAL");
+        EXPECT_FALSE(ConnectorRequest::fromMessage(message));
+        const auto control = ControlRequest::fromMessage(message);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->command, command);
+        EXPECT_EQ(control->serial, "SERIAL");
+    }
+    const Message copy = protocol::requestMessage({protocol::Command::CopyFile, "a", "/b", 1});
+    EXPECT_FALSE(ControlRequest::fromMessage(copy));
+    // A request of a later kind, unknown here, is neither.
+    Message later = copy;
+    later.dwData = 24;
+    EXPECT_FALSE(ControlRequest::fromMessage(later));
+    EXPECT_FALSE(ConnectorRequest::fromMessage(later));
+}
+
 TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     // What the window sends, as the connector receives it.
     const protocol::Request sent{protocol::Command::CopyRange,

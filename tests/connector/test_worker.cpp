@@ -55,6 +55,34 @@ TEST(JobQueueTest, AJobThatThrowsIsReportedAndTheWorkerGoesOn) {
     EXPECT_EQ(reports, QStringList({"a job failed: broken device", "a job failed"}));
 }
 
+// Delayed jobs run once their time has come, after what was posted before then, in the order
+// they fall due; stop() drops those still waiting.
+TEST(JobQueueTest, DelayedJobsRunInTheOrderTheyFallDue) {
+    JobQueue queue([](const QString&) {});
+    std::mutex mutex;
+    QStringList ran;
+    Flag done;
+    const auto record = [&](const QString& name) {
+        return [&, name](const std::atomic_bool&) {
+            std::lock_guard lock(mutex);
+            ran << name;
+            if (ran.size() == 4)
+                done.set();
+        };
+    };
+    queue.start();
+    queue.postAfter(200ms, record("late"));
+    queue.postAfter(50ms, record("soon"));
+    queue.post(record("now"));
+    queue.delayedPoster()(100ms, record("between"));
+    queue.postAfter(1h, record("never"));
+    ASSERT_TRUE(done.wait());
+    queue.stop();
+    EXPECT_TRUE(queue.waitForEnd(10s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ran, QStringList({"now", "soon", "between", "late"}));
+}
+
 TEST(JobQueueTest, AQueueLeftByAStuckWorkerDropsLaterPostsAndTheJobKeepsWhatItOwns) {
     Flag entered, release, finished;
     auto owned = std::make_shared<int>(7);
@@ -101,7 +129,7 @@ public:
         probe_->destroyed.set();
     }
     void startWatching(DeviceEventSink sink) override { sink({DeviceEvent::Kind::Added, "A"}); }
-    DeviceAccess open(const QString&) override {
+    DeviceOpening open(const QString&) override {
         probe_->busy = true;
         probe_->insideOpen.set();
         probe_->release.wait();

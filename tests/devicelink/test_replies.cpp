@@ -119,3 +119,59 @@ TEST(ConnectorReply, CopyChecksComeAcrossWholeAndOtherTextsKeepTheirMeaning) {
         EXPECT_EQ(decodeConnectorReply(4, wire(other.text)).kind, other.kind);
     }
 }
+
+// Connection states travel as "<code>|<serial>|<detail>|<name>" with dwData 20; a text that is no
+// such report stays the text reply every other dwData gives, so older texts keep their meaning.
+TEST(ConnectorReply, ConnectionStatesAndTheTextsThatAreNone) {
+    using protocol::ConnectionState;
+    const protocol::StateReport report{ConnectionState::Locked, "00008030-0001",
+                                       "locked with a passcode", "Anna\u2019s | iPhone"};
+    const QString text = protocol::stateReportText(report);
+    EXPECT_EQ(protocol::parseStateReport(text), report);  // the name keeps its "|"
+    // A detail never splits the fields.
+    const protocol::StateReport odd{ConnectionState::Waiting, "S", "a|b", "N"};
+    EXPECT_EQ(protocol::parseStateReport(protocol::stateReportText(odd))->detail, "a/b");
+
+    const ConnectorReply state =
+        decodeConnectorReply(protocol::replyMessage(protocol::ReplyKind::ConnectionState, text));
+    EXPECT_EQ(state.kind, Kind::ConnectionState);
+    EXPECT_EQ(state.state, report);
+
+    const struct {
+        const char* text;
+        Kind kind;
+    } others[] = {
+        {"3", Kind::ConnectionLost},  // an older text with this dwData
+        {"4|x|y", Kind::Ignored},     // too few fields
+        {"11|x|y|z", Kind::Ignored},  // no such state
+        {"-1|x|y|z", Kind::Ignored},  // not a plain number
+        {" 6|x|y|z", Kind::Ignored}, {"filelist1#", Kind::FileList},
+    };
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.text);
+        EXPECT_EQ(decodeConnectorReply(20, wire(o.text)).kind, o.kind);
+    }
+    // The same report with dwData 0 is a text that means nothing to the window.
+    EXPECT_EQ(decodeConnectorReply(0, text.toUtf8() + '\0').kind, Kind::Ignored);
+}
+
+// Requests about the connection: the serial number where a copy request has its input path; the
+// copy requests' reader takes none of them, and the other way round.
+TEST(ConnectorProtocol, RequestsAboutTheConnection) {
+    using protocol::Command;
+    for (const Command command :
+         {Command::WatchStates, Command::ServeDevice, Command::TryAgain, Command::PairAgain}) {
+        SCOPED_TRACE(int(command));
+        const auto message = protocol::controlMessage(command, "00008030-0001");
+        ASSERT_TRUE(message);
+        const auto received = protocol::receiveRequest(*message);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->command, command);
+        EXPECT_EQ(received->inputPath, "00008030-0001");
+        EXPECT_TRUE(received->error.isEmpty());
+    }
+    EXPECT_FALSE(protocol::controlMessage(Command::CopyFile, "x"));
+    EXPECT_FALSE(protocol::isControlCommand(24));
+    EXPECT_FALSE(protocol::isControlCommand(7));
+    EXPECT_FALSE(protocol::isControlCommand(6));
+}

@@ -141,6 +141,57 @@ TEST(LanguageTable, ShippedEnglishFileGivesEveryDefault) {
     }
 }
 
+// The phone connection's texts: the shipped file gives each default, and a status line text
+// (a phone's name aside) fits the status line's 46 characters.
+TEST(LanguageTable, ShippedEnglishFileGivesTheConnectionTexts) {
+    QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
+    LanguageTable table;
+    ASSERT_TRUE(table.LoadLanguageFile(bin + QStringLiteral("/en.lng")));
+    const TextId statusTexts[] = {
+        kTextPhoneConnectedReading,
+        kTextConnectCable,
+        kTextPhoneWaiting,
+        kTextUnlockPhone,
+        kTextTapTrust,
+        kTextTrustDenied,
+        kTextPairingInvalid,
+        kTextMediaRefused,
+        kTextServiceNotRunning,
+        kTextPhoneStuck,
+        kTextNotAuthorized,
+
+        kTextChoosePhone,
+    };
+    const TextId otherTexts[] = {
+        kTextServiceNotRunningNotice,
+        kTextLockedNotice,
+        kTextTrustPendingNotice,
+        kTextTrustDeniedNotice,
+        kTextPairingInvalidNotice,
+        kTextMediaRefusedNotice,
+        kTextStuckNotice,
+        kTextNotAuthorizedNotice,
+        kTextStartService,
+        kTextTryAgain,
+        kTextPairAgain,
+        kTextChooserTitle,
+        kTextChooserText,
+        kTextYourPhone,
+        kTextUseThisPhone,
+    };
+    for (const TextId& text : statusTexts) {
+        SCOPED_TRACE(text.id);
+        EXPECT_EQ(table.GetLangText(text), text.def.toString());
+        EXPECT_LE(text.def.toString().remove(QStringLiteral("%1")).size(), 46);
+    }
+    for (const TextId& text : otherTexts) {
+        SCOPED_TRACE(text.id);
+        EXPECT_EQ(table.GetLangText(text), text.def.toString());
+    }
+}
+
 TEST(LanguageTable, LanguageCodeCannotLeaveTheInstallationFolder) {
     EXPECT_EQ(LanguageTable::LanguageFilePath(QStringLiteral("/opt/x/"), QStringLiteral("pt-BR")),
               QStringLiteral("/opt/x/pt-BR.lng"));

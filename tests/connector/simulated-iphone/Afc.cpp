@@ -91,8 +91,8 @@ struct OpenFile {
 
 class AfcServer {
 public:
-    AfcServer(Channel& channel, Phone& phone, const std::function<void()>& vanish)
-        : channel_(channel), phone_(phone), vanish_(vanish) {}
+    AfcServer(Channel& channel, Phone& phone, const std::function<void(Cut)>& cut)
+        : channel_(channel), phone_(phone), cut_(cut) {}
     ~AfcServer() {
         for (auto& [handle, file] : files_) ::close(file.fd);
     }
@@ -252,14 +252,14 @@ private:
             got += n;
         }
         file.position += got;
-        bool vanish = false;
-        const std::int64_t sent = phone_.allowFileBytes(got, &vanish);
+        Cut cut = Cut::None;
+        const std::int64_t sent = phone_.allowFileBytes(got, &cut);
         fillHeader(buffer_.data(), kData, kHeaderBytes, kHeaderBytes + std::uint64_t(got));
         paceLink(sent);
         const bool ok = channel_.writeAll(buffer_.data(), kHeaderBytes + std::uint64_t(sent));
-        if (vanish) {
-            trace(QStringLiteral("afc: the phone vanishes in the middle of a file"));
-            vanish_();
+        if (cut != Cut::None) {
+            trace(QStringLiteral("afc: cut in the middle of a file"));
+            cut_(cut);
             return false;
         }
         return ok;
@@ -317,7 +317,7 @@ private:
 
     Channel& channel_;
     Phone& phone_;
-    const std::function<void()>& vanish_;
+    const std::function<void(Cut)>& cut_;
     std::uint64_t packet_ = 0;
     std::map<std::uint64_t, OpenFile> files_;
     std::uint64_t nextHandle_ = 1;
@@ -327,8 +327,8 @@ private:
 
 }  // namespace
 
-void serveAfc(Channel& channel, Phone& phone, const std::function<void()>& vanish) {
-    AfcServer(channel, phone, vanish).run();
+void serveAfc(Channel& channel, Phone& phone, const std::function<void(Cut)>& cut) {
+    AfcServer(channel, phone, cut).run();
 }
 
 }  // namespace lumidrop::simulator

@@ -24,6 +24,8 @@ void serveLockdown(Channel& channel, Phone& phone) {
         const auto request = Plist::parse(frame);
         if (!request)
             return;
+        // A phone still starting takes the request and answers once it is ready.
+        phone.waitForLockdown();
         const QString kind = request->string("Request");
         trace(QStringLiteral("lockdown %1 %2").arg(kind, request->string("Key")));
         Plist reply;
@@ -84,6 +86,8 @@ void serveLockdown(Channel& channel, Phone& phone) {
                 reply.set("Error", "NoRunningSession");
             } else if (service != QLatin1String("com.apple.afc")) {
                 reply.set("Error", "InvalidService");
+            } else if (phone.mediaRefused()) {
+                reply.set("Error", "ServiceProhibited");
             } else {
                 reply.setUint("Port", phone.openService(service));
                 reply.setBool("EnableServiceSSL", false);

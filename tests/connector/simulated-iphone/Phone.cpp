@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace lumidrop::simulator {
 
@@ -18,8 +19,16 @@ void trace(const QString& line) {
         std::fprintf(stderr, "simulated-iphone: %s\n", line.toUtf8().constData());
 }
 
-Phone::Phone(QString mediaFolder, QString udid, bool locked)
-    : mediaFolder_(std::move(mediaFolder)), udid_(std::move(udid)), locked_(locked) {}
+Phone::Phone(QString mediaFolder, QString udid, QString name, bool locked)
+    : mediaFolder_(std::move(mediaFolder)),
+      udid_(std::move(udid)),
+      name_(std::move(name)),
+      locked_(locked) {}
+
+QString Phone::name() const {
+    std::lock_guard lock(mutex_);
+    return name_;
+}
 
 std::optional<Plist> Phone::value(const QString& domain, const QString& key) const {
     if (!domain.isEmpty())
@@ -28,7 +37,7 @@ std::optional<Plist> Phone::value(const QString& domain, const QString& key) con
     all.set("ActivationState", "Activated");
     all.set("BuildVersion", "20H115");
     all.set("DeviceClass", "iPhone");
-    all.set("DeviceName", "Simulated iPhone");
+    all.set("DeviceName", name());
     all.setData("DevicePublicKey", authority_.devicePublicKeyPem());
     all.set("HardwareModel", "D79AP");
     all.set("ProductName", "iPhone OS");
@@ -123,24 +132,64 @@ std::optional<QString> Phone::takeService(std::uint16_t port) {
     return name;
 }
 
-void Phone::vanishAfter(std::int64_t bytes) {
+void Phone::cutAfter(std::int64_t bytes, Cut cut) {
     std::lock_guard lock(mutex_);
-    vanishBudget_ = bytes;
+    cutBudget_ = bytes;
+    cut_ = cut;
 }
 
-std::int64_t Phone::allowFileBytes(std::int64_t count, bool* vanish) {
+std::int64_t Phone::allowFileBytes(std::int64_t count, Cut* cut) {
     std::lock_guard lock(mutex_);
-    *vanish = false;
-    if (vanishBudget_ < 0)
+    *cut = Cut::None;
+    if (cutBudget_ < 0)
         return count;
-    if (count < vanishBudget_) {
-        vanishBudget_ -= count;
+    if (count < cutBudget_) {
+        cutBudget_ -= count;
         return count;
     }
-    const std::int64_t allowed = vanishBudget_;
-    vanishBudget_ = -1;
-    *vanish = true;
+    const std::int64_t allowed = cutBudget_;
+    cutBudget_ = -1;
+    *cut = cut_;
     return allowed;
+}
+
+void Phone::setLockdownDelay(std::chrono::milliseconds delay, bool silent, bool pluggedNow) {
+    std::lock_guard lock(mutex_);
+    lockdownDelay_ = delay;
+    silentLockdown_ = silent;
+    if (pluggedNow)
+        lockdownReadyAt_ = std::chrono::steady_clock::now() + delay;
+}
+
+void Phone::pluggedIn() {
+    std::lock_guard lock(mutex_);
+    lockdownReadyAt_ = std::chrono::steady_clock::now() + lockdownDelay_;
+}
+
+bool Phone::lockdownRefuses() const {
+    std::lock_guard lock(mutex_);
+    return !silentLockdown_ && std::chrono::steady_clock::now() < lockdownReadyAt_;
+}
+
+void Phone::waitForLockdown() const {
+    std::chrono::steady_clock::time_point readyAt;
+    {
+        std::lock_guard lock(mutex_);
+        if (!silentLockdown_)
+            return;
+        readyAt = lockdownReadyAt_;
+    }
+    std::this_thread::sleep_until(readyAt);
+}
+
+void Phone::setMediaRefused(bool refused) {
+    std::lock_guard lock(mutex_);
+    mediaRefused_ = refused;
+}
+
+bool Phone::mediaRefused() const {
+    std::lock_guard lock(mutex_);
+    return mediaRefused_;
 }
 
 }  // namespace lumidrop::simulator

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,13 +18,17 @@ namespace lumidrop::simulator {
 void trace(const QString& line);
 void setTracing(bool on);
 
+// What happens to the cable or the media service once a byte budget of file data is spent.
+enum class Cut { None, Unplug, BreakMedia };
+
 // The phone behind the cable: its identity, what it trusts, its passcode lock, its media folder
 // and the services lockdown has started. Shared by every connection; all members lock.
 class Phone {
 public:
-    Phone(QString mediaFolder, QString udid, bool locked);
+    Phone(QString mediaFolder, QString udid, QString name, bool locked);
 
     const QString& udid() const { return udid_; }
+    QString name() const;
     const QString& mediaFolder() const { return mediaFolder_; }
     const PairingAuthority& authority() const { return authority_; }
 
@@ -50,23 +55,43 @@ public:
     void setLinkRate(double bytesPerSecond) { linkRate_ = bytesPerSecond; }
     double linkRate() const { return linkRate_; }
 
-    // The phone disappears after this many more bytes of file data have been sent.
-    void vanishAfter(std::int64_t bytes);
-    // How many of count file bytes may go out; vanish set when the phone goes after them.
-    std::int64_t allowFileBytes(std::int64_t count, bool* vanish);
+    // The cable is pulled (or the media service's connection cut) after this many more bytes of
+    // file data have been sent.
+    void cutAfter(std::int64_t bytes, Cut cut);
+    // How many of count file bytes may go out; cut tells what happens after them.
+    std::int64_t allowFileBytes(std::int64_t count, Cut* cut);
+
+    // A phone slow to start: its lockdown is not there until `delay` after the phone is plugged
+    // in (or after now, when it is plugged in already). Refused: usbmuxd refuses connections to
+    // it; silent: it takes requests and answers none until then.
+    void setLockdownDelay(std::chrono::milliseconds delay, bool silent, bool pluggedNow);
+    void pluggedIn();
+    bool lockdownRefuses() const;
+    // Holds a silent lockdown's answer until it is ready.
+    void waitForLockdown() const;
+
+    // The media service (AFC) refused by lockdown's StartService.
+    void setMediaRefused(bool refused);
+    bool mediaRefused() const;
 
 private:
     const QString mediaFolder_;
     const QString udid_;
+    QString name_;
     PairingAuthority authority_;
     mutable std::mutex mutex_;
     bool locked_;
+    bool mediaRefused_ = false;
+    std::chrono::milliseconds lockdownDelay_{0};
+    bool silentLockdown_ = false;
+    std::chrono::steady_clock::time_point lockdownReadyAt_;
+    Cut cut_ = Cut::None;
     bool dialogAccepted_ = false;
     bool denyNext_ = false;
     std::map<QString, TrustedHost> trusted_;
     std::map<std::uint16_t, QString> services_;
     std::uint16_t nextPort_ = 49152;
-    std::int64_t vanishBudget_ = -1;
+    std::int64_t cutBudget_ = -1;
     std::atomic<double> linkRate_{0};
 };
 

@@ -67,19 +67,28 @@ bool writePacket(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-UsbmuxServer::UsbmuxServer(Phone& phone, QString socketPath)
-    : phone_(phone),
-      socketPath_(std::move(socketPath)),
-      buid_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {}
+UsbmuxServer::UsbmuxServer(std::vector<Phone*> phones, QString socketPath)
+    : socketPath_(std::move(socketPath)),
+      buid_(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
+    for (Phone* phone : phones) {
+        Cable cable;
+        cable.phone = phone;
+        cables_.push_back(std::move(cable));
+    }
+}
 
 UsbmuxServer::~UsbmuxServer() {
+    std::lock_guard lock(mutex_);
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         ::unlink(socketPath_.toLocal8Bit().constData());
     }
 }
 
-bool UsbmuxServer::listen() {
+bool UsbmuxServer::start() {
+    std::lock_guard lock(mutex_);
+    if (listenFd_ >= 0)
+        return true;
     const QByteArray path = socketPath_.toLocal8Bit();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -88,40 +97,76 @@ bool UsbmuxServer::listen() {
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::unlink(path.constData());
-    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
-        ::listen(listenFd_, 64)) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+        ::listen(fd, 64)) {
         std::fprintf(stderr, "simulated-iphone: cannot listen on %s: %s\n", path.constData(),
                      std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
+    listenFd_ = fd;
+    std::thread([this, fd] { acceptLoop(fd); }).detach();
     return true;
 }
 
-void UsbmuxServer::acceptForever() {
+void UsbmuxServer::stop() {
+    std::lock_guard lock(mutex_);
+    if (listenFd_ < 0)
+        return;
+    // The socket file goes first, as when the daemon ends; the accepting thread wakes and ends.
+    ::unlink(socketPath_.toLocal8Bit().constData());
+    ::shutdown(listenFd_, SHUT_RDWR);
+    ::close(listenFd_);
+    listenFd_ = -1;
+    for (const int fd : clients_) ::shutdown(fd, SHUT_RDWR);
+    listeners_.clear();
+    for (Cable& cable : cables_) {
+        for (const int fd : cable.links) ::shutdown(fd, SHUT_RDWR);
+        cable.links.clear();
+        cable.mediaLinks.clear();
+    }
+    trace(QStringLiteral("usbmuxd stopped"));
+}
+
+bool UsbmuxServer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return listenFd_ >= 0;
+}
+
+void UsbmuxServer::acceptLoop(int listenFd) {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE)
                 continue;
             return;
         }
+        {
+            std::lock_guard lock(mutex_);
+            if (listenFd_ != listenFd) {
+                ::close(fd);
+                return;
+            }
+            clients_.insert(fd);
+        }
         std::thread([this, fd] { serveClient(fd); }).detach();
     }
 }
 
-Plist UsbmuxServer::attachedMessage() const {
+Plist UsbmuxServer::attachedMessage(const Cable& cable) const {
     Plist properties;
     properties.setUint("ConnectionSpeed", 480000000);
     properties.set("ConnectionType", "USB");
-    properties.setUint("DeviceID", deviceId_);
-    properties.setUint("LocationID", 0x14200000);
+    properties.setUint("DeviceID", cable.deviceId);
+    properties.setUint("LocationID", 0x14200000 + cable.deviceId);
     properties.setUint("ProductID", 0x12a8);
-    properties.set("SerialNumber", phone_.udid());
-    properties.set("USBSerialNumber", phone_.udid());
+    properties.set("SerialNumber", cable.phone->udid());
+    properties.set("USBSerialNumber", cable.phone->udid());
     Plist message;
-    message.setUint("DeviceID", deviceId_);
+    message.setUint("DeviceID", cable.deviceId);
     message.set("MessageType", "Attached");
     message.set("Properties", properties.release());
     return message;
@@ -139,62 +184,109 @@ void UsbmuxServer::broadcast(const Plist& message) {
     }
 }
 
-void UsbmuxServer::plug() {
-    std::lock_guard lock(mutex_);
-    if (plugged_)
-        return;
-    plugged_ = true;
-    ++deviceId_;
-    trace(QStringLiteral("attached as device %1").arg(deviceId_));
-    broadcast(attachedMessage());
+UsbmuxServer::Cable* UsbmuxServer::cableOf(const Phone& phone) {
+    for (Cable& cable : cables_)
+        if (cable.phone == &phone)
+            return &cable;
+    return nullptr;
 }
 
-void UsbmuxServer::unplug() {
+UsbmuxServer::Cable* UsbmuxServer::cableWithId(std::uint64_t deviceId) {
+    for (Cable& cable : cables_)
+        if (cable.plugged && cable.deviceId == deviceId)
+            return &cable;
+    return nullptr;
+}
+
+void UsbmuxServer::plug(const Phone& phone) {
     std::lock_guard lock(mutex_);
-    if (!plugged_)
+    if (Cable* cable = cableOf(phone))
+        plugLocked(*cable);
+}
+
+void UsbmuxServer::plugLocked(Cable& cable) {
+    if (cable.plugged)
         return;
-    plugged_ = false;
-    for (const int fd : links_) ::shutdown(fd, SHUT_RDWR);
-    links_.clear();
-    trace(QStringLiteral("detached device %1").arg(deviceId_));
+    cable.plugged = true;
+    cable.deviceId = ++lastDeviceId_;
+    cable.phone->pluggedIn();
+    trace(QStringLiteral("%1 attached as device %2").arg(cable.phone->udid()).arg(cable.deviceId));
+    broadcast(attachedMessage(cable));
+}
+
+void UsbmuxServer::unplug(const Phone& phone) {
+    std::lock_guard lock(mutex_);
+    if (Cable* cable = cableOf(phone))
+        unplugLocked(*cable);
+}
+
+void UsbmuxServer::unplugLocked(Cable& cable) {
+    if (!cable.plugged)
+        return;
+    cable.plugged = false;
+    for (const int fd : cable.links) ::shutdown(fd, SHUT_RDWR);
+    cable.links.clear();
+    cable.mediaLinks.clear();
+    trace(QStringLiteral("detached device %1").arg(cable.deviceId));
     Plist message;
-    message.setUint("DeviceID", deviceId_);
+    message.setUint("DeviceID", cable.deviceId);
     message.set("MessageType", "Detached");
     broadcast(message);
 }
 
-bool UsbmuxServer::isPlugged() const {
+void UsbmuxServer::breakMedia(const Phone& phone) {
     std::lock_guard lock(mutex_);
-    return plugged_;
+    Cable* cable = cableOf(phone);
+    if (!cable)
+        return;
+    for (const int fd : cable->mediaLinks) {
+        ::shutdown(fd, SHUT_RDWR);
+        cable->links.erase(fd);
+    }
+    cable->mediaLinks.clear();
+    trace(QStringLiteral("media service of %1 cut").arg(phone.udid()));
 }
 
-void UsbmuxServer::completePairing(const QByteArray& recordXml) {
+void UsbmuxServer::completePairing(const Phone& phone, const QByteArray& recordXml) {
     std::lock_guard lock(mutex_);
-    pairRecords_[phone_.udid()] = recordXml;
-    if (!plugged_)
+    pairRecords_[phone.udid()] = recordXml;
+    Cable* cable = cableOf(phone);
+    if (!cable || !cable->plugged)
         return;
     Plist message;
-    message.setUint("DeviceID", deviceId_);
+    message.setUint("DeviceID", cable->deviceId);
     message.set("MessageType", "Paired");
     broadcast(message);
 }
 
-void UsbmuxServer::dropPairRecord() {
+void UsbmuxServer::dropPairRecord(const Phone& phone) {
     std::lock_guard lock(mutex_);
-    pairRecords_.erase(phone_.udid());
+    pairRecords_.erase(phone.udid());
 }
 
-std::optional<std::uint64_t> UsbmuxServer::registerLink(int fd, std::uint64_t deviceId) {
+QByteArray UsbmuxServer::pairRecord(const Phone& phone) const {
     std::lock_guard lock(mutex_);
-    if (!plugged_ || deviceId != deviceId_)
-        return std::nullopt;
-    links_.insert(fd);
-    return deviceId_;
+    const auto found = pairRecords_.find(phone.udid());
+    return found == pairRecords_.end() ? QByteArray() : found->second;
+}
+
+Phone* UsbmuxServer::registerLink(int fd, std::uint64_t deviceId, bool media) {
+    std::lock_guard lock(mutex_);
+    Cable* cable = cableWithId(deviceId);
+    if (!cable)
+        return nullptr;
+    cable->links.insert(fd);
+    if (media)
+        cable->mediaLinks.insert(fd);
+    return cable->phone;
 }
 
 void UsbmuxServer::unregisterLink(int fd) {
     std::lock_guard lock(mutex_);
-    links_.erase(fd);
+    for (Cable& cable : cables_) {
+        cable.links.erase(fd);
+        cable.mediaLinks.erase(fd);
+    }
 }
 
 bool UsbmuxServer::sendPlist(Channel& channel, std::uint32_t tag, const Plist& message) {
@@ -238,6 +330,7 @@ void UsbmuxServer::serveClient(int fd) {
     }
     std::lock_guard lock(mutex_);
     listeners_.erase(fd);
+    clients_.erase(fd);
 }
 
 bool UsbmuxServer::handle(Channel& channel, std::uint32_t tag, const Plist& request,
@@ -247,8 +340,9 @@ bool UsbmuxServer::handle(Channel& channel, std::uint32_t tag, const Plist& requ
     if (type == QLatin1String("ListDevices")) {
         plist_t list = plist_new_array();
         std::lock_guard lock(mutex_);
-        if (plugged_)
-            plist_array_append_item(list, attachedMessage().release());
+        for (const Cable& cable : cables_)
+            if (cable.plugged)
+                plist_array_append_item(list, attachedMessage(cable).release());
         Plist reply;
         reply.set("DeviceList", list);
         return sendPlist(channel, tag, reply);
@@ -258,8 +352,9 @@ bool UsbmuxServer::handle(Channel& channel, std::uint32_t tag, const Plist& requ
         std::lock_guard lock(mutex_);
         if (!sendResult(channel, tag, kResultOk))
             return false;
-        if (plugged_ && !sendPlist(channel, 0, attachedMessage()))
-            return false;
+        for (const Cable& cable : cables_)
+            if (cable.plugged && !sendPlist(channel, 0, attachedMessage(cable)))
+                return false;
         listeners_.insert(channel.fd());
         return true;
     }
@@ -304,24 +399,42 @@ void UsbmuxServer::connectToPhone(Channel& channel, std::uint32_t tag, const Pli
     const auto portField = request.uint("PortNumber");
     // The port travels in network byte order inside the number.
     const std::uint16_t port = portField ? ntohs(std::uint16_t(*portField)) : 0;
+    Phone* phone = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Cable* cable = deviceId ? cableWithId(*deviceId) : nullptr)
+            phone = cable->phone;
+    }
+    if (!phone) {
+        sendResult(channel, tag, kResultBadDevice);
+        return;
+    }
     std::optional<QString> service;
     if (port != kLockdownPort)
-        service = phone_.takeService(port);
-    if (port != kLockdownPort && !service) {
+        service = phone->takeService(port);
+    // A phone still starting has no lockdown to connect to yet.
+    if ((port != kLockdownPort && !service) ||
+        (port == kLockdownPort && phone->lockdownRefuses())) {
         sendResult(channel, tag, kResultRefused);
         return;
     }
-    if (!deviceId || !registerLink(channel.fd(), *deviceId)) {
+    if (!registerLink(channel.fd(), *deviceId, port != kLockdownPort)) {
         sendResult(channel, tag, kResultBadDevice);
         return;
     }
     *handedOver = true;
-    trace(QStringLiteral("connected to port %1").arg(port));
+    trace(QStringLiteral("connected to port %1 of %2").arg(port).arg(phone->udid()));
     if (sendResult(channel, tag, kResultOk)) {
-        if (port == kLockdownPort)
-            serveLockdown(channel, phone_);
-        else
-            serveAfc(channel, phone_, [this] { unplug(); });
+        if (port == kLockdownPort) {
+            serveLockdown(channel, *phone);
+        } else {
+            serveAfc(channel, *phone, [this, phone](Cut cut) {
+                if (cut == Cut::Unplug)
+                    unplug(*phone);
+                else
+                    breakMedia(*phone);
+            });
+        }
     }
     unregisterLink(channel.fd());
 }
