@@ -1,6 +1,6 @@
 // The connector's request parser on arbitrary bytes: one byte chooses the command (dwData), the
 // rest is the COPYDATA text, UTF-16 "InputPath|OutputPath" with "path<offset>count" for
-// command 5.
+// command 5. Commands 5, 6 and 7 are copy requests; every other command parses to nothing here.
 
 #include "FuzzSeeds.h"
 #include "connector/ConnectorRequest.h"
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t command = data[0];
     const QByteArray text(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const auto request = ConnectorRequest::fromCopyData(command, text);
-    if (command != 5 && command != 6) {
+    if (command != 5 && command != 6 && command != 7) {
         if (request)
             std::abort();
         return 0;
