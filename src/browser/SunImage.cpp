@@ -33,10 +33,12 @@ void TSunImage::setBitmapStretch(const QImage& source) {
 
 void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const {
     const int w = Width(), h = Height();
+    const QRect area(at, FGeometry.size());
     if (FPicture.isNull())
-        painter.fillRect(QRect(at, FGeometry.size()), Qt::white);
+        painter.fillRect(area, QColor::fromRgb(kPlaceholder));
     else
         painter.drawImage(at, FPicture);
+    TileOverlays::paintMarks(painter, area, Marks);
     if (!FSelected)
         return;
     if (!overlays.veil.isNull())
@@ -47,8 +49,9 @@ void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays
     }
 }
 
-QImage TSunImage::composed(const TileOverlays& overlays) const {
-    QImage out(FGeometry.size(), QImage::Format_RGB32);
+QImage TSunImage::composed(const TileOverlays& overlays, qreal scale) const {
+    QImage out(FGeometry.size() * scale, QImage::Format_RGB32);
+    out.setDevicePixelRatio(scale);
     QPainter p(&out);
     paint(p, QPoint(0, 0), overlays);
     return out;
