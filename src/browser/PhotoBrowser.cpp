@@ -174,8 +174,8 @@ void PhotoBrowser::placePictures(const QList<TilePicture>& pictures) {
         // The grid still shows this item.
         if (!tile || tile->PathIniPhone != cameraRoll_->assets.value(p.index).devicePath)
             continue;
-        tile->setBitmapStretch(
-            p.picture.isNull() ? TilePictures::placeholder(tile->geometry().size()) : p.picture);
+        tile->setPicture(p.picture.isNull() ? TilePictures::placeholder(tile->geometry().size())
+                                            : p.picture);
         box_.updateTile(tile);
     }
 }

@@ -31,13 +31,24 @@ void TSunImage::setBitmapStretch(const QImage& source) {
     FPicture = TilePictures::stretched(source, FGeometry.size());
 }
 
+void TSunImage::setPicture(const QImage& picture) {
+    if (picture.width() > Width() || picture.height() > Height())
+        return setBitmapStretch(picture);
+    FPicture = picture;
+}
+
 void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const {
     const int w = Width(), h = Height();
     const QRect area(at, FGeometry.size());
-    if (FPicture.isNull())
+    if (FPicture.isNull()) {
         painter.fillRect(area, QColor::fromRgb(kPlaceholder));
-    else
+    } else if (FPicture.size() == area.size()) {
         painter.drawImage(at, FPicture);
+    } else {
+        painter.fillRect(area, Qt::black);
+        painter.drawImage(at + QPoint((w - FPicture.width()) / 2, (h - FPicture.height()) / 2),
+                          FPicture);
+    }
     TileOverlays::paintMarks(painter, area, Marks);
     if (!FSelected)
         return;

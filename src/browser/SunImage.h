@@ -53,7 +53,11 @@ public:
     // Scales the picture once to the tile's size (aspect ratio not kept) and keeps only that; a
     // picture already at tile size is kept as it is. A null picture gives a blank tile.
     void setBitmapStretch(const QImage& source);
-    // The plain tile-sized picture; null while the tile waits for it (it shows a placeholder).
+    // A picture already fitted inside the tile, kept as it is: a smaller one shows centred on
+    // black bars.
+    void setPicture(const QImage& picture);
+    // The plain picture, tile-sized unless setPicture gave a smaller one; null while the tile
+    // waits for it (it shows a placeholder).
     const QImage& picture() const { return FPicture; }
     bool hasPicture() const { return !FPicture.isNull(); }
 

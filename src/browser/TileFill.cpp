@@ -1,6 +1,7 @@
 #include "browser/TileFill.h"
 
 #include "browser/TilePictures.h"
+#include "platform/BackgroundThread.h"
 
 #include <QMetaObject>
 
@@ -55,12 +56,13 @@ void TileFill::dispatch() {
             jobs.append({i, CameraRollTiles::tilePath(*list_, i)});
         ++inFlight_;
         pool_.start([this, jobs = std::move(jobs), size = tileSize_, generation = generation_] {
+            makeThreadBackground();  // the pool's own threads: the window goes first
             QList<TilePicture> pictures;
             pictures.reserve(jobs.size());
             for (const Job& job : jobs) {
                 std::optional<QImage> picture;
                 if (!job.path.isEmpty())
-                    picture = TilePictures::fromFile(job.path, size, nullptr);
+                    picture = TilePictures::compactFromFile(job.path, size, nullptr);
                 pictures.append({job.index, picture.value_or(QImage())});
             }
             // Runs on the owner's thread; dropped if the owner has gone meanwhile (it waits for

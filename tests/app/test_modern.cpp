@@ -6,7 +6,6 @@
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
-#include "browser/TilePictures.h"
 #include "common/SharedModernDevice.h"
 #include "common/TestImages.h"
 #include "connector/ConnectorProcess.h"
@@ -57,6 +56,12 @@ bool allPicturesShown(const TSunScrollBox& box) {
         if (t->PathIniPhone != kICloud && !t->hasPicture())
             return false;
     return true;
+}
+
+// Mean difference of a tile's picture to a picture scaled to its size.
+double differenceTo(const QImage& picture, const QImage& source) {
+    return meanDifference(
+        picture, source.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 enum class Source { Folder, Usb };
@@ -139,12 +144,13 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
             EXPECT_FALSE(tile.hasPicture());  // nothing to make it from: a placeholder
             continue;
         }
-        // The window shows the connector's tile, fitted to the grid's square.
-        const QSize size = tile.geometry().size();
+        // The window shows the connector's tile, fitted into the grid's square.
         const QImage made =
             QImage::fromData(readFile(list->thumbnailFolder + list->thumbnailNames[i]));
         ASSERT_FALSE(made.isNull());
-        EXPECT_LT(meanDifference(tile.picture(), TilePictures::fitted(made, size)), 6.0);
+        const QImage& shown = tile.picture();
+        EXPECT_EQ(shown.size(), made.size().scaled(tile.geometry().size(), Qt::KeepAspectRatio));
+        EXPECT_LT(differenceTo(shown, made), 6.0);
         if (demo.upright.isNull())
             continue;  // the video: a film frame
         // Which is the phone's own thumbnail when it made one, else the file's, upright.
@@ -152,18 +158,14 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
             demo.phoneThumbnail
                 ? QImage::fromData(readFile(world.device + "/" + demo.phoneThumbnailPath()))
                 : demo.upright;
-        EXPECT_LT(meanDifference(tile.picture(), TilePictures::fitted(source, size)), 12.0);
+        EXPECT_LT(differenceTo(shown, source), 12.0);
     }
     // The sideways photo is shown upright: turned once, not twice, not left as stored.
-    const TSunImage& sideways = *box.tile(kVisible.indexOf(kSideways));
+    const QImage& sideways = box.tile(kVisible.indexOf(kSideways))->picture();
     const QImage upright = demoAsset(kSideways).upright;
-    const QSize size = sideways.geometry().size();
-    EXPECT_LT(meanDifference(sideways.picture(), TilePictures::fitted(upright, size)), 12.0);
+    EXPECT_LT(differenceTo(sideways, upright), 12.0);
     for (int angle : {90, 180, 270})
-        EXPECT_GT(meanDifference(
-                      sideways.picture(),
-                      TilePictures::fitted(upright.transformed(QTransform().rotate(angle)), size)),
-                  20.0)
+        EXPECT_GT(differenceTo(sideways, upright.transformed(QTransform().rotate(angle))), 20.0)
             << angle;
 
     EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kLive))), "IMG_0004.HEIC (Live Photo)");

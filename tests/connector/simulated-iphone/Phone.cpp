@@ -1,7 +1,9 @@
 #include "Phone.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace lumidrop::simulator {
 
@@ -141,6 +143,21 @@ std::int64_t Phone::allowFileBytes(std::int64_t count, bool* vanish) {
     vanishBudget_ = -1;
     *vanish = true;
     return allowed;
+}
+
+void Phone::paceLink(std::int64_t bytes) {
+    const double rate = linkRate_;
+    if (rate <= 0)
+        return;
+    std::chrono::steady_clock::time_point done;
+    {
+        std::lock_guard lock(linkMutex_);
+        linkFreeAt_ = std::max(linkFreeAt_, std::chrono::steady_clock::now()) +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(double(bytes) / rate));
+        done = linkFreeAt_;
+    }
+    std::this_thread::sleep_until(done);
 }
 
 }  // namespace lumidrop::simulator

@@ -17,6 +17,7 @@
 //   deny                  the user taps Don't Trust at the next pairing request
 //   vanish-after BYTES    the cable is pulled after that many more bytes of file data
 //   rate MIBPS            the cable carries file data at most that fast (0: no limit)
+//   latency MS            each media (AFC) request is answered that much later (0: at once)
 //   quit
 #include "Phone.h"
 #include "Usbmux.h"
@@ -147,6 +148,11 @@ int main(int argc, char** argv) {
         } else if (command == QLatin1String("rate") &&
                    (words.value(1).toDouble(&numberOk), numberOk)) {
             phone.setLinkRate(words.value(1).toDouble() * (1 << 20));
+        } else if (command == QLatin1String("latency") &&
+                   (words.value(1).toDouble(&numberOk), numberOk) &&
+                   words.value(1).toDouble() >= 0) {
+            phone.setRequestLatency(
+                std::chrono::microseconds(qint64(words.value(1).toDouble() * 1000)));
         } else if (command == QLatin1String("quit")) {
             answer("ok");
             break;
