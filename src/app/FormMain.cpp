@@ -327,6 +327,9 @@ void TFormMain::connectSession() {
     connect(s, &ConnectorSession::connectorEnded, this, &TFormMain::connectorEnded);
     connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
     connect(s, &ConnectorSession::fileListRead, this, &TFormMain::applyCopyControls);
+    // The Camera Roll of a phone of today: its tiles' pictures as the connector makes them.
+    connect(s, &ConnectorSession::fileListRead, FBrowser, &PhotoBrowser::FileListRead);
+    connect(s, &ConnectorSession::thumbnailsReady, FBrowser, &PhotoBrowser::ThumbnailsReady);
     connect(s, &ConnectorSession::showRequested, this, &TFormMain::WMShowInstance);
     connectConnectionStatus();
 }

@@ -1,12 +1,14 @@
 #include "browser/GridLoad.h"
 
 #include "browser/CameraFolder.h"
+#include "browser/CameraRollTiles.h"
 #include "browser/GridPlacement.h"
 #include "browser/LoaderRules.h"
 #include "browser/PhotosDatabase.h"
 #include "browser/TilePictures.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <functional>
 
@@ -31,6 +33,9 @@ public:
 
     bool cancelled() const { return sink_.cancelled(); }
     void source(LoadSource source) { batch_.source = source; }
+    void cameraRoll(std::shared_ptr<const CameraRollList> list) {
+        batch_.cameraRoll = std::move(list);
+    }
     void add(LoadedPhoto photo) {
         batch_.photos.append(std::move(photo));
         if (batch_.photos.size() >= limit_ || clock_.elapsed() >= kMaxDelayMs)
@@ -191,6 +196,36 @@ void loadCameraDatabase(const CameraDatabaseInput& in, Batcher& out) {
         out);
 }
 
+// Larger is not a list the connector wrote (a phone's 100,000 items take about 40 MB).
+constexpr qint64 kMaxListBytes = qint64(256) << 20;
+
+void loadCameraRollList(const CameraRollListInput& in, Batcher& out) {
+    QFile file(in.listFile);
+    std::optional<CameraRollList> list;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxListBytes)
+        list = CameraRollList::fromJson(file.readAll());
+    if (!list) {
+        out.source(LoadSource::ListMissing);
+        return out.fail(QStringLiteral("cannot read the Camera Roll list %1").arg(in.listFile));
+    }
+    auto shared = std::make_shared<const CameraRollList>(std::move(*list));
+    out.source(LoadSource::CameraRollList);
+    out.cameraRoll(shared);
+    // Placeholders only: nothing is decoded here, the pictures follow as the connector makes them.
+    for (const CameraAsset& asset : shared->assets) {
+        if (out.cancelled())
+            return;
+        LoadedPhoto photo;
+        photo.placeholder = true;
+        photo.marks = CameraRollTiles::marksOf(asset);
+        QString name = asset.devicePath;
+        name.replace(QLatin1Char('/'), QLatin1String("SLASH"));
+        photo.fields = {QStringLiteral("Image") + name, asset.devicePath, 0,
+                        TSunImage::Menu::PopupMenu, PhotoItem::Kind::CameraFile};
+        out.add(std::move(photo));
+    }
+}
+
 }  // namespace
 
 QStringList LoadOutcome::logLines() const {
@@ -211,6 +246,8 @@ int thumbnailSide(LoadSource source) {
         case LoadSource::Album:
         case LoadSource::AssetTable:
         case LoadSource::NoTable:
+        case LoadSource::CameraRollList:
+        case LoadSource::ListMissing:
             return kAlbumThumbnailSide;
     }
     return kAlbumThumbnailSide;
@@ -225,6 +262,8 @@ void runGridLoad(const LoadInput& input, LoadSink& sink) {
                 loadAlbum(in, out);
             else if constexpr (std::is_same_v<T, CameraFolderInput>)
                 loadCameraFolder(in, out);
+            else if constexpr (std::is_same_v<T, CameraRollListInput>)
+                loadCameraRollList(in, out);
             else
                 loadCameraDatabase(in, out);
         },

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "browser/SunImage.h"
+#include "browser/TileMarks.h"
+#include "devicelink/CameraRollList.h"
 #include "devicelink/PhotoItem.h"
 #include "iPhonecomponent/ThumbnailDecoder.h"
 
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -42,12 +45,14 @@ struct LoadOutcome {
 
 // Where a load's photos come from, as its worker found it.
 enum class LoadSource {
-    Album,          // an album of the Photo Database
-    CameraFolder,   // the camera folder's ".JPG" and ".THM" files
-    FolderMissing,  // the camera folder cannot be listed
-    PhotoTable,     // table "Photo" of the camera database
-    AssetTable,     // table "ZGENERICASSET" of the camera database
-    NoTable,        // the camera database holds neither table
+    Album,           // an album of the Photo Database
+    CameraFolder,    // the camera folder's ".JPG" and ".THM" files
+    FolderMissing,   // the camera folder cannot be listed
+    PhotoTable,      // table "Photo" of the camera database
+    AssetTable,      // table "ZGENERICASSET" of the camera database
+    NoTable,         // the camera database holds neither table
+    CameraRollList,  // the connector's Camera Roll list of a phone of today ("Pdas.ant")
+    ListMissing,     // that list cannot be read
 };
 
 // The thumbnail side of the tiles of a source.
@@ -59,6 +64,9 @@ struct LoadedPhoto {
     bool hasTile = true;
     TileFields fields;
     QImage picture;
+    // The tile waits for its picture (a Camera Roll list's item: it comes later, decoded apart).
+    bool placeholder = false;
+    TileMarks marks;
     bool unreadable = false;  // its picture could not be read: no tile, or a placeholder
     QString problem;          // for the log; empty when all went well
 };
@@ -66,6 +74,8 @@ struct LoadedPhoto {
 // What the worker hands over at a time, in order.
 struct LoadBatch {
     std::optional<LoadSource> source;  // in the first batch
+    // With the first batch of a Camera Roll list: the list, item i being tile i.
+    std::shared_ptr<const CameraRollList> cameraRoll;
     QList<LoadedPhoto> photos;
     QString error;  // the load ends here (a damaged database)
 };
@@ -91,7 +101,11 @@ struct CameraDatabaseInput {
     // The Camera Roll from table "Photo" when the database has it (the older layout).
     bool photoTableFirst = false;
 };
-using LoadInput = std::variant<AlbumInput, CameraFolderInput, CameraDatabaseInput>;
+struct CameraRollListInput {
+    QString listFile;  // "Pdas.ant"
+};
+using LoadInput =
+    std::variant<AlbumInput, CameraFolderInput, CameraDatabaseInput, CameraRollListInput>;
 
 // Where the worker sends its batches, and whether it should give up.
 class LoadSink {

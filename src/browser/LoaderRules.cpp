@@ -86,11 +86,11 @@ bool sendsPhotoLibrary(const QString& senderName) {
     return senderName == QLatin1String("Buttonlibrary");
 }
 
-ViewLook viewLook(bool libraryCurrent, bool libraryRendered) {
+ViewLook viewLook(bool libraryCurrent, bool libraryRendered, bool cameraRendered) {
     const ViewButtonLook current{19, 20, true, false};
     const ViewButtonLook other{20, 19, false, true};
     return libraryCurrent ? ViewLook{true, current, other, libraryRendered}
-                          : ViewLook{false, other, current, false};
+                          : ViewLook{false, other, current, cameraRendered};
 }
 
 }  // namespace lumidrop

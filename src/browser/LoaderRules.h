@@ -64,8 +64,9 @@ inline constexpr char kAssetTableQuery[] =
 bool sendsPhotoLibrary(const QString& senderName);
 
 // The looks of the two view buttons and whether the output-format and resolution radio boxes are
-// enabled: only where the photos shown are rendered at the chosen resolution and format (Camera
-// Roll photos, and library photos from the asset table, are copied as the device's own files).
+// enabled: only where the photos shown are rendered at the chosen resolution and format. Camera
+// Roll photos, and library photos from the asset table, are copied as the device's own files; the
+// Camera Roll of a phone of today (cameraRendered) is rendered by the connector from its originals.
 struct ViewButtonLook {
     int top;
     int height;
@@ -80,6 +81,6 @@ struct ViewLook {
     bool radiosEnabled;  // RadioBMP, RadioJpeg, RadioHigh, RadioMid, RadioLow, RadioLowest
     friend bool operator==(const ViewLook&, const ViewLook&) = default;
 };
-ViewLook viewLook(bool libraryCurrent, bool libraryRendered = true);
+ViewLook viewLook(bool libraryCurrent, bool libraryRendered = true, bool cameraRendered = false);
 
 }  // namespace lumidrop

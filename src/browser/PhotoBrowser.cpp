@@ -1,6 +1,7 @@
 #include "browser/PhotoBrowser.h"
 
 #include "browser/SunScrollBox.h"
+#include "browser/TilePictures.h"
 #include "devicelink/LocalNames.h"
 #include "iPhonecomponent/ImageRecord.h"
 #include "shell/TextIds.h"
@@ -60,9 +61,11 @@ PhotoBrowser::PhotoBrowser(TSunScrollBox& box, BrowserHost host, QObject* parent
             ImagesBoxMouseMove();
     });
     box_.setToolTipProvider([this](const TSunImage& tile) {
-        return tile.ImageID != 0 ? albumTileToolTip(tile)
-                                 : tile.PathIniPhone.section(QLatin1Char('/'), -1);
+        return tile.ImageID != 0 ? albumTileToolTip(tile) : cameraTileToolTip(tile);
     });
+    // The Camera Roll list's pictures: those in view first, wherever the user scrolls.
+    connect(&fill_, &TileFill::picturesDecoded, this, &PhotoBrowser::placePictures);
+    connect(box_.verticalScrollBar(), &QScrollBar::valueChanged, this, &PhotoBrowser::followView);
 }
 
 PhotoBrowser::~PhotoBrowser() {
@@ -120,6 +123,7 @@ void PhotoBrowser::AlbumsListBoxClick(int row) {
 
 void PhotoBrowser::ConnectionLost() {
     cancelLoad();
+    readiness_.clear();
     FisLibraryThumbWithCamera_ = false;
     // Back to the views' start-up state: the next device's first tick then opens its Camera Roll,
     // which a Camera Roll view left current would never reload. The looks are the designed ones
@@ -130,11 +134,67 @@ void PhotoBrowser::ConnectionLost() {
     LoadAlbumPhotos();
 }
 
+void PhotoBrowser::FileListRead(const QStringList& codes) {
+    if (!codes.contains(QLatin1String(localnames::kCodeCameraRollList)))
+        return;
+    // A new list: the replies that follow name its items, not those of a list shown before.
+    readiness_.clear();
+    if (!cameraRoll_)
+        return;
+    if (!host_.Copying)
+        return LoadCameraRoll();
+    fill_.end();  // the copy keeps the grid as it stands
+}
+
+void PhotoBrowser::ThumbnailsReady(const QList<IndexRange>& ranges) {
+    const QList<int> fresh = readiness_.mark(ranges);
+    if (!cameraRoll_)
+        return;
+    const int placed = box_.tileCount();
+    QList<int> due;
+    for (const int i : fresh)
+        if (i < placed)
+            due.append(i);
+    fill_.add(due);
+}
+
+void PhotoBrowser::queueReadyPictures(int firstPlaced, int placed) {
+    QList<int> due;
+    for (int i = firstPlaced; i < placed; ++i)
+        if (readiness_.isReady(i))
+            due.append(i);
+    fill_.add(due);
+}
+
+void PhotoBrowser::placePictures(const QList<TilePicture>& pictures) {
+    if (!cameraRoll_)
+        return;
+    for (const TilePicture& p : pictures) {
+        TSunImage* tile = box_.tile(p.index);
+        // The grid still shows this item.
+        if (!tile || tile->PathIniPhone != cameraRoll_->assets.value(p.index).devicePath)
+            continue;
+        tile->setPicture(p.picture.isNull() ? TilePictures::placeholder(tile->geometry().size())
+                                            : p.picture);
+        box_.updateTile(tile);
+    }
+}
+
+void PhotoBrowser::followView() {
+    if (!cameraRoll_)
+        return;
+    const auto [first, last] = box_.tilesInView();
+    fill_.setView(first, last);
+}
+
 // ---- grid steps
 
 void PhotoBrowser::ClearGrid() {
     // The tiles of a load still running would land in the next grid.
     cancelLoad();
+    // Nor do the pictures of the Camera Roll list shown so far.
+    cameraRoll_.reset();
+    fill_.end();
     if (!PhotoImagesSelectList_.isEmpty()) {
         PhotoImagesSelectList_.clear();
         Q_EMIT selectionChanged();
@@ -151,9 +211,14 @@ void PhotoBrowser::ClearGrid() {
 
 TSunImage* PhotoBrowser::AddTileFromBitmap(GridPlacement& cursor, const QImage& bitmap,
                                            const TileFields& fields) {
+    TSunImage* tile = AddPlaceholderTile(cursor, fields);
+    tile->setBitmapStretch(bitmap);
+    return tile;
+}
+
+TSunImage* PhotoBrowser::AddPlaceholderTile(GridPlacement& cursor, const TileFields& fields) {
     const int number = cursor.nextNumber();
     TSunImage* tile = box_.addTile(fields.name, cursor.place());
-    tile->setBitmapStretch(bitmap);
     tile->PopupMenu = fields.menu;
     tile->Tag = number;
     tile->PathIniPhone = fields.path;
@@ -241,6 +306,11 @@ void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
     if (batch.source && !load.source) {
         load.source = batch.source;
         load.cursor.emplace(thumbnailSide(*batch.source), load.boxWidth);
+        if (batch.cameraRoll) {
+            cameraRoll_ = batch.cameraRoll;
+            const int side = load.cursor->tileSize();
+            fill_.begin(cameraRoll_, QSize(side, side));
+        }
         if (*batch.source == LoadSource::AssetTable) {
             FisLibraryThumbWithCamera_ = true;
             // The synced photos are copied as the device's files: no resolution or format to pick.
@@ -250,9 +320,13 @@ void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
     }
     const quint64 generation = generation_;
     const QString reading = host_.texts.GetLangText(kTextReadingPhotos) + QLatin1Char(' ');
+    const int placedBefore = box_.tileCount();
     for (const LoadedPhoto& photo : batch.photos) {
         if (photo.hasTile && load.cursor) {
-            AddTileFromBitmap(*load.cursor, photo.picture, photo.fields);
+            TSunImage* tile = photo.placeholder
+                                  ? AddPlaceholderTile(*load.cursor, photo.fields)
+                                  : AddTileFromBitmap(*load.cursor, photo.picture, photo.fields);
+            tile->Marks = photo.marks;
             ++load.outcome.tiles;
         }
         if (!photo.problem.isEmpty())
@@ -270,6 +344,13 @@ void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
     if (!batch.error.isEmpty()) {
         load.outcome.complete = false;
         load.outcome.error = batch.error;
+    }
+    if (cameraRoll_ && !batch.photos.isEmpty()) {
+        // What the connector has ready already shows at once, the screen in view first.
+        followView();
+        queueReadyPictures(placedBefore, box_.tileCount());
+        status(reading + QString::number(load.outcome.tiles) + QLatin1Char('/') +
+               QString::number(cameraRoll_->assets.size()));
     }
 }
 
@@ -306,7 +387,14 @@ void PhotoBrowser::finish() {
                    texts.GetLangText(kTextPhotosInAlbum) + QLatin1Char(' ') + load->albumName);
             break;
         case LoadView::CameraRoll:
-            if (load->source == LoadSource::FolderMissing) {
+            if (load->source == LoadSource::CameraRollList) {
+                status(QString::number(outcome.tiles) + QLatin1Char(' ') +
+                       texts.GetLangText(kTextPhotosInIPhone));
+                showAlbums({}, -1);
+                break;
+            }
+            if (load->source == LoadSource::FolderMissing ||
+                load->source == LoadSource::ListMissing) {
                 const QString none = texts.GetLangText(kTextNoImageInCamera);
                 status(none);
                 showAlbums({none}, -1);
@@ -367,6 +455,13 @@ void PhotoBrowser::LoadAlbumPhotos() {
 void PhotoBrowser::LoadCameraRoll() {
     if (!beginLoad(kLoadCameraRoll))
         return;
+    if (host_.flags.F_CameraRollListCopied) {
+        // The connector renders these photos from their originals: resolution and format apply.
+        showViewLook(viewLook(false, true, true));
+        start(LoadView::CameraRoll, kLoadCameraRoll,
+              CameraRollListInput{host_.dataFolder + localnames::kCameraRollList}, std::nullopt);
+        return;
+    }
     if (chooseCameraRollSource(host_.flags) == CameraRollSource::CameraFolder) {
         start(LoadView::CameraRoll, kLoadCameraRoll, CameraFolderInput{cameraFolder()},
               std::nullopt);
@@ -411,6 +506,11 @@ PhotoItems PhotoBrowser::selectedItems() const {
         const TSunImage* tile = box_.tile(index);
         if (!tile)
             continue;
+        if (cameraRoll_ && index < cameraRoll_->assets.size() &&
+            tile->PathIniPhone == cameraRoll_->assets[index].devicePath) {
+            items.append(CameraRollTiles::photoItemOf(cameraRoll_->assets[index], index));
+            continue;
+        }
         PhotoItem item;
         item.gridIndex = index;
         item.kind = tile->Kind;
@@ -469,6 +569,22 @@ void PhotoBrowser::ClearSelectClick() {
 
 void PhotoBrowser::FormMouseWheel(int deltaY) {
     box_.wheelScroll(deltaY);
+}
+
+QString PhotoBrowser::cameraTileToolTip(const TSunImage& tile) const {
+    const QString name = tile.PathIniPhone.section(QLatin1Char('/'), -1);
+    const TileMarks& marks = tile.Marks;
+    QStringList notes;
+    if (marks.livePhoto)
+        notes << host_.texts.GetLangText(kTextLivePhoto);
+    if (marks.video)
+        notes << host_.texts.GetLangText(kTextVideo) + QLatin1Char(' ') +
+                     durationText(marks.durationSeconds);
+    if (marks.iCloudOnly)
+        notes << host_.texts.GetLangText(kTextOnlyInICloud);
+    if (notes.isEmpty())
+        return name;
+    return name + QLatin1String(" (") + notes.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 QString PhotoBrowser::albumTileToolTip(const TSunImage& tile) const {

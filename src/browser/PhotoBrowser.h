@@ -1,12 +1,14 @@
 #pragma once
 
 #include "browser/BrowserHost.h"
+#include "browser/CameraRollTiles.h"
 #include "browser/GridLoad.h"
 #include "browser/GridPlacement.h"
 #include "browser/GridSelection.h"
 #include "browser/LoaderRules.h"
 #include "browser/PointerTracker.h"
 #include "browser/SunImage.h"
+#include "browser/TileFill.h"
 #include "devicelink/PhotoItem.h"
 
 #include <QList>
@@ -35,6 +37,11 @@ struct AlbumList {
 // browser's worker thread and handed to the grid in batches, in order. A new load, the device's
 // loss, a copy that starts and cancelLoad() stop it at once; no tile of a stopped load is placed
 // after that.
+//
+// The Camera Roll of a phone of today (the connector's list, file-list code "10") shows a
+// placeholder for every item at once; each tile's picture follows when a thumbnail reply names it
+// (ThumbnailsReady), decoded off the window's thread, those in view first. The pictures keep
+// coming after the load has ended, during a copy too, until the grid is emptied.
 class PhotoBrowser : public QObject {
     Q_OBJECT
 
@@ -57,6 +64,10 @@ public:
     // cleared, the grid and the selection emptied, and the views are back in their start-up state
     // (the Photo Library counts as current), so the next device's first tick opens its Camera Roll.
     void ConnectionLost();
+    // A file list: one with the Camera Roll list's code starts the readiness of its tiles anew.
+    void FileListRead(const QStringList& codes);
+    // The connector's thumbnail reply: these items of the Camera Roll list have their tiles ready.
+    void ThumbnailsReady(const QList<lumidrop::IndexRange>& ranges);
 
     // The loaders. Each stops the running load, empties the grid and the selection and starts the
     // new load; its tiles follow as the event loop runs and loadFinished tells its end (at once
@@ -75,6 +86,8 @@ public:
     void ClearGrid();
     TSunImage* AddTileFromBitmap(GridPlacement& cursor, const QImage& bitmap,
                                  const TileFields& fields);
+    // A tile without its picture yet (it shows a placeholder).
+    TSunImage* AddPlaceholderTile(GridPlacement& cursor, const TileFields& fields);
 
     // Mouse and menu selection.
     void ImagesBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -99,6 +112,8 @@ public:
     const PointerTracker& pointer() const { return pointer_; }
     TSunScrollBox& box() const { return box_; }
     QString cameraFolder() const;
+    // The tiles still waiting for a picture the connector has said is ready (tests, benchmarks).
+    bool picturesPending() const { return !fill_.idle(); }
 
 Q_SIGNALS:
     // The status line's new text.
@@ -133,6 +148,10 @@ private:
     void takeResults(int begin, int end);
     void take(RunningLoad& load, const LoadBatch& batch);
     void finish();
+    // The Camera Roll list's pictures.
+    void queueReadyPictures(int firstPlaced, int placed);
+    void placePictures(const QList<TilePicture>& pictures);
+    void followView();
     // The Photo Library without albums: the hint line and text 24.
     void showNoLibrary();
     QString withNote(const QString& text, const LoadOutcome& outcome) const;
@@ -142,6 +161,7 @@ private:
     void changeSelection(Change change);
     void applyGesture(const PointerGesture& gesture);
     QString albumTileToolTip(const TSunImage& tile) const;
+    QString cameraTileToolTip(const TSunImage& tile) const;
 
     TSunScrollBox& box_;
     BrowserHost host_;
@@ -150,6 +170,11 @@ private:
     AlbumList albums_;
     PointerTracker pointer_;
     QList<int> PhotoImagesSelectList_;
+    // The Camera Roll list the grid shows (tile i is item i); none for other grids.
+    std::shared_ptr<const CameraRollList> cameraRoll_;
+    // Which of the connector's Camera Roll items have their tiles ready, since its file list.
+    ThumbnailReadiness readiness_;
+    TileFill fill_;
     // Counts loads started and stopped, so that a batch being placed notices that a signal it sent
     // started another load or stopped this one.
     quint64 generation_ = 0;

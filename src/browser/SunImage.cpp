@@ -31,12 +31,25 @@ void TSunImage::setBitmapStretch(const QImage& source) {
     FPicture = TilePictures::stretched(source, FGeometry.size());
 }
 
+void TSunImage::setPicture(const QImage& picture) {
+    if (picture.width() > Width() || picture.height() > Height())
+        return setBitmapStretch(picture);
+    FPicture = picture;
+}
+
 void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const {
     const int w = Width(), h = Height();
-    if (FPicture.isNull())
-        painter.fillRect(QRect(at, FGeometry.size()), Qt::white);
-    else
+    const QRect area(at, FGeometry.size());
+    if (FPicture.isNull()) {
+        painter.fillRect(area, QColor::fromRgb(kPlaceholder));
+    } else if (FPicture.size() == area.size()) {
         painter.drawImage(at, FPicture);
+    } else {
+        painter.fillRect(area, Qt::black);
+        painter.drawImage(at + QPoint((w - FPicture.width()) / 2, (h - FPicture.height()) / 2),
+                          FPicture);
+    }
+    TileOverlays::paintMarks(painter, area, Marks);
     if (!FSelected)
         return;
     if (!overlays.veil.isNull())
@@ -47,8 +60,9 @@ void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays
     }
 }
 
-QImage TSunImage::composed(const TileOverlays& overlays) const {
-    QImage out(FGeometry.size(), QImage::Format_RGB32);
+QImage TSunImage::composed(const TileOverlays& overlays, qreal scale) const {
+    QImage out(FGeometry.size() * scale, QImage::Format_RGB32);
+    out.setDevicePixelRatio(scale);
     QPainter p(&out);
     paint(p, QPoint(0, 0), overlays);
     return out;

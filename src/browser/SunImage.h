@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/TileMarks.h"
 #include "browser/TileOverlays.h"
 #include "devicelink/PhotoItem.h"
 
@@ -42,6 +43,8 @@ public:
     // device's own file.
     PhotoItem::Kind Kind = PhotoItem::Kind::CameraFile;
     Menu PopupMenu = Menu::PopupMenu;
+    // Live Photo, video and iCloud marks (tiles of a phone of today's Camera Roll).
+    TileMarks Marks;
 
     bool Selected() const { return FSelected; }
     // Changes the look and asks the box to repaint the tile.
@@ -50,8 +53,13 @@ public:
     // Scales the picture once to the tile's size (aspect ratio not kept) and keeps only that; a
     // picture already at tile size is kept as it is. A null picture gives a blank tile.
     void setBitmapStretch(const QImage& source);
-    // The plain tile-sized picture.
+    // A picture already fitted inside the tile, kept as it is: a smaller one shows centred on
+    // black bars.
+    void setPicture(const QImage& picture);
+    // The plain picture, tile-sized unless setPicture gave a smaller one; null while the tile
+    // waits for it (it shows a placeholder).
     const QImage& picture() const { return FPicture; }
+    bool hasPicture() const { return !FPicture.isNull(); }
 
     // Position and size. Left and Top are in the box's visible coordinates (scrolling moves the
     // tiles); geometry() is the place in the grid's content.
@@ -61,11 +69,16 @@ public:
     int Width() const { return FGeometry.width(); }
     int Height() const { return FGeometry.height(); }
 
-    // Draws the tile with its top-left corner at `at`: the picture, and when selected the veil over
-    // (0, 0)-(W - 4, H - 4) and the badge with its bottom-right corner 5 pixels in.
+    // Draws the tile with its top-left corner at `at`: the picture (a plain grey square while it
+    // has none), its marks, and when selected the veil over (0, 0)-(W - 4, H - 4) and the badge
+    // with its bottom-right corner 5 pixels in.
     void paint(QPainter& painter, QPoint at, const TileOverlays& overlays) const;
-    // The tile as it shows, for tests and tools.
-    QImage composed(const TileOverlays& overlays) const;
+    // The tile as it shows on a screen of that scale (device pixels per pixel), for tests and
+    // tools.
+    QImage composed(const TileOverlays& overlays, qreal scale = 1.0) const;
+
+    // A placeholder's colour.
+    static constexpr QRgb kPlaceholder = 0xFFDCE1E6;
 
 private:
     QRect FGeometry;

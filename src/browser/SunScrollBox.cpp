@@ -124,6 +124,22 @@ QRect TSunScrollBox::visibleRect(const TSunImage* tile) const {
     return tile->geometry().translated(0, -scrollPosition());
 }
 
+std::pair<int, int> TSunScrollBox::tilesInView() const {
+    const int top = scrollPosition(), bottom = top + viewport()->height();
+    int first = -1, last = -2;
+    for (qsizetype i = firstTileEndingBelow(top); i < tiles_.size(); ++i) {
+        const QRect& r = tiles_[i]->geometry();
+        if (inRowOrder_ && r.y() >= bottom)
+            break;
+        if (r.y() >= bottom || r.bottom() < top)
+            continue;
+        if (first < 0)
+            first = int(i);
+        last = int(i);
+    }
+    return {std::max(first, 0), last};
+}
+
 QRect TSunScrollBox::tileRect(int index) const {
     return visibleRect(tiles_[index]);
 }

@@ -56,6 +56,8 @@ public:
     int tileAt(QPoint visible) const;
     // The part of the content the tile occupies in visible coordinates.
     QRect visibleRect(const TSunImage* tile) const;
+    // The first and last index of the tiles in view (last < first when none is).
+    std::pair<int, int> tilesInView() const;
 
     // TileSet, in visible coordinates.
     int tileCount() const override { return int(tiles_.size()); }

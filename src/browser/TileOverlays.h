@@ -1,6 +1,11 @@
 #pragma once
 
+#include "browser/TileMarks.h"
+
 #include <QImage>
+#include <QRect>
+
+class QPainter;
 
 namespace lumidrop {
 
@@ -13,6 +18,15 @@ struct TileOverlays {
 
     // The same two images drawn by code (tests, benchmarks, and artwork that fails to load).
     static TileOverlays drawn();
+
+    // The marks of a tile of a phone of today over its picture in `tile`: the Live Photo rings at
+    // the top left, the cloud of an original kept in iCloud at the top right, and along the
+    // bottom of a video a shaded strip with a film mark and its length (m:ss). Drawn as shapes and
+    // text at paint time, so they are as sharp as the screen whatever its scale.
+    static void paintMarks(QPainter& painter, const QRect& tile, const TileMarks& marks);
 };
+
+// A video's length as the tile shows it: "m:ss", or "h:mm:ss" from an hour on.
+QString durationText(int seconds);
 
 }  // namespace lumidrop

@@ -44,19 +44,41 @@ QImage fitted(const QImage& source, QSize tile) {
     return out;
 }
 
-std::optional<QImage> fromFile(const QString& path, QSize tile, QString* error) {
+namespace {
+
+// The picture scaled to fit inside the tile, no bars.
+std::optional<QImage> scaledFromFile(const QString& path, QSize tile, QString* error) {
     QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (size.isValid() && !size.isEmpty())
         reader.setScaledSize(size.scaled(tile, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage picture = reader.read();
+    QImage picture = reader.read();
     if (picture.isNull()) {
         if (error)
             *error = QStringLiteral("cannot decode %1: %2").arg(path, reader.errorString());
         return std::nullopt;
     }
-    return fitted(picture, tile);
+    const QSize inside = picture.size().scaled(tile, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (picture.size() != inside)
+        picture = picture.scaled(inside, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+}  // namespace
+
+std::optional<QImage> fromFile(const QString& path, QSize tile, QString* error) {
+    const auto picture = scaledFromFile(path, tile, error);
+    if (!picture)
+        return std::nullopt;
+    return fitted(*picture, tile);
+}
+
+std::optional<QImage> compactFromFile(const QString& path, QSize tile, QString* error) {
+    const auto picture = scaledFromFile(path, tile, error);
+    if (!picture)
+        return std::nullopt;
+    return picture->convertToFormat(QImage::Format_RGB888);
 }
 
 QImage placeholder(QSize tile) {

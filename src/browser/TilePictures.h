@@ -25,6 +25,10 @@ QImage fitted(const QImage& source, QSize tile);
 // when the file cannot be decoded.
 std::optional<QImage> fromFile(const QString& path, QSize tile, QString* error);
 
+// The same picture without the bars, at three bytes a pixel: what a grid of thousands keeps (the
+// tile draws the bars). About half the memory of a tile-sized picture.
+std::optional<QImage> compactFromFile(const QString& path, QSize tile, QString* error);
+
 // What a tile shows when its photo's picture cannot be read: a grey frame crossed out.
 QImage placeholder(QSize tile);
 

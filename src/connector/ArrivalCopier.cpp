@@ -124,7 +124,9 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
     if (modern) {
         // The folder shows the device now connected; this one's originals stay on it.
         cache_.clearCameraFolder();
-        DeviceMediaStore store(source_);
+        // The camera folders were listed just now: a listing of thousands of photos is not asked
+        // of the phone twice.
+        DeviceMediaStore store(source_, std::move(camera.listings));
         arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store);
         if (hasSqlite)
             arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll);
@@ -148,6 +150,7 @@ void ArrivalCopier::collectCameraFiles(const QString& folder, const QString& bel
     const auto entries = source_.list(folder);
     if (!entries)
         return;
+    files->listings.insert(folder, *entries);
     for (const DeviceEntry& entry : *entries) {
         const QString path = below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name;
         if (entry.isFolder) {

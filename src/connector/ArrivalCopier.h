@@ -6,11 +6,13 @@
 #include "devicelink/CameraRollList.h"
 #include "devicelink/ConnectorProtocol.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace lumidrop {
 
@@ -51,6 +53,8 @@ private:
         QStringList found;           // ".JPG" and ".THM" paths below DCIM/
         bool hasThumbnails = false;  // some ".THM"
         bool hasMedia = false;       // pictures or videos of any kind
+        // Every folder listed on the way, for the Camera Roll's listing to take again.
+        QHash<QString, std::vector<DeviceEntry>> listings;
     };
     bool copyFile(const QString& devicePath, const QString& localPath);
     void fillCameraFolder(const CameraFiles& files);

@@ -3,7 +3,8 @@
 namespace lumidrop {
 
 std::optional<std::vector<MediaEntry>> DeviceMediaStore::list(const QString& path) {
-    const auto entries = source_.list(path);
+    const auto known = listed_.constFind(path);
+    const auto entries = known != listed_.cend() ? std::optional(*known) : source_.list(path);
     if (!entries)
         return std::nullopt;
     std::vector<MediaEntry> found;

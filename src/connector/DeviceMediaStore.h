@@ -3,6 +3,10 @@
 #include "connector/DeviceSource.h"
 #include "media/MediaStore.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace lumidrop {
 
 // The device as the media readers see it: its folders, and its files read by byte ranges through
@@ -10,12 +14,18 @@ namespace lumidrop {
 // while the source stays open.
 class DeviceMediaStore : public MediaStore {
 public:
-    explicit DeviceMediaStore(DeviceSource& source) : source_(source) {}
+    // Folders listed already (by their device path): answered from there, not asked again (a
+    // listing costs a round trip to the phone per entry).
+    using Listings = QHash<QString, std::vector<DeviceEntry>>;
+
+    explicit DeviceMediaStore(DeviceSource& source, Listings listed = {})
+        : source_(source), listed_(std::move(listed)) {}
     std::optional<std::vector<MediaEntry>> list(const QString& path) override;
     std::unique_ptr<RangedSource> open(const QString& path) override;
 
 private:
     DeviceSource& source_;
+    const Listings listed_;
 };
 
 // One open device file as a ranged source.

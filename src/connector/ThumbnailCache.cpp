@@ -84,7 +84,12 @@ bool ThumbnailCache::take(const QString& name) const {
 }
 
 bool ThumbnailCache::store(const QString& name, const QByteArray& jpeg) const {
-    return AtomicFileWriter::write(folder_ + name, jpeg, Placement::Replace, kFileMode).ok;
+    // A tile is made again at will: not worth two flushes to the disk each (they made the tiles
+    // of a large Camera Roll wait on the disk). Its name still only ever shows a whole tile; an
+    // empty one a power cut may leave counts as missing (take()).
+    return AtomicFileWriter::write(folder_ + name, jpeg, Placement::Replace, kFileMode,
+                                   Durability::Unflushed)
+        .ok;
 }
 
 int ThumbnailCache::trim() const {

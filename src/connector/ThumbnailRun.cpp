@@ -1,5 +1,7 @@
 #include "connector/ThumbnailRun.h"
 
+#include "platform/BackgroundThread.h"
+
 #include <QMutex>
 
 #include <algorithm>
@@ -41,6 +43,9 @@ QList<int> ThumbnailRun::makeNext(MediaStore& store, const std::atomic_bool& sto
     QMutex madeMutex;
     QList<int> made;
     const auto work = [&] {
+        // Threads of their own, made for this batch: the application's window and the requests
+        // served meanwhile go first.
+        makeThreadBackground();
         for (std::size_t k = cursor++; k < end && !stopping.load(); k = cursor++) {
             const int index = pending_[k];
             const CameraAsset& asset = list_.assets[index];
@@ -54,8 +59,7 @@ QList<int> ThumbnailRun::makeNext(MediaStore& store, const std::atomic_bool& sto
     };
     std::vector<std::thread> threads;
     const std::size_t count = std::min<std::size_t>(kThreads, end - next_);
-    for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work);
-    work();
+    for (std::size_t t = 0; t < count; ++t) threads.emplace_back(work);
     for (std::thread& t : threads) t.join();
     next_ = end;
     std::sort(made.begin(), made.end());

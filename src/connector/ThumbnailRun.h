@@ -20,7 +20,7 @@ class ThumbnailRun {
 public:
     static constexpr int kFirstScreen = 60;
     static constexpr int kBatch = 48;
-    static constexpr int kThreads = 4;
+    static constexpr int kThreads = 8;
 
     ThumbnailRun(CameraRollList list, ThumbnailCache cache, PhoneThumbnails phone, int tileSide);
 

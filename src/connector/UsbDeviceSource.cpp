@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace lumidrop {
@@ -124,13 +125,32 @@ void onIdeviceEvent(const idevice_event_t* event, void* userData) {
 // several threads (tiles of the Camera Roll) overlap their round trips only on connections of
 // their own. Listings use the first.
 struct UsbDeviceSource::Connection {
-    static constexpr int kAfcConnections = 4;
+    static constexpr int kAfcConnections = 8;
 
     idevice_t device = nullptr;
     std::vector<afc_client_t> afcs;
     std::atomic<unsigned> next{0};
 
     afc_client_t afc() const { return afcs.front(); }
+    // What each name of a folder is, asked over every connection at once: one request per name,
+    // so a folder of thousands of photos costs thousands of round trips.
+    std::vector<std::optional<FileInfo>> infos(const QByteArray& folder,
+                                               const std::vector<QByteArray>& names,
+                                               std::atomic_bool& reachable) const {
+        std::vector<std::optional<FileInfo>> found(names.size());
+        std::atomic<std::size_t> cursor{0};
+        const auto work = [&](afc_client_t client) {
+            for (std::size_t k = cursor++; k < names.size() && reachable.load(); k = cursor++)
+                found[k] = fileInfo(client, folder + '/' + names[k], reachable);
+        };
+        std::vector<std::thread> threads;
+        const std::size_t count = std::min(afcs.size(), names.size() / kNamesPerThread + 1);
+        for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work, afcs[t]);
+        work(afcs.front());
+        for (std::thread& t : threads) t.join();
+        return found;
+    }
+    static constexpr std::size_t kNamesPerThread = 16;
     // The connection for the next file opened.
     afc_client_t forNextFile() { return afcs[next++ % afcs.size()]; }
 
@@ -345,17 +365,19 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
     if (error != AFC_E_SUCCESS || !names)
         return std::nullopt;
     const QByteArray base = *afc == "/" ? QByteArray() : *afc;
-    std::vector<DeviceEntry> entries;
-    for (int i = 0; names[i]; ++i) {
-        const QString name = QString::fromUtf8(names[i]);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        const auto info = fileInfo(connection_->afc(), base + '/' + names[i], present_);
-        if (info && (info->isFolder || info->isFile))
-            entries.push_back(
-                {name, info->isFolder, info->isFolder ? -1 : info->size, info->modifiedMs});
-    }
+    std::vector<QByteArray> found;
+    for (int i = 0; names[i]; ++i)
+        if (qstrcmp(names[i], ".") != 0 && qstrcmp(names[i], "..") != 0)
+            found.emplace_back(names[i]);
     afc_dictionary_free(names);
+    const auto infos = connection_->infos(base, found, present_);
+    std::vector<DeviceEntry> entries;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const auto& info = infos[k];
+        if (info && (info->isFolder || info->isFile))
+            entries.push_back({QString::fromUtf8(found[k]), info->isFolder,
+                               info->isFolder ? -1 : info->size, info->modifiedMs});
+    }
     std::sort(entries.begin(), entries.end(),
               [](const DeviceEntry& a, const DeviceEntry& b) { return a.name < b.name; });
     return entries;

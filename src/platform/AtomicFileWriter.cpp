@@ -138,8 +138,9 @@ WrittenFile failure(const QString& error) {
 
 }  // namespace
 
-StreamedFileWriter::StreamedFileWriter(QString path, Placement placement, FileMode mode)
-    : path_(std::move(path)), placement_(placement), mode_(mode) {}
+StreamedFileWriter::StreamedFileWriter(QString path, Placement placement, FileMode mode,
+                                       Durability durability)
+    : path_(std::move(path)), placement_(placement), mode_(mode), durability_(durability) {}
 
 StreamedFileWriter::~StreamedFileWriter() {
     discard();
@@ -211,7 +212,8 @@ WrittenFile StreamedFileWriter::commit() {
             error_ = QStringLiteral("%1 was not opened for writing").arg(path_);
         return failure(error_);
     }
-    if (::fsync(fd_) != 0) {
+    const bool flushed = durability_ == Durability::Flushed;
+    if (flushed && ::fsync(fd_) != 0) {
         fail(QStringLiteral("cannot write ") + tempPath_);
         discard();
         return failure(error_);
@@ -254,7 +256,8 @@ WrittenFile StreamedFileWriter::commit() {
     tempPath_.clear();
     ::close(fd_);
     fd_ = -1;
-    syncFolder(folder);
+    if (flushed)
+        syncFolder(folder);
     return result;
 }
 
@@ -268,8 +271,8 @@ void StreamedFileWriter::discard() {
 }
 
 WrittenFile AtomicFileWriter::write(const QString& path, QByteArrayView bytes, Placement placement,
-                                    FileMode mode) {
-    StreamedFileWriter out(path, placement, mode);
+                                    FileMode mode, Durability durability) {
+    StreamedFileWriter out(path, placement, mode, durability);
     if (!out.open() || !out.write(bytes.data(), bytes.size()))
         return failure(out.errorText());
     return out.commit();

@@ -37,6 +37,11 @@ struct WrittenFile {
 // bits whatever the umask (for example 0600 for private copies).
 using FileMode = std::optional<unsigned>;
 
+// Whether a committed file must survive a power cut. Files made again at will (a cache) skip the
+// flushes, which cost milliseconds each: after a power cut such a name may show an empty file,
+// never part of another one's content.
+enum class Durability { Flushed, Unflushed };
+
 // Writes a file in pieces under a temporary name in the destination folder; commit() flushes it
 // to disk, gives it its name as placement says and flushes the folder, so the name never shows
 // half a file, not even after a power cut. A file not committed is removed with its writer.
@@ -45,7 +50,8 @@ using FileMode = std::optional<unsigned>;
 // removeStaleTemporaries() recognises it.
 class StreamedFileWriter {
 public:
-    StreamedFileWriter(QString path, Placement placement, FileMode mode = std::nullopt);
+    StreamedFileWriter(QString path, Placement placement, FileMode mode = std::nullopt,
+                       Durability durability = Durability::Flushed);
     ~StreamedFileWriter();
     StreamedFileWriter(const StreamedFileWriter&) = delete;
     StreamedFileWriter& operator=(const StreamedFileWriter&) = delete;
@@ -65,6 +71,7 @@ private:
     QString path_;
     Placement placement_;
     FileMode mode_;
+    Durability durability_;
     QString tempPath_;
     int fd_ = -1;
     QString error_;
@@ -74,7 +81,8 @@ private:
 class AtomicFileWriter {
 public:
     static WrittenFile write(const QString& path, QByteArrayView bytes, Placement placement,
-                             FileMode mode = std::nullopt);
+                             FileMode mode = std::nullopt,
+                             Durability durability = Durability::Flushed);
 };
 
 // Gives the file at from the name to unless that name is taken, never replacing anything:

@@ -15,6 +15,10 @@
 
 namespace lumidrop {
 
+namespace {
+constexpr int kViewsDelayMs = 1000;
+}
+
 ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
     : QObject(parent), places_(std::move(places)) {
     clock_.start();
@@ -23,7 +27,7 @@ ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
     FiPhone->setProcessInstalledPath(places_.dataFolder);
     TimerLoadData = new QTimer(this);
     TimerLoadData->setObjectName(QStringLiteral("TimerLoadData"));
-    TimerLoadData->setInterval(1000);
+    TimerLoadData->setInterval(kViewsDelayMs);
     TimerLoadData->setSingleShot(true);
     // The tick waits its turn behind replies that came before it, like every other event.
     connect(TimerLoadData, &QTimer::timeout, this, [this] {
@@ -264,6 +268,10 @@ void ConnectorSession::readFileList(const QStringList& codes) {
         if (!FiPhone->read_photodatabase(&error))
             log(QStringLiteral("read_photodatabase:") + error);
     }
+    // A phone of today's files come in one file list, its Camera Roll list whole: its views are
+    // due at once. Older phones' lists may follow one another; the views wait a second after the
+    // last.
+    TimerLoadData->setInterval(FFlags.F_CameraRollListCopied ? 0 : kViewsDelayMs);
     TimerLoadData->start();
     Q_EMIT fileListRead(codes);
 }

@@ -94,7 +94,8 @@ Q_SIGNALS:
     void deviceReached();
     // A file list: the flags are set and the Photo Database (code "3") is read.
     void fileListRead(const QStringList& codes);
-    // One second after the last file list (unless the device left meanwhile).
+    // One second after the last file list (unless the device left meanwhile); at once after one
+    // with the Camera Roll list of a phone of today.
     void viewsDue();
     // Tiles of the Camera Roll list ("Pdas.ant") are ready in its thumbnail folder.
     void thumbnailsReady(const QList<IndexRange>& ranges);

@@ -63,6 +63,10 @@ inline constexpr TextId kTextConnectorFailed{61, u"iPhone link keeps failing; se
 // Hints of the Copy controls while they are not available.
 inline constexpr TextId kTextCopyNeedsIPhone{62, u"Connect your iPhone to copy its photos"};
 inline constexpr TextId kTextCopyNeedsSelection{63, u"Select the photos to copy first"};
+// Tooltips of the marked tiles of a phone of today's Camera Roll.
+inline constexpr TextId kTextLivePhoto{240, u"Live Photo"};
+inline constexpr TextId kTextVideo{241, u"Video"};
+inline constexpr TextId kTextOnlyInICloud{242, u"only in iCloud"};
 
 // The phone connection's states (ids 160 to 199).
 // Status line when a named phone is reached; %1 its name.

@@ -2,6 +2,7 @@
 // loaders' decisions, each as a table of cases.
 #include "QtPrinters.h"
 #include "browser/CameraFolder.h"
+#include "browser/CameraRollTiles.h"
 #include "browser/GridPlacement.h"
 #include "browser/GridSelection.h"
 #include "browser/LoaderRules.h"
@@ -497,6 +498,108 @@ TEST(LoaderRules, ViewSwitch) {
     const ViewLook files = viewLook(true, false);
     EXPECT_EQ(files.Buttonlibrary, library.Buttonlibrary);
     EXPECT_FALSE(files.radiosEnabled);
+    // The Camera Roll of a phone of today is rendered from its originals by the connector.
+    const ViewLook today = viewLook(false, true, true);
+    EXPECT_EQ(today.Buttoncamera, camera.Buttoncamera);
+    EXPECT_TRUE(today.radiosEnabled);
+}
+
+// ---- the Camera Roll of a phone of today
+
+TEST(CameraRollTiles, MarksAndTheItemTheCopyTakes) {
+    CameraAsset live;
+    live.devicePath = "DCIM/100APPLE/IMG_0004.HEIC";
+    live.companionPath = "DCIM/100APPLE/IMG_0004.MOV";
+    live.kind = CameraAsset::Kind::LivePhoto;
+    live.size = 2412345;
+    live.capturedMs = 1717236000000;
+    live.uuid = "U-4";
+    CameraAsset video;
+    video.devicePath = "DCIM/100APPLE/IMG_0005.MOV";
+    video.kind = CameraAsset::Kind::Video;
+    video.durationSeconds = 4.5;
+    CameraAsset cloud;
+    cloud.devicePath = "DCIM/101APPLE/IMG_0007.HEIC";
+    cloud.originalMissing = true;
+    CameraAsset endless = video;
+    endless.durationSeconds = std::numeric_limits<double>::infinity();
+
+    struct Case {
+        const CameraAsset& asset;
+        TileMarks marks;
+    };
+    const std::vector<Case> cases{{live, {true, false, false, 0}},
+                                  {video, {false, true, false, 5}},
+                                  {cloud, {false, false, true, 0}},
+                                  {endless, {false, true, false, 0}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CameraRollTiles::marksOf(c.asset), c.marks) << c.asset.devicePath.toStdString();
+
+    const PhotoItem item = CameraRollTiles::photoItemOf(live, 3);
+    EXPECT_EQ(item.gridIndex, 3);
+    EXPECT_EQ(item.kind, PhotoItem::Kind::CameraFile);
+    EXPECT_EQ(item.devicePath, live.devicePath);
+    EXPECT_EQ(item.companionPath, live.companionPath);
+    EXPECT_EQ(item.size, 2412345);
+    EXPECT_EQ(item.capturedMs, 1717236000000);
+    EXPECT_EQ(item.uuid, "U-4");
+    EXPECT_FALSE(item.video);
+    EXPECT_FALSE(item.originalMissing);
+    EXPECT_TRUE(CameraRollTiles::photoItemOf(video, 4).video);
+    EXPECT_TRUE(CameraRollTiles::photoItemOf(cloud, 5).originalMissing);
+    EXPECT_EQ(CameraRollTiles::photoItemOf(cloud, 5).capturedMs, 0);
+}
+
+TEST(CameraRollTiles, ATileFileNeverLiesOutsideItsFolder) {
+    CameraRollList list;
+    list.thumbnailFolder = "/cache/tiles";
+    list.thumbnailNames = {"ab12.jpg", "", "../Pdsq.ant", "a/b.jpg", "..", ".", "placeholder"};
+    list.thumbnailNames[6] = QString("a") + QChar(0) + "b";
+    list.assets.resize(list.thumbnailNames.size());
+    EXPECT_EQ(CameraRollTiles::tilePath(list, 0), "/cache/tiles/ab12.jpg");
+    for (int i = 1; i < list.thumbnailNames.size(); ++i)
+        EXPECT_EQ(CameraRollTiles::tilePath(list, i), "") << i;
+    EXPECT_EQ(CameraRollTiles::tilePath(list, 99), "");
+    list.thumbnailFolder.clear();
+    EXPECT_EQ(CameraRollTiles::tilePath(list, 0), "");
+}
+
+TEST(ThumbnailReadiness, MarksEachItemOnceWithinBounds) {
+    ThumbnailReadiness ready;
+    EXPECT_EQ(ready.mark({{2, 4}, {0, 0}}), (QList<int>{0, 2, 3, 4}));
+    EXPECT_EQ(ready.mark({{3, 6}}), (QList<int>{5, 6}));  // 3 and 4 were ready already
+    EXPECT_TRUE(ready.isReady(6));
+    EXPECT_FALSE(ready.isReady(1));
+    EXPECT_FALSE(ready.isReady(-1));
+    EXPECT_FALSE(ready.isReady(1000));
+    EXPECT_EQ(ready.readyBelow(4), (QList<int>{0, 2, 3}));
+    // Ranges no list can have are ignored, or cut at the bound, never a huge array.
+    const int max = ThumbnailReadiness::kMaxItems;
+    EXPECT_TRUE(ready.mark({{max, 2147483647}, {-5, -1}, {9, 8}}).isEmpty());
+    EXPECT_EQ(ready.mark({{max - 1, 2147483647}}), (QList<int>{max - 1}));
+    ready.clear();
+    EXPECT_FALSE(ready.isReady(0));
+}
+
+TEST(TileFillQueue, TilesInViewFirstThenInGridOrder) {
+    struct Case {
+        QList<int> waiting;
+        int count, first, last;
+        QList<int> taken;
+    };
+    const std::vector<Case> cases{
+        {{0, 1, 2, 3}, 2, 0, -1, {0, 1}},                   // nothing in view: grid order
+        {{0, 1, 50, 51, 52, 90}, 3, 50, 60, {50, 51, 52}},  // the screen scrolled to
+        {{0, 1, 50, 90}, 3, 50, 60, {50, 0, 1}},            // then the rest from the top
+        {{10, 20}, 5, 0, 100, {10, 20}},                    // fewer than asked
+        {{}, 5, 0, 10, {}},
+    };
+    for (const Case& c : cases) {
+        TileFillQueue queue;
+        for (int i : c.waiting) queue.add(i);
+        EXPECT_EQ(queue.take(c.count, c.first, c.last), c.taken) << c.first;
+        EXPECT_EQ(queue.size(), c.waiting.size() - c.taken.size());
+    }
 }
 
 // ---- the camera folder and the database, on real files

@@ -85,6 +85,76 @@ TEST(TSunImage, KeepsOneTileSizedPicture) {
     EXPECT_EQ(tile->picture().pixel(30, 30), qRgb(255, 255, 255));
 }
 
+// The marks of tiles of a phone of today on a plain picture: where each is drawn, and that it is
+// drawn at the screen's own scale (a mark scaled up from a 1x drawing would be blurred).
+TEST(TSunImage, MarksSayLivePhotoVideoAndICloudSharplyAtEveryScale) {
+    const QRgb grey = qRgb(0x60, 0x70, 0x80);
+    struct Case {
+        const char* name;
+        TileMarks marks;
+        QRect where;  // the mark lies inside, at 1x
+    };
+    TileMarks live, video, cloud;
+    live.livePhoto = true;
+    video.video = true;
+    video.durationSeconds = 75;
+    cloud.iCloudOnly = true;
+    const std::vector<Case> cases{{"live", live, QRect(0, 0, 20, 20)},
+                                  {"video", video, QRect(0, 57, 71, 14)},
+                                  {"cloud", cloud, QRect(51, 0, 20, 20)}};
+    const TileOverlays overlays = TileOverlays::drawn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSunScrollBox box;
+        TSunImage* tile = box.addTile("Image1", QRect(6, 6, 71, 71));
+        QImage plain(71, 71, QImage::Format_RGB32);
+        plain.fill(grey);
+        tile->setBitmapStretch(plain);
+        tile->Marks = c.marks;
+        // The share of white pixels in the mark's place that are pure white (the rest are its
+        // soft edges), at each scale.
+        double pureShare[3] = {0, 0, 0};
+        for (const int scale : {1, 2}) {
+            const QImage look = tile->composed(overlays, scale);
+            ASSERT_EQ(look.size(), QSize(71, 71) * scale);
+            int whiteish = 0, pure = 0, changedOutside = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x) {
+                    const QRgb p = look.pixel(x, y);
+                    const bool inside = c.where.contains(QPoint(x / scale, y / scale));
+                    if (!inside) {
+                        changedOutside += p != grey;
+                        continue;
+                    }
+                    whiteish += qGray(p) > 0xC0;
+                    pure += qRed(p) == 255 && qGreen(p) == 255 && qBlue(p) == 255;
+                }
+            EXPECT_EQ(changedOutside, 0) << scale;
+            EXPECT_GT(whiteish, 12 * scale * scale) << scale;
+            pureShare[scale] = whiteish > 0 ? double(pure) / whiteish : 0;
+        }
+        // Drawn anew at 2x, the edges are half as wide against the mark's body: more of it is
+        // pure white than at 1x.
+        EXPECT_GT(pureShare[2], pureShare[1] * 1.15) << pureShare[1] << " " << pureShare[2];
+        tile->Marks = {};
+        EXPECT_EQ(tile->composed(overlays), plain);
+    }
+    EXPECT_EQ(durationText(0), "0:00");
+    EXPECT_EQ(durationText(75), "1:15");
+    EXPECT_EQ(durationText(600), "10:00");
+    EXPECT_EQ(durationText(3 * 3600 + 62), "3:01:02");
+}
+
+TEST(TSunImage, APlaceholderIsAPlainSquareWithoutAPicture) {
+    TSunScrollBox box;
+    TSunImage* tile = box.addTile("Image1", QRect(6, 6, 71, 71));
+    EXPECT_FALSE(tile->hasPicture());
+    EXPECT_TRUE(tile->picture().isNull());  // nothing held for it
+    const QImage look = tile->composed(TileOverlays::drawn());
+    EXPECT_EQ(look.pixel(0, 0), TSunImage::kPlaceholder);
+    EXPECT_EQ(look.pixel(70, 70), TSunImage::kPlaceholder);
+}
+
 TEST(TSunScrollBox, DesignedLook) {
     WindowSide side;
     BrowserWindow w(side);

@@ -112,6 +112,8 @@ public:
             QByteArray body(qsizetype(entire - kHeaderBytes), Qt::Uninitialized);
             if (!channel_.readExact(body.data(), size_t(body.size())))
                 return;
+            if (const auto latency = phone_.requestLatency(); latency.count() > 0)
+                std::this_thread::sleep_for(latency);
             if (!dispatch(operation, body))
                 return;
         }
@@ -255,7 +257,7 @@ private:
         Cut cut = Cut::None;
         const std::int64_t sent = phone_.allowFileBytes(got, &cut);
         fillHeader(buffer_.data(), kData, kHeaderBytes, kHeaderBytes + std::uint64_t(got));
-        paceLink(sent);
+        phone_.paceLink(sent);
         const bool ok = channel_.writeAll(buffer_.data(), kHeaderBytes + std::uint64_t(sent));
         if (cut != Cut::None) {
             trace(QStringLiteral("afc: cut in the middle of a file"));
@@ -263,18 +265,6 @@ private:
             return false;
         }
         return ok;
-    }
-
-    // A cable of limited speed: file data leaves no faster than the link rate allows.
-    void paceLink(std::int64_t bytes) {
-        const double rate = phone_.linkRate();
-        if (rate <= 0)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        linkFreeAt_ = std::max(linkFreeAt_, now) +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(double(bytes) / rate));
-        std::this_thread::sleep_until(linkFreeAt_);
     }
 
     bool seek(std::uint64_t handle, std::uint64_t whence, std::int64_t offset) {
@@ -322,7 +312,6 @@ private:
     std::map<std::uint64_t, OpenFile> files_;
     std::uint64_t nextHandle_ = 1;
     std::vector<char> buffer_;
-    std::chrono::steady_clock::time_point linkFreeAt_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Phone.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -190,6 +191,21 @@ void Phone::setMediaRefused(bool refused) {
 bool Phone::mediaRefused() const {
     std::lock_guard lock(mutex_);
     return mediaRefused_;
+}
+
+void Phone::paceLink(std::int64_t bytes) {
+    const double rate = linkRate_;
+    if (rate <= 0)
+        return;
+    std::chrono::steady_clock::time_point done;
+    {
+        std::lock_guard lock(linkMutex_);
+        linkFreeAt_ = std::max(linkFreeAt_, std::chrono::steady_clock::now()) +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(double(bytes) / rate));
+        done = linkFreeAt_;
+    }
+    std::this_thread::sleep_until(done);
 }
 
 }  // namespace lumidrop::simulator

@@ -54,6 +54,16 @@ public:
     // The cable's speed for file data in bytes per second; 0 for as fast as the socket goes.
     void setLinkRate(double bytesPerSecond) { linkRate_ = bytesPerSecond; }
     double linkRate() const { return linkRate_; }
+    // Waits until `bytes` of file data have crossed the cable, behind what is on it already: the
+    // media connections share the one cable.
+    void paceLink(std::int64_t bytes);
+
+    // How much later than at once the phone answers each media (AFC) request: a real phone's
+    // round trip. Connections of their own overlap their waits.
+    void setRequestLatency(std::chrono::microseconds latency) { latencyUs_ = latency.count(); }
+    std::chrono::microseconds requestLatency() const {
+        return std::chrono::microseconds(latencyUs_.load());
+    }
 
     // The cable is pulled (or the media service's connection cut) after this many more bytes of
     // file data have been sent.
@@ -93,6 +103,9 @@ private:
     std::uint16_t nextPort_ = 49152;
     std::int64_t cutBudget_ = -1;
     std::atomic<double> linkRate_{0};
+    std::mutex linkMutex_;
+    std::chrono::steady_clock::time_point linkFreeAt_;
+    std::atomic<std::int64_t> latencyUs_{0};
 };
 
 }  // namespace lumidrop::simulator

@@ -32,6 +32,7 @@
 //                         requests and answers none until then
 //   rate MIBPS            the cable carries file data at most that fast (0: no limit)
 //   usbmuxd stop|start    the daemon ends (its socket goes, every connection is cut) or starts
+//   latency MS            each media (AFC) request is answered that much later (0: at once)
 //   quit
 #include "Phone.h"
 #include "Usbmux.h"
@@ -248,6 +249,9 @@ int main(int argc, char** argv) {
         } else if (command == QLatin1String("usbmuxd") && argument == QLatin1String("start")) {
             if (!usbmux.start())
                 reply = QStringLiteral("error cannot listen");
+        } else if (command == QLatin1String("latency") &&
+                   (argument.toDouble(&numberOk), numberOk) && argument.toDouble() >= 0) {
+            phone->setRequestLatency(std::chrono::microseconds(qint64(argument.toDouble() * 1000)));
         } else if (command == QLatin1String("quit")) {
             answer(reply);
             break;

@@ -1,0 +1,92 @@
+#include "browser/CameraRollTiles.h"
+
+#include <QLatin1Char>
+
+#include <cmath>
+
+namespace lumidrop {
+
+namespace CameraRollTiles {
+
+TileMarks marksOf(const CameraAsset& asset) {
+    TileMarks marks;
+    marks.livePhoto = asset.kind == CameraAsset::Kind::LivePhoto;
+    marks.video = asset.kind == CameraAsset::Kind::Video;
+    marks.iCloudOnly = asset.originalMissing;
+    if (marks.video && std::isfinite(asset.durationSeconds) && asset.durationSeconds > 0)
+        marks.durationSeconds = int(std::min(std::lround(asset.durationSeconds), 359999L));
+    return marks;
+}
+
+PhotoItem photoItemOf(const CameraAsset& asset, int index) {
+    PhotoItem item;
+    item.gridIndex = index;
+    item.kind = PhotoItem::Kind::CameraFile;
+    item.devicePath = asset.devicePath;
+    item.companionPath = asset.companionPath;
+    item.originalMissing = asset.originalMissing;
+    item.video = asset.kind == CameraAsset::Kind::Video;
+    item.size = asset.size;
+    item.capturedMs = asset.capturedMs.value_or(0);
+    item.uuid = asset.uuid;
+    return item;
+}
+
+QString tilePath(const CameraRollList& list, int index) {
+    const QString name = list.thumbnailNames.value(index);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\0')) ||
+        list.thumbnailFolder.isEmpty())
+        return {};
+    QString folder = list.thumbnailFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + name;
+}
+
+}  // namespace CameraRollTiles
+
+QList<int> ThumbnailReadiness::mark(const QList<IndexRange>& ranges) {
+    QList<int> marked;
+    for (const IndexRange& r : ranges) {
+        if (r.first < 0 || r.last < r.first || r.first >= kMaxItems)
+            continue;
+        const int last = std::min(r.last, kMaxItems - 1);
+        if (last >= ready_.size())
+            ready_.resize(last + 1);
+        for (int i = r.first; i <= last; ++i) {
+            if (!ready_.testBit(i)) {
+                ready_.setBit(i);
+                marked.append(i);
+            }
+        }
+    }
+    std::sort(marked.begin(), marked.end());
+    return marked;
+}
+
+QList<int> ThumbnailReadiness::readyBelow(int count) const {
+    QList<int> ready;
+    const int end = std::min<int>(count, int(ready_.size()));
+    for (int i = 0; i < end; ++i)
+        if (ready_.testBit(i))
+            ready.append(i);
+    return ready;
+}
+
+QList<int> TileFillQueue::take(int count, int firstInView, int lastInView) {
+    QList<int> taken;
+    auto it = waiting_.lower_bound(firstInView);
+    while (it != waiting_.end() && *it <= lastInView && taken.size() < count) {
+        taken.append(*it);
+        it = waiting_.erase(it);
+    }
+    it = waiting_.begin();
+    while (it != waiting_.end() && taken.size() < count) {
+        taken.append(*it);
+        it = waiting_.erase(it);
+    }
+    return taken;
+}
+
+}  // namespace lumidrop

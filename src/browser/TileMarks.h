@@ -1,0 +1,17 @@
+#pragma once
+
+namespace lumidrop {
+
+// What a tile of a phone of today says about its item beside the picture: a Live Photo, a video
+// with its length, an original kept only in iCloud. The tile draws them as small marks.
+struct TileMarks {
+    bool livePhoto = false;
+    bool video = false;
+    bool iCloudOnly = false;
+    int durationSeconds = 0;  // videos
+
+    bool any() const { return livePhoto || video || iCloudOnly; }
+    friend bool operator==(const TileMarks&, const TileMarks&) = default;
+};
+
+}  // namespace lumidrop

@@ -1,0 +1,217 @@
+// The Camera Roll of a phone of today through the main window and the real connector, on the
+// modern demo device: a tile for every item of the connector's list, placeholders at once and the
+// pictures as the connector makes them, the marks, what the selection hands to the copy job, and
+// the tiles a second connection takes from the cache.
+#include "AppWorld.h"
+
+#include "browser/PhotoBrowser.h"
+#include "browser/SunScrollBox.h"
+#include "common/SharedModernDevice.h"
+#include "common/TestImages.h"
+#include "connector/ConnectorProcess.h"
+#include "controls/XP_RadioBox.h"
+#include "devicelink/CameraRollList.h"
+#include "devicelink/LocalNames.h"
+#include "session/ConnectorSession.h"
+
+#include <QFileInfo>
+#include <QTransform>
+
+using namespace lumidrop;
+using namespace lumidrop::test;
+
+namespace {
+
+// The visible assets in the demo's capture order (IMG_0009 was taken before IMG_0008); trashed
+// ones and the Live Photo's video are not items.
+const QStringList kVisible = {
+    "DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",  "DCIM/100APPLE/IMG_0003.PNG",
+    "DCIM/100APPLE/IMG_0004.HEIC", "DCIM/100APPLE/IMG_0005.MOV",  "DCIM/101APPLE/IMG_0007.HEIC",
+    "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"};
+const QString kLive = "DCIM/100APPLE/IMG_0004.HEIC";
+const QString kVideo = "DCIM/100APPLE/IMG_0005.MOV";
+const QString kICloud = "DCIM/101APPLE/IMG_0007.HEIC";
+const QString kSideways = "DCIM/100APPLE/IMG_0002.JPG";
+const QString kDone = "9 Photos in iPhone.";
+
+const ModernDemoAsset& demoAsset(const QString& path) {
+    for (const ModernDemoAsset& a : modernDemo().assets())
+        if (a.devicePath == path)
+            return a;
+    throw std::out_of_range("no such demo asset");
+}
+
+QStringList tilePaths(const TSunScrollBox& box) {
+    QStringList paths;
+    for (const TSunImage* t : box.tiles()) paths << t->PathIniPhone;
+    return paths;
+}
+
+// Every tile whose item the connector can make a picture of has it (all but the iCloud-only
+// one, which has no phone-made thumbnail).
+bool allPicturesShown(const TSunScrollBox& box) {
+    if (box.tileCount() != kVisible.size())
+        return false;
+    for (const TSunImage* t : box.tiles())
+        if (t->PathIniPhone != kICloud && !t->hasPicture())
+            return false;
+    return true;
+}
+
+// Mean difference of a tile's picture to a picture scaled to its size.
+double differenceTo(const QImage& picture, const QImage& source) {
+    return meanDifference(
+        picture, source.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+enum class Source { Folder, Usb };
+
+class ModernWindow : public ::testing::TestWithParam<Source> {
+protected:
+    void SetUp() override {
+        copyModernDevice(world.device);
+        // The connector's tile cache, private to the test.
+        world.env.set("XDG_CACHE_HOME", world.root.path() + "/cache");
+        if (GetParam() == Source::Usb) {
+            const QString socket = world.root.path() + "/usbmuxd.sock";
+            phone = std::make_unique<SimulatedIphone>(world.device, socket);
+            ASSERT_TRUE(phone->isReady());
+            world.env.set("LUMIDROP_DEVICE", "usb");
+            world.env.set("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
+        }
+    }
+    void TearDown() override {
+        world.form.reset();
+        phone.reset();
+    }
+
+    // Opens the window, its thumbnail replies recorded from the start, and waits for the Camera
+    // Roll with every picture the connector makes.
+    TFormMain& openAndFill() {
+        world.form = std::make_unique<TFormMain>(world.places());
+        TFormMain& form = *world.form;
+        world.statuses.clear();
+        replies.clear();
+        QObject::connect(&form, &TFormMain::statusTextChanged, &form,
+                         [this](const QString& text) { world.statuses << text; });
+        QObject::connect(&form.session(), &ConnectorSession::thumbnailsReady, &form,
+                         [this](const QList<IndexRange>& ranges) { replies << ranges; });
+        form.show();
+        EXPECT_TRUE(waitFor([&] { return world.statuses.contains(kDone); }, 60000))
+            << world.statuses.join("|").toStdString();
+        EXPECT_TRUE(waitFor([&] { return allPicturesShown(form.browser().box()); }, 60000));
+        return form;
+    }
+
+    AppWorld world;
+    std::unique_ptr<SimulatedIphone> phone;
+    QList<QList<IndexRange>> replies;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ModernWindow, ::testing::Values(Source::Folder, Source::Usb),
+                         [](const auto& info) {
+                             return info.param == Source::Usb ? "Usb" : "Folder";
+                         });
+
+TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
+    TFormMain& form = openAndFill();
+    PhotoBrowser& browser = form.browser();
+    TSunScrollBox& box = browser.box();
+
+    // One tile per visible asset, in capture order: the row still only in the phone's log is
+    // there, trashed ones and the Live Photo's video are not.
+    EXPECT_EQ(tilePaths(box), kVisible);
+    EXPECT_FALSE(browser.FIsShowlibrary());
+    // Placeholders first, then progress as they are placed, then the count.
+    EXPECT_GT(world.statuses.indexOf(kDone),
+              world.statuses.indexOf("Reading iPhone photos " + QString::number(kVisible.size()) +
+                                     "/" + QString::number(kVisible.size())));
+    EXPECT_EQ(form.statusText(), kDone);
+    // The connector renders these photos at other sizes: resolution and format can be chosen.
+    for (const char* radio : {"RadioBMP", "RadioJpeg", "RadioHigh", "RadioLowest"})
+        EXPECT_TRUE(world.child<TXP_RadioBox>(radio)->isEnabled()) << radio;
+
+    const auto list = CameraRollList::fromJson(readFile(world.data + localnames::kCameraRollList));
+    ASSERT_TRUE(list);
+    for (int i = 0; i < box.tileCount(); ++i) {
+        const TSunImage& tile = *box.tile(i);
+        const ModernDemoAsset& demo = demoAsset(tile.PathIniPhone);
+        SCOPED_TRACE(tile.PathIniPhone.toStdString());
+        EXPECT_EQ(tile.Marks.livePhoto, tile.PathIniPhone == kLive);
+        EXPECT_EQ(tile.Marks.video, tile.PathIniPhone == kVideo);
+        EXPECT_EQ(tile.Marks.iCloudOnly, tile.PathIniPhone == kICloud);
+        if (tile.PathIniPhone == kICloud) {
+            EXPECT_FALSE(tile.hasPicture());  // nothing to make it from: a placeholder
+            continue;
+        }
+        // The window shows the connector's tile, fitted into the grid's square.
+        const QImage made =
+            QImage::fromData(readFile(list->thumbnailFolder + list->thumbnailNames[i]));
+        ASSERT_FALSE(made.isNull());
+        const QImage& shown = tile.picture();
+        EXPECT_EQ(shown.size(), made.size().scaled(tile.geometry().size(), Qt::KeepAspectRatio));
+        EXPECT_LT(differenceTo(shown, made), 6.0);
+        if (demo.upright.isNull())
+            continue;  // the video: a film frame
+        // Which is the phone's own thumbnail when it made one, else the file's, upright.
+        const QImage source =
+            demo.phoneThumbnail
+                ? QImage::fromData(readFile(world.device + "/" + demo.phoneThumbnailPath()))
+                : demo.upright;
+        EXPECT_LT(differenceTo(shown, source), 12.0);
+    }
+    // The sideways photo is shown upright: turned once, not twice, not left as stored.
+    const QImage& sideways = box.tile(kVisible.indexOf(kSideways))->picture();
+    const QImage upright = demoAsset(kSideways).upright;
+    EXPECT_LT(differenceTo(sideways, upright), 12.0);
+    for (int angle : {90, 180, 270})
+        EXPECT_GT(differenceTo(sideways, upright.transformed(QTransform().rotate(angle))), 20.0)
+            << angle;
+
+    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kLive))), "IMG_0004.HEIC (Live Photo)");
+    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kVideo))), "IMG_0005.MOV (Video 0:05)");
+    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kICloud))),
+              "IMG_0007.HEIC (only in iCloud)");
+    EXPECT_EQ(box.toolTipFor(*box.tile(0)), "IMG_0001.HEIC");
+}
+
+TEST_P(ModernWindow, TheSelectionCarriesWhatTheCopyNeeds) {
+    TFormMain& form = openAndFill();
+    PhotoBrowser& browser = form.browser();
+    TSunScrollBox& box = browser.box();
+    // A placeholder is selected like any tile.
+    clickTile(box, kVisible.indexOf(kICloud));
+    browser.SelectAllClick();
+    const PhotoItems items = browser.selectedItems();
+    ASSERT_EQ(items.size(), kVisible.size());
+    EXPECT_EQ(items[0].gridIndex, kVisible.indexOf(kICloud));
+    for (const PhotoItem& item : items) {
+        SCOPED_TRACE(item.devicePath.toStdString());
+        const ModernDemoAsset& demo = demoAsset(item.devicePath);
+        EXPECT_EQ(item.devicePath, kVisible.value(item.gridIndex));
+        EXPECT_EQ(item.kind, PhotoItem::Kind::CameraFile);
+        EXPECT_EQ(item.companionPath, demo.companionPath);
+        EXPECT_EQ(item.originalMissing, demo.iCloudOnly);
+        EXPECT_EQ(item.video, item.devicePath == kVideo);
+        EXPECT_EQ(item.uuid, demo.uuid);
+        EXPECT_EQ(item.capturedMs, qint64((demo.created + 978307200.0) * 1000.0));
+        EXPECT_EQ(item.size,
+                  demo.iCloudOnly ? -1 : QFileInfo(world.device + "/" + item.devicePath).size());
+    }
+}
+
+TEST_P(ModernWindow, ASecondConnectionShowsTheCachedTilesOnItsFirstReply) {
+    openAndFill();
+    world.form.reset();
+    openAndFill();
+    // Every tile came from the cache in the reply right after the file list; none was made anew.
+    QList<int> cached;
+    for (int i = 0; i < kVisible.size(); ++i)
+        if (kVisible[i] != kICloud)
+            cached << i;
+    ASSERT_FALSE(replies.isEmpty());
+    EXPECT_EQ(replies.first(), rangesOf(cached));
+    EXPECT_EQ(replies.size(), 1);
+}
+
+}  // namespace
