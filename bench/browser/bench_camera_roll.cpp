@@ -58,23 +58,9 @@ constexpr int kFixtureVersion = 2;
 
 // ---- the fixture
 
-// A sensor's grain: without it HEVC makes a drawn picture far smaller than a photo.
-QImage withGrain(const QImage& picture, quint32 seed) {
-    QImage out = picture.convertToFormat(QImage::Format_RGB888);
-    quint32 x = 2166136261u ^ seed;
-    for (int row = 0; row < out.height(); ++row) {
-        uchar* p = out.scanLine(row);
-        for (int i = 0; i < out.width() * 3; ++i) {
-            x = x * 1664525u + 1013904223u;
-            p[i] = uchar(std::clamp(int(p[i]) + int(x >> 28) - 8, 0, 255));
-        }
-    }
-    return out;
-}
-
 QByteArray sourceFile(int k) {
     const QImage picture = DemoPainter::draw(k + 1, kPictureSize, DemoPhotoStyle::Camera);
-    const QImage stored = withGrain(picture, quint32(k));
+    const QImage stored = DemoPainter::withGrain(picture, quint32(k));
     ExifFields exif;
     exif.dateTimeOriginal = QStringLiteral("2024:06:01 10:00:00");
     QString error;

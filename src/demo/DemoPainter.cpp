@@ -141,4 +141,17 @@ QImage DemoPainter::cover(int number, DemoShape shape, QSize box, DemoPhotoStyle
                      box.width(), box.height());
 }
 
+QImage DemoPainter::withGrain(const QImage& picture, quint32 seed) {
+    QImage out = picture.convertToFormat(QImage::Format_RGB888);
+    quint32 x = 2166136261u ^ seed;
+    for (int row = 0; row < out.height(); ++row) {
+        uchar* p = out.scanLine(row);
+        for (int i = 0; i < out.width() * 3; ++i) {
+            x = x * 1664525u + 1013904223u;
+            p[i] = uchar(std::clamp(int(p[i]) + int(x >> 28) - 8, 0, 255));
+        }
+    }
+    return out;
+}
+
 }  // namespace lumidrop

@@ -25,6 +25,9 @@ public:
     static QImage cover(int number, DemoShape shape, QSize box, DemoPhotoStyle style);
     // The size of a picture of `shape` that fits inside `box`.
     static QSize fittedSize(DemoShape shape, QSize box);
+    // The picture with a sensor's grain (the same for the same seed): without it a drawn picture
+    // compresses to far less than a photo, and what a tile costs is measured against real sizes.
+    static QImage withGrain(const QImage& picture, quint32 seed);
 };
 
 }  // namespace lumidrop

@@ -87,21 +87,6 @@ QSize shownSize(DemoShape shape, int side) {
     return {side, side};
 }
 
-// A photo's grain: real photos do not compress to nothing, and the share of a file that a tile
-// costs is measured against realistic sizes.
-QImage withGrain(const QImage& picture, int seed) {
-    QImage out = picture.convertToFormat(QImage::Format_RGB888);
-    quint32 x = 2166136261u ^ quint32(seed);
-    for (int row = 0; row < out.height(); ++row) {
-        uchar* p = out.scanLine(row);
-        for (int i = 0; i < out.width() * 3; ++i) {
-            x = x * 1664525u + 1013904223u;
-            p[i] = uchar(std::clamp(int(p[i]) + int(x >> 28) - 8, 0, 255));
-        }
-    }
-    return out;
-}
-
 // The stored picture of a shown one: orientation 6 means "turn right to show", so the camera
 // stored it turned left.
 QImage storedFor(const QImage& shown, int orientation) {
@@ -216,15 +201,17 @@ std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* 
                 heic.exifTiff = ExifWriter::tiff(exif);
                 heic.thumbnailSide = asset.embeddedThumbnail ? 320 : 0;
                 heic.thumbnailFrom = stored;
-                bytes = HeicWriter::encode(withGrain(stored, asset.number), heic, error);
+                bytes = HeicWriter::encode(DemoPainter::withGrain(stored, quint32(asset.number)),
+                                           heic, error);
             } else if (type == QLatin1String("JPG")) {
                 if (asset.embeddedThumbnail)
                     exif.thumbnailJpeg =
                         jpeg(stored.scaled(stored.size().scaled(160, 160, Qt::KeepAspectRatio),
                                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                              80);
-                bytes = ExifWriter::insertIntoJpeg(jpeg(withGrain(stored, asset.number), 92),
-                                                   ExifWriter::tiff(exif));
+                bytes = ExifWriter::insertIntoJpeg(
+                    jpeg(DemoPainter::withGrain(stored, quint32(asset.number)), 92),
+                    ExifWriter::tiff(exif));
             } else {
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);

@@ -77,23 +77,21 @@ void ImportProgress::report(int photosEnded, qint64 bytesDone, Ms at) {
 }
 
 std::optional<double> ImportProgress::bytesPerSecond() const {
-    if (samples_.size() < 2)
-        return std::nullopt;
-    const Sample& first = samples_.front();
-    const Sample& last = samples_.back();
-    if (last.at - *firstAt_ < kRateWarmUp || last.at <= first.at)
-        return std::nullopt;
-    return double(last.bytes - first.bytes) * 1000.0 / double((last.at - first.at).count());
+    return perSecond([](const Sample& s) { return double(s.bytes); });
 }
 
 std::optional<double> ImportProgress::photosPerSecond() const {
+    return perSecond([](const Sample& s) { return double(s.photos); });
+}
+
+std::optional<double> ImportProgress::perSecond(double (*count)(const Sample&)) const {
     if (samples_.size() < 2)
         return std::nullopt;
     const Sample& first = samples_.front();
     const Sample& last = samples_.back();
     if (last.at - *firstAt_ < kRateWarmUp || last.at <= first.at)
         return std::nullopt;
-    return double(last.photos - first.photos) * 1000.0 / double((last.at - first.at).count());
+    return (count(last) - count(first)) * 1000.0 / double((last.at - first.at).count());
 }
 
 std::optional<std::chrono::seconds> ImportProgress::timeLeft() const {

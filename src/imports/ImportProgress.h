@@ -84,6 +84,8 @@ private:
         int photos;
     };
     void sample(Ms at);
+    // The rate of a sampled count over the window, once kRateWarmUp of it is known.
+    std::optional<double> perSecond(double (*count)(const Sample&)) const;
     QString text(TextId id) const;
 
     int totalPhotos_;

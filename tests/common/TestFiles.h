@@ -10,7 +10,15 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace lumidrop::test {
+
+// A file's permission bits (0 when it is not there).
+inline unsigned modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 // Bytes that differ at every position, so a shifted or truncated copy shows.
 inline QByteArray patternBytes(qsizetype size, int seed) {

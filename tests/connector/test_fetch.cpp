@@ -20,11 +20,6 @@ namespace {
 
 using C = ConnectorRequest::Command;
 
-unsigned modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -23,11 +23,6 @@ using namespace lumidrop::test;
 
 namespace {
 
-unsigned modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 void writeModernDevice(const QString& root) {
     copyModernDevice(root);
 }

@@ -18,11 +18,6 @@ namespace {
 
 constexpr qsizetype kBig = 50 << 20;
 
-unsigned modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 // The writers' half-written files in a folder.
 QStringList temporariesIn(const QString& folder) {
     QStringList found;

@@ -17,11 +17,6 @@ using namespace lumidrop::test;
 
 namespace {
 
-unsigned modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 class MemoryTest : public ::testing::Test {
 protected:
     // A memory whose problems are kept for the test to read.
