@@ -350,32 +350,12 @@ void TFormMain::connectConnectionStatus() {
         if (ui.PanelInfo->showsConnection())
             ui.PanelInfo->hide();
     });
-    connect(c, &ConnectionStatus::chooserWanted, this, &TFormMain::showPhoneChooser);
-    connect(c, &ConnectionStatus::chooserUpdated, this,
-            [this](const QList<protocol::StateReport>& phones, const QString& served) {
-                if (FPhoneChooser && FPhoneChooser->isVisible())
-                    FPhoneChooser->setPhones(phones, served);
-            });
-    connect(c, &ConnectionStatus::chooserOver, this, [this] {
-        if (FPhoneChooser)
-            FPhoneChooser->reject();
-    });
+    new PhoneChooserPresenter(*c, FLanguageStrings, this);  // owned by the window
     connect(c, &ConnectionStatus::serveWanted, s, &ConnectorSession::serveDevice);
     connect(c, &ConnectionStatus::phoneChosen, this, [this](const QString& serial) {
         WriteChosenPhone(FPlaces.settings, serial);
         FSession->setPreferredPhone(serial);
     });
-}
-
-void TFormMain::showPhoneChooser(const QList<protocol::StateReport>& phones,
-                                 const QString& served) {
-    if (!FPhoneChooser) {
-        FPhoneChooser = new TPhoneChooser(FLanguageStrings, this);
-        connect(FPhoneChooser, &TPhoneChooser::chosen, FConnectionStatus,
-                &ConnectionStatus::choose);
-    }
-    FPhoneChooser->setPhones(phones, served);
-    FPhoneChooser->open();
 }
 
 void TFormMain::connectCopyJob() {

@@ -151,7 +151,6 @@ private:
     void buildBrowser();
     void connectSession();
     void connectConnectionStatus();
-    void showPhoneChooser(const QList<protocol::StateReport>& phones, const QString& served);
     void connectCopyJob();
     void FormCreate();
     void FormShow();
@@ -182,7 +181,6 @@ private:
     ConnectorSession* FSession = nullptr;
     ConnectionSettings FConnectionSettings;
     ConnectionStatus* FConnectionStatus = nullptr;
-    QPointer<TPhoneChooser> FPhoneChooser;
     std::unique_ptr<CopyHost> FCopyHost;
     std::unique_ptr<CopyJob> FCopyJob;
     std::unique_ptr<UpdateTarget> FUpdateTarget;

@@ -1,5 +1,6 @@
 #include "app/PhoneChooser.h"
 
+#include "session/ConnectionStatus.h"
 #include "shell/LanguageText.h"
 #include "shell/TextIds.h"
 
@@ -71,6 +72,31 @@ QStringList TPhoneChooser::labels() const {
     QStringList all;
     for (int i = 0; i < list_->count(); ++i) all << list_->item(i)->text();
     return all;
+}
+
+PhoneChooserPresenter::PhoneChooserPresenter(ConnectionStatus& status, const LanguageTable& texts,
+                                             QWidget* window)
+    : QObject(window), status_(status), texts_(texts), window_(window) {
+    connect(&status, &ConnectionStatus::chooserWanted, this, &PhoneChooserPresenter::show);
+    connect(&status, &ConnectionStatus::chooserUpdated, this,
+            [this](const QList<protocol::StateReport>& phones, const QString& served) {
+                if (chooser_ && chooser_->isVisible())
+                    chooser_->setPhones(phones, served);
+            });
+    connect(&status, &ConnectionStatus::chooserOver, this, [this] {
+        if (chooser_)
+            chooser_->reject();
+    });
+}
+
+void PhoneChooserPresenter::show(const QList<protocol::StateReport>& phones,
+                                 const QString& served) {
+    if (!chooser_) {
+        chooser_ = new TPhoneChooser(texts_, window_);
+        connect(chooser_, &TPhoneChooser::chosen, &status_, &ConnectionStatus::choose);
+    }
+    chooser_->setPhones(phones, served);
+    chooser_->open();
 }
 
 }  // namespace lumidrop

@@ -4,12 +4,14 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 class QLabel;
 class QListWidget;
 
 namespace lumidrop {
 
+class ConnectionStatus;
 class LanguageTable;
 
 // The small chooser shown when several phones are plugged in: their names (the serial number's
@@ -31,6 +33,24 @@ private:
     QLabel* text_ = nullptr;
     QListWidget* list_ = nullptr;
     QString unnamed_;  // the line of a phone that told no name
+};
+
+// Shows the chooser over window whenever the connection status wants one, keeps its list up to
+// date while it is shown, closes it when the choice is over and hands the choice back.
+class PhoneChooserPresenter : public QObject {
+    Q_OBJECT
+public:
+    PhoneChooserPresenter(ConnectionStatus& status, const LanguageTable& texts, QWidget* window);
+
+    TPhoneChooser* chooser() const { return chooser_; }
+
+private:
+    void show(const QList<protocol::StateReport>& phones, const QString& served);
+
+    ConnectionStatus& status_;
+    const LanguageTable& texts_;
+    QWidget* window_;
+    QPointer<TPhoneChooser> chooser_;
 };
 
 // The line of a phone in the chooser: its name, with the end of its serial number when another
