@@ -174,6 +174,7 @@ void TFormMain::connectControls() {
     connect(ui.Buttonlibrary, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtonlibraryClick);
     connect(ui.Buttoncamera, &TXP_ButtonSmall::clicked, this, &TFormMain::ButtoncameraClick);
     connect(ui.AlbumsListBox, &QListWidget::itemClicked, this, &TFormMain::AlbumsListBoxClick);
+    ui.AlbumsListBox->installEventFilter(this);
     for (TXP_RadioBox* box : {ui.RadioHigh, ui.RadioMid, ui.RadioLow, ui.RadioLowest})
         connect(box, &TXP_RadioBox::clicked, this, &TFormMain::RadioResolutionClick);
     for (TXP_RadioBox* box : {ui.RadioJpeg, ui.RadioBMP})
@@ -661,6 +662,16 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
+        case QEvent::KeyPress:
+            if (watched == ui.AlbumsListBox) {
+                // The list moves its line first; a line reached by the keyboard loads as a click.
+                const int before = ui.AlbumsListBox->currentRow();
+                static_cast<QObject*>(ui.AlbumsListBox)->event(event);
+                if (ui.AlbumsListBox->currentRow() != before)
+                    AlbumsListBoxKeyMove();
+                return true;
+            }
+            break;
         default:
             break;
     }
@@ -682,6 +693,11 @@ void TFormMain::ButtoncameraClick() {
 void TFormMain::AlbumsListBoxClick() {
     const HandlerScope scope(FSession->queue());
     FBrowser->AlbumsListBoxClick(ui.AlbumsListBox->currentRow());
+}
+
+void TFormMain::AlbumsListBoxKeyMove() {
+    const HandlerScope scope(FSession->queue());
+    FBrowser->AlbumsListBoxKeyMove(ui.AlbumsListBox->currentRow());
 }
 
 void TFormMain::PanelSelectClick() {

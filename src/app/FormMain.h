@@ -113,6 +113,7 @@ public Q_SLOTS:
     void ButtonlibraryClick();
     void ButtoncameraClick();
     void AlbumsListBoxClick();
+    void AlbumsListBoxKeyMove();
     void ButtonCopyClick();
     void CopyOutPhotoClick();
     void StopCopyPhotoClick();

@@ -18,8 +18,9 @@ TileMarks marksOf(const CameraAsset& asset) {
     return marks;
 }
 
-PhotoItem photoItemOf(const CameraAsset& asset, int index) {
+PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album) {
     PhotoItem item;
+    item.album = album;
     item.gridIndex = index;
     item.kind = PhotoItem::Kind::CameraFile;
     item.devicePath = asset.devicePath;
@@ -44,7 +45,53 @@ QString tilePath(const CameraRollList& list, int index) {
     return folder + name;
 }
 
+QStringList albumLines(const CameraRollList& list, const QString& allPhotos) {
+    QStringList lines{allPhotos};
+    for (const PhoneAlbum& album : list.albums) lines << album.title;
+    return lines;
+}
+
 }  // namespace CameraRollTiles
+
+int CameraRollGrid::itemOf(int tile) const {
+    if (!shown || tile < 0 || tile >= shown->assets.size())
+        return -1;
+    return album < 0 ? tile : items_[tile];
+}
+
+int CameraRollGrid::tileOf(int item) const {
+    if (album < 0)
+        return shown && item >= 0 && item < shown->assets.size() ? item : -1;
+    return tileOfItem_.value(item, -1);
+}
+
+std::optional<CameraRollGrid> CameraRollGrid::of(std::shared_ptr<const CameraRollList> whole,
+                                                 int album) {
+    if (!whole || album >= whole->albums.size())
+        return std::nullopt;
+    CameraRollGrid grid;
+    grid.whole = whole;
+    if (album < 0) {
+        grid.shown = std::move(whole);
+        return grid;
+    }
+    grid.album = album;
+    const PhoneAlbum& chosen = grid.whole->albums[album];
+    grid.albumTitle = chosen.title;
+    auto shown = std::make_shared<CameraRollList>();
+    shown->thumbnailFolder = grid.whole->thumbnailFolder;
+    for (const int item : chosen.items) {
+        // An item twice in an album is one tile, as the phone shows it.
+        if (item < 0 || item >= grid.whole->assets.size() || grid.tileOfItem_.contains(item))
+            continue;
+        grid.tileOfItem_.insert(item, int(grid.items_.size()));
+        grid.items_.append(item);
+        shown->assets.append(grid.whole->assets[item]);
+        shown->thumbnailNames.append(grid.whole->thumbnailNames.value(item));
+    }
+    grid.shown = std::move(shown);
+    return grid;
+}
 
 QList<int> ThumbnailReadiness::mark(const QList<IndexRange>& ranges) {
     QList<int> marked;

@@ -5,12 +5,40 @@
 #include "devicelink/PhotoItem.h"
 
 #include <QBitArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+#include <optional>
 #include <set>
 
 namespace lumidrop {
+
+// What a grid of the Camera Roll list shows: all its items, or those of one of the phone's albums.
+// Tile i shows shown->assets[i]; the thumbnail replies name items of the whole list.
+struct CameraRollGrid {
+    std::shared_ptr<const CameraRollList> whole;  // the connector's list as read
+    std::shared_ptr<const CameraRollList> shown;  // the grid's items, in grid order
+    int album = -1;                               // index in whole->albums; -1 for every item
+    QString albumTitle;
+
+    // The item of the whole list that tile `tile` shows; -1 outside the grid.
+    int itemOf(int tile) const;
+    // The tile that shows item `item` of the whole list; -1 when this grid does not show it.
+    int tileOf(int item) const;
+
+    // Every item of the list (album < 0), or those of its album number `album` in the album's
+    // order; an album's entry that names no item of the list is left out. Nothing for an album
+    // the list does not have.
+    static std::optional<CameraRollGrid> of(std::shared_ptr<const CameraRollList> whole,
+                                            int album = -1);
+
+private:
+    QList<int> items_;  // an album's: tile i shows whole item items_[i]
+    QHash<int, int> tileOfItem_;
+};
 
 // The rules of the Camera Roll of a phone of today (the connector's list "Pdas.ant", one tile per
 // item in its order), without widgets or files.
@@ -18,11 +46,14 @@ namespace CameraRollTiles {
 
 // The marks of an item's tile.
 TileMarks marksOf(const CameraAsset& asset);
-// The item as the copy job takes it (grid index `index`).
-PhotoItem photoItemOf(const CameraAsset& asset, int index);
+// The item as the copy job takes it (grid index `index`), chosen in album `album` (empty: none).
+PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album = {});
 // The tile's file of item `index` in the list's thumbnail folder; empty when the list names none
 // or a name that is not a plain file name (a tile never comes from outside its folder).
 QString tilePath(const CameraRollList& list, int index);
+// The lines of the album list of a phone that has no Photo Database: first the whole Camera Roll
+// (allPhotos), then the phone's albums in the list's order (title order). Line r > 0 is album r-1.
+QStringList albumLines(const CameraRollList& list, const QString& allPhotos);
 
 }  // namespace CameraRollTiles
 

@@ -33,7 +33,7 @@ public:
 
     bool cancelled() const { return sink_.cancelled(); }
     void source(LoadSource source) { batch_.source = source; }
-    void cameraRoll(std::shared_ptr<const CameraRollList> list) {
+    void cameraRoll(std::shared_ptr<const CameraRollGrid> list) {
         batch_.cameraRoll = std::move(list);
     }
     void add(LoadedPhoto photo) {
@@ -200,19 +200,28 @@ void loadCameraDatabase(const CameraDatabaseInput& in, Batcher& out) {
 constexpr qint64 kMaxListBytes = qint64(256) << 20;
 
 void loadCameraRollList(const CameraRollListInput& in, Batcher& out) {
-    QFile file(in.listFile);
-    std::optional<CameraRollList> list;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxListBytes)
-        list = CameraRollList::fromJson(file.readAll());
-    if (!list) {
+    std::shared_ptr<const CameraRollList> whole = in.known;
+    if (!whole) {
+        QFile file(in.listFile);
+        std::optional<CameraRollList> list;
+        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxListBytes)
+            list = CameraRollList::fromJson(file.readAll());
+        if (list)
+            whole = std::make_shared<const CameraRollList>(std::move(*list));
+    }
+    if (!whole) {
         out.source(LoadSource::ListMissing);
         return out.fail(QStringLiteral("cannot read the Camera Roll list %1").arg(in.listFile));
     }
-    auto shared = std::make_shared<const CameraRollList>(std::move(*list));
+    // An album the list no longer has (a new list came meanwhile) shows every item.
+    auto grid = CameraRollGrid::of(whole, in.album);
+    if (!grid)
+        grid = CameraRollGrid::of(whole);
+    auto shared = std::make_shared<const CameraRollGrid>(std::move(*grid));
     out.source(LoadSource::CameraRollList);
     out.cameraRoll(shared);
     // Placeholders only: nothing is decoded here, the pictures follow as the connector makes them.
-    for (const CameraAsset& asset : shared->assets) {
+    for (const CameraAsset& asset : shared->shown->assets) {
         if (out.cancelled())
             return;
         LoadedPhoto photo;

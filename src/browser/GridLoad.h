@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/CameraRollTiles.h"
 #include "browser/SunImage.h"
 #include "browser/TileMarks.h"
 #include "devicelink/CameraRollList.h"
@@ -74,8 +75,8 @@ struct LoadedPhoto {
 // What the worker hands over at a time, in order.
 struct LoadBatch {
     std::optional<LoadSource> source;  // in the first batch
-    // With the first batch of a Camera Roll list: the list, item i being tile i.
-    std::shared_ptr<const CameraRollList> cameraRoll;
+    // With the first batch of a Camera Roll list: the list and what of it the grid shows.
+    std::shared_ptr<const CameraRollGrid> cameraRoll;
     QList<LoadedPhoto> photos;
     QString error;  // the load ends here (a damaged database)
 };
@@ -103,6 +104,10 @@ struct CameraDatabaseInput {
 };
 struct CameraRollListInput {
     QString listFile;  // "Pdas.ant"
+    // The list read before from that file, if any (then the file is not read again).
+    std::shared_ptr<const CameraRollList> known;
+    // The phone's album whose items the grid shows (index in the list's albums); -1: every item.
+    int album = -1;
 };
 using LoadInput =
     std::variant<AlbumInput, CameraFolderInput, CameraDatabaseInput, CameraRollListInput>;

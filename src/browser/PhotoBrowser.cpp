@@ -100,7 +100,7 @@ void PhotoBrowser::ButtonlibraryClick(const QString& senderName) {
     if (library && !FIsShowlibrary_) {
         FIsShowlibrary_ = true;
         showViewLook(viewLook(true));
-        showAlbums(host_.iPhone.PhotoAlbums, 0);
+        showAlbums(showsPhoneAlbums() ? phoneAlbumLines() : host_.iPhone.PhotoAlbums, 0);
         LoadAlbumPhotos();
     } else if (!library && FIsShowlibrary_) {
         FIsShowlibrary_ = false;
@@ -114,16 +114,23 @@ void PhotoBrowser::TimerLoadDataTimer() {
 }
 
 void PhotoBrowser::AlbumsListBoxClick(int row) {
+    AlbumsListBoxKeyMove(row);
+    if (host_.Copying || !host_.iPodConnected || !FIsShowlibrary_)
+        return;
+    Q_EMIT copyFocusRequested();
+}
+
+void PhotoBrowser::AlbumsListBoxKeyMove(int row) {
     albums_.selectedRow = row >= 0 && row < albums_.lines.size() ? row : -1;
     if (host_.Copying || !host_.iPodConnected || !FIsShowlibrary_)
         return;
     LoadAlbumPhotos();
-    Q_EMIT copyFocusRequested();
 }
 
 void PhotoBrowser::ConnectionLost() {
     cancelLoad();
     readiness_.clear();
+    phoneRoll_.reset();
     FisLibraryThumbWithCamera_ = false;
     // Back to the views' start-up state: the next device's first tick then opens its Camera Roll,
     // which a Camera Roll view left current would never reload. The looks are the designed ones
@@ -139,10 +146,11 @@ void PhotoBrowser::FileListRead(const QStringList& codes) {
         return;
     // A new list: the replies that follow name its items, not those of a list shown before.
     readiness_.clear();
+    phoneRoll_.reset();
     if (!cameraRoll_)
         return;
     if (!host_.Copying)
-        return LoadCameraRoll();
+        return FIsShowlibrary_ ? LoadAlbumPhotos() : LoadCameraRoll();
     fill_.end();  // the copy keeps the grid as it stands
 }
 
@@ -152,16 +160,18 @@ void PhotoBrowser::ThumbnailsReady(const QList<IndexRange>& ranges) {
         return;
     const int placed = box_.tileCount();
     QList<int> due;
-    for (const int i : fresh)
-        if (i < placed)
-            due.append(i);
+    for (const int item : fresh) {
+        const int tile = cameraRoll_->tileOf(item);
+        if (tile >= 0 && tile < placed)
+            due.append(tile);
+    }
     fill_.add(due);
 }
 
 void PhotoBrowser::queueReadyPictures(int firstPlaced, int placed) {
     QList<int> due;
     for (int i = firstPlaced; i < placed; ++i)
-        if (readiness_.isReady(i))
+        if (readiness_.isReady(cameraRoll_->itemOf(i)))
             due.append(i);
     fill_.add(due);
 }
@@ -172,7 +182,7 @@ void PhotoBrowser::placePictures(const QList<TilePicture>& pictures) {
     for (const TilePicture& p : pictures) {
         TSunImage* tile = box_.tile(p.index);
         // The grid still shows this item.
-        if (!tile || tile->PathIniPhone != cameraRoll_->assets.value(p.index).devicePath)
+        if (!tile || tile->PathIniPhone != cameraRoll_->shown->assets.value(p.index).devicePath)
             continue;
         tile->setPicture(p.picture.isNull() ? TilePictures::placeholder(tile->geometry().size())
                                             : p.picture);
@@ -308,8 +318,12 @@ void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
         load.cursor.emplace(thumbnailSide(*batch.source), load.boxWidth);
         if (batch.cameraRoll) {
             cameraRoll_ = batch.cameraRoll;
+            phoneRoll_ = cameraRoll_->whole;
             const int side = load.cursor->tileSize();
-            fill_.begin(cameraRoll_, QSize(side, side));
+            fill_.begin(cameraRoll_->shown, QSize(side, side));
+            // The list read now may hold other albums than the lines shown before it.
+            if (load.view == LoadView::PhoneAlbum && albums_.lines != phoneAlbumLines())
+                showAlbums(phoneAlbumLines(), cameraRoll_->album + 1);
         }
         if (*batch.source == LoadSource::AssetTable) {
             FisLibraryThumbWithCamera_ = true;
@@ -350,7 +364,7 @@ void PhotoBrowser::take(RunningLoad& load, const LoadBatch& batch) {
         followView();
         queueReadyPictures(placedBefore, box_.tileCount());
         status(reading + QString::number(load.outcome.tiles) + QLatin1Char('/') +
-               QString::number(cameraRoll_->assets.size()));
+               QString::number(cameraRoll_->shown->assets.size()));
     }
 }
 
@@ -406,6 +420,14 @@ void PhotoBrowser::finish() {
             status(withNote(texts.GetLangText(kTextPhotosInCamera), outcome));
             showAlbums({}, -1);
             break;
+        case LoadView::PhoneAlbum: {
+            const QString title = cameraRoll_ && cameraRoll_->album >= 0
+                                      ? cameraRoll_->albumTitle
+                                      : texts.GetLangText(kTextAllPhotos);
+            status(QString::number(outcome.tiles) + QLatin1Char(' ') +
+                   texts.GetLangText(kTextPhotosInAlbum) + QLatin1Char(' ') + title);
+            break;
+        }
         case LoadView::AssetLibrary:
             if (load->source == LoadSource::AssetTable) {
                 status(withNote(texts.GetLangText(kTextPhotosInIPhone), outcome));
@@ -421,6 +443,8 @@ void PhotoBrowser::finish() {
 void PhotoBrowser::LoadAlbumPhotos() {
     if (!beginLoad(kLoadAlbumPhotos))
         return;
+    if (showsPhoneAlbums())
+        return loadPhoneAlbum();
     const TiPhone& iPhone = host_.iPhone;
     // The Photo Database's albums are the library (as the command line reads it); a device that
     // keeps its synced photos only in the camera database's asset table shows those.
@@ -459,7 +483,8 @@ void PhotoBrowser::LoadCameraRoll() {
         // The connector renders these photos from their originals: resolution and format apply.
         showViewLook(viewLook(false, true, true));
         start(LoadView::CameraRoll, kLoadCameraRoll,
-              CameraRollListInput{host_.dataFolder + localnames::kCameraRollList}, std::nullopt);
+              CameraRollListInput{host_.dataFolder + localnames::kCameraRollList, phoneRoll_},
+              std::nullopt);
         return;
     }
     if (chooseCameraRollSource(host_.flags) == CameraRollSource::CameraFolder) {
@@ -471,6 +496,27 @@ void PhotoBrowser::LoadCameraRoll() {
                               host_.dataFolder + localnames::kCameraRollThumbs,
                               chooseSlotCache(host_.flags), false, true};
     start(LoadView::CameraRoll, kLoadCameraRoll, std::move(input), std::nullopt);
+}
+
+bool PhotoBrowser::showsPhoneAlbums() const {
+    return host_.flags.F_CameraRollListCopied && !host_.flags.F_PhotoDatabaseCopied;
+}
+
+QStringList PhotoBrowser::phoneAlbumLines() const {
+    const QString all = host_.texts.GetLangText(kTextAllPhotos);
+    return phoneRoll_ ? CameraRollTiles::albumLines(*phoneRoll_, all) : QStringList{all};
+}
+
+void PhotoBrowser::loadPhoneAlbum() {
+    FisLibraryThumbWithCamera_ = false;
+    // The connector renders these photos from their originals: resolution and format apply.
+    showViewLook(viewLook(true));
+    if (albums_.selectedRow < 0)
+        showAlbums(phoneAlbumLines(), 0);
+    const int album = albums_.selectedRow - 1;  // line 0: every item
+    start(LoadView::PhoneAlbum, kLoadAlbumPhotos,
+          CameraRollListInput{host_.dataFolder + localnames::kCameraRollList, phoneRoll_, album},
+          std::nullopt);
 }
 
 void PhotoBrowser::LoadAssetPhotos(bool libraryMode) {
@@ -506,9 +552,10 @@ PhotoItems PhotoBrowser::selectedItems() const {
         const TSunImage* tile = box_.tile(index);
         if (!tile)
             continue;
-        if (cameraRoll_ && index < cameraRoll_->assets.size() &&
-            tile->PathIniPhone == cameraRoll_->assets[index].devicePath) {
-            items.append(CameraRollTiles::photoItemOf(cameraRoll_->assets[index], index));
+        const CameraAssets* shown = cameraRoll_ ? &cameraRoll_->shown->assets : nullptr;
+        if (shown && index < shown->size() && tile->PathIniPhone == (*shown)[index].devicePath) {
+            items.append(
+                CameraRollTiles::photoItemOf((*shown)[index], index, cameraRoll_->albumTitle));
             continue;
         }
         PhotoItem item;

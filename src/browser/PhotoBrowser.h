@@ -59,6 +59,9 @@ public:
     // Library is shown, a device is connected and no copy runs, then asks for the focus on
     // `ButtonCopy`.
     void AlbumsListBoxClick(int row);
+    // The keyboard moved the album list to line `row`: loads that album as a click does, but the
+    // focus stays in the list, so that the next key moves on.
+    void AlbumsListBoxKeyMove(int row);
     // The device has gone (the window has already cleared iPodConnected, the flags and the
     // library): the running load stops, the album list is emptied, FisLibraryThumbWithCamera
     // cleared, the grid and the selection emptied, and the views are back in their start-up state
@@ -74,7 +77,9 @@ public:
     // when there is nothing to read).
     //
     // The Photo Library shows the Photo Database's albums; a device whose Photo Database holds no
-    // album shows the synced photos of the camera database's asset table instead.
+    // album shows the synced photos of the camera database's asset table instead. A phone of today
+    // (no Photo Database, the connector's Camera Roll list) shows "All Photos" and its own albums:
+    // line 0 the whole Camera Roll, line r the list's album r - 1, tiles from the same list.
     void LoadAlbumPhotos();
     void LoadCameraRoll();
     void LoadAssetPhotos(bool libraryMode);
@@ -132,7 +137,7 @@ Q_SIGNALS:
 
 private:
     struct RunningLoad;
-    enum class LoadView { Album, CameraRoll, AssetLibrary };
+    enum class LoadView { Album, CameraRoll, AssetLibrary, PhoneAlbum };
 
     void status(const QString& text);
     void showAlbums(QStringList lines, int selectedRow);
@@ -154,6 +159,10 @@ private:
     void followView();
     // The Photo Library without albums: the hint line and text 24.
     void showNoLibrary();
+    // The library of a phone of today: its own albums from the Camera Roll list.
+    bool showsPhoneAlbums() const;
+    QStringList phoneAlbumLines() const;
+    void loadPhoneAlbum();
     QString withNote(const QString& text, const LoadOutcome& outcome) const;
 
     GridSelection selection();
@@ -170,8 +179,11 @@ private:
     AlbumList albums_;
     PointerTracker pointer_;
     QList<int> PhotoImagesSelectList_;
-    // The Camera Roll list the grid shows (tile i is item i); none for other grids.
-    std::shared_ptr<const CameraRollList> cameraRoll_;
+    // What of the Camera Roll list the grid shows; none for other grids.
+    std::shared_ptr<const CameraRollGrid> cameraRoll_;
+    // The Camera Roll list last read since its file list, kept across grids: the album list and
+    // the albums' grids come from it without reading the file again.
+    std::shared_ptr<const CameraRollList> phoneRoll_;
     // Which of the connector's Camera Roll items have their tiles ready, since its file list.
     ThumbnailReadiness readiness_;
     TileFill fill_;

@@ -25,26 +25,31 @@ namespace lumidrop::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "import DEVICE --out DIR [--new-only] [--names phone|date] [--folders none|year|month|album] "
-    "[--convert-jpeg]";
+    "import DEVICE --out DIR [--new-only] [--album NAME] [--names phone|date] "
+    "[--folders none|year|month|album] [--convert-jpeg]";
 
 struct ImportRequest {
     QString device;
     QString out;
     bool newOnly = false;
+    std::optional<QString> album;
     ImportOptions options;
 };
 
 ImportRequest parseImport(const QStringList& args) {
-    const ParsedArguments a = parseArguments(
-        args, {QStringLiteral("--out"), QStringLiteral("--names"), QStringLiteral("--folders")},
-        {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
+    const ParsedArguments a =
+        parseArguments(args,
+                       {QStringLiteral("--out"), QStringLiteral("--album"),
+                        QStringLiteral("--names"), QStringLiteral("--folders")},
+                       {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
     if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
         throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     ImportRequest r;
     r.device = a.positionals[0];
     r.out = a.value(QStringLiteral("--out"));
     r.newOnly = a.has(QStringLiteral("--new-only"));
+    if (a.values.contains(QStringLiteral("--album")))
+        r.album = a.value(QStringLiteral("--album"));
     if (a.values.contains(QStringLiteral("--names")))
         r.options.names = OutputNames(parseChoice(a.value(QStringLiteral("--names")),
                                                   {QStringLiteral("phone"), QStringLiteral("date")},
@@ -64,15 +69,68 @@ bool isHeif(const QString& devicePath) {
            devicePath.endsWith(QLatin1String(".HEIF"), Qt::CaseInsensitive);
 }
 
+// The assets of the album titled `title`, in the album's order, each naming it (for the album
+// folders).
+ImportAssets albumAssets(const ImportAssets& all, const QList<ImportAlbum>& albums,
+                         const QString& title) {
+    for (const ImportAlbum& album : albums) {
+        if (album.title != title)
+            continue;
+        ImportAssets chosen;
+        for (const int item : album.items) {
+            if (item < 0 || item >= all.size())
+                continue;
+            ImportAsset asset = all[item];
+            asset.album = title;
+            chosen.append(asset);
+        }
+        return chosen;
+    }
+    QStringList titles;
+    for (const ImportAlbum& album : albums) titles << album.title;
+    throw CliError(
+        titles.isEmpty()
+            ? QStringLiteral("the device has no album named \"%1\" (it has none)").arg(title)
+            : QStringLiteral("the device has no album named \"%1\" (it has: %2)")
+                  .arg(title, titles.join(QLatin1String(", "))));
+}
+
+// One asset: its file, then a Live Photo's video beside its copy under the same stem (never
+// converted). The asset counts as copied once both are.
+AssetCopy copyAsset(AssetCopying& copier, const ImportAsset& asset, const QString& target,
+                    bool toJpeg, const AssetCopying::Progress& progress) {
+    AssetCopy photo = copier.copy({asset.devicePath, target, asset.capturedMs, toJpeg}, progress);
+    if (!photo.verified || asset.companionPath.isEmpty())
+        return photo;
+    const QString video =
+        QFileInfo(photo.check.path).absolutePath() + QLatin1Char('/') +
+        companionRelativePath(QFileInfo(photo.check.path).fileName(), asset.companionPath);
+    const qint64 photoBytes = photo.check.size;
+    const AssetCopy companion =
+        copier.copy({asset.companionPath, video, asset.capturedMs, false}, [&](qint64 done) {
+            if (progress)
+                progress(photoBytes + done);
+        });
+    if (!companion.verified) {
+        photo.verified = false;
+        photo.error = QStringLiteral("its video %1: %2").arg(asset.companionPath, companion.error);
+    }
+    return photo;
+}
+
 }  // namespace
 
 // lumidrop import DEVICE --out DIR ...: the Camera Roll into DIR, verified and remembered.
 int runImport(const QStringList& args) {
     const ImportRequest request = parseImport(args);
-    ImportDevice device = openImportDevice(request.device);
-    const std::optional<ImportAssets> listed = device.assets->assets();
+    const QString logFile =
+        QFileInfo(ImportMemory::defaultFile()).absolutePath() + QStringLiteral("/lumidrop.log");
+    ImportDevice device = openImportDevice(request.device, logFile);
+    std::optional<ImportAssets> listed = device.assets->assets();
     if (!listed)
         throw CliError(QStringLiteral("cannot read the Camera Roll of %1").arg(request.device));
+    if (request.album)
+        listed = albumAssets(*listed, device.assets->albums(), *request.album);
     if (!QDir().mkpath(request.out) || !QFileInfo(request.out).isDir())
         throw CliError(QStringLiteral("cannot create the folder %1").arg(request.out));
     const QString out = QDir(request.out).absolutePath();
@@ -114,9 +172,7 @@ int runImport(const QStringList& args) {
     }
     for (const QString& folder : folders) removeStaleTemporaries(folder);
 
-    const QString logFile =
-        QFileInfo(ImportMemory::defaultFile()).absolutePath() + QStringLiteral("/lumidrop.log");
-    AssetCopier copier(*device.source, logFile);
+    AssetCopying& copier = *device.copier;
     ImportProgress progress(int(chosen.size()), totalBytes);
     QElapsedTimer clock;
     clock.start();
@@ -147,8 +203,6 @@ int runImport(const QStringList& args) {
         QString refused;
         if (target.isEmpty())
             refused = QStringLiteral("no name inside %1").arg(out);
-        else if (request.options.convertHeicToJpeg && isHeif(asset.devicePath))
-            refused = QStringLiteral("converting HEIC to JPEG is not available here yet");
         else if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             refused = QStringLiteral("cannot create the folder of %1").arg(target);
         if (!refused.isEmpty()) {
@@ -158,12 +212,17 @@ int runImport(const QStringList& args) {
             done.set_value(copy);
             p.result = done.get_future();
         } else {
+            const bool toJpeg = request.options.convertHeicToJpeg && isHeif(asset.devicePath);
             auto task = std::make_shared<std::packaged_task<AssetCopy()>>(
-                [&copier, asset, target, bytes = p.bytes] {
-                    return copier.copy(asset, target, [&](qint64 done) { bytes->store(done); });
+                [&copier, asset, target, toJpeg, bytes = p.bytes] {
+                    return copyAsset(copier, asset, target, toJpeg,
+                                     [&](qint64 done) { bytes->store(done); });
                 });
             p.result = task->get_future();
-            pool.start([task] { (*task)(); });
+            if (device.parallelCopies > 0)
+                pool.start([task] { (*task)(); });
+            else
+                (*task)();
         }
         pending.push_back(std::move(p));
     };

@@ -1,9 +1,11 @@
 #include "cli/ImportDevice.h"
 
 #include "cli/CliSupport.h"
+#include "cli/UsbPhone.h"
 #include "connector/ConnectorRequest.h"
 #include "connector/Fetcher.h"
 #include "connector/FolderDeviceSource.h"
+#include "connector/RenderedCopy.h"
 #include "connector/ReplySink.h"
 #include "platform/ContainedPath.h"
 
@@ -22,8 +24,13 @@ class CopyReplies : public ReplySink {
 public:
     explicit CopyReplies(const AssetCopier::Progress& progress) : progress_(progress) {}
     void send(protocol::ReplyKind kind, const QString& text, std::uint64_t) override {
-        if (kind == protocol::ReplyKind::ProgressPosition && progress_)
-            progress_(text.toLongLong());
+        if (kind == protocol::ReplyKind::ProgressTotal)
+            total = text.toLongLong();
+        if (kind == protocol::ReplyKind::ProgressPosition) {
+            position = text.toLongLong();
+            if (progress_)
+                progress_(position);
+        }
         if (kind == protocol::ReplyKind::CopyChecked) {
             if (const auto parsed = protocol::parseCopyCheck(text)) {
                 check = *parsed;
@@ -33,6 +40,8 @@ public:
     }
     protocol::CopyCheck check;
     bool checked = false;
+    qint64 total = -1;
+    qint64 position = -1;
 
 private:
     const AssetCopier::Progress& progress_;
@@ -88,37 +97,61 @@ std::optional<ImportAssets> FolderCameraRoll::assets() {
     return found;
 }
 
-AssetCopier::AssetCopier(DeviceSource& source, QString logFile)
-    : source_(source),
+AssetCopier::AssetCopier(std::unique_ptr<DeviceSource> source, QString logFile)
+    : source_(std::move(source)),
       log_(std::move(logFile)),
       afterPlacing_(Fetcher::afterPlacingFromEnvironment()) {}
 
-AssetCopy AssetCopier::copy(const ImportAsset& asset, const QString& target,
-                            const Progress& progress) {
+AssetCopy renderedCopy(qint64 total, qint64 position, const QString& target) {
+    AssetCopy result;
+    if (total <= 0 || position != total) {
+        result.error = QStringLiteral("not converted to JPEG (see the log)");
+        return result;
+    }
+    result.verified = true;
+    result.checked = true;
+    result.check.outcome = protocol::CopyOutcome::Placed;
+    result.check.size = total;
+    result.check.path = target;
+    return result;
+}
+
+AssetCopy AssetCopier::copy(const CopyOrder& order, const Progress& progress) {
     ConnectorRequest request;
-    request.command = ConnectorRequest::Command::CopyFile;
-    request.devicePath = asset.devicePath;
-    request.outputPath = target;
-    request.capturedMs = asset.capturedMs;
+    request.devicePath = order.devicePath;
+    request.outputPath = order.target;
     CopyReplies replies(progress);
     const std::atomic_bool stopping{false};
+    if (order.toJpeg) {
+        request.command = ConnectorRequest::Command::RenderFile;
+        request.render = {0, false, true};
+        RenderedCopy(*source_, replies, log_, stopping).serve(request);
+        return renderedCopy(replies.total, replies.position, order.target);
+    }
+    request.command = ConnectorRequest::Command::CopyFile;
+    request.capturedMs = order.capturedMs;
     AssetCopy result;
     result.verified =
-        Fetcher(source_, replies, log_, stopping, afterPlacing_).fetch(request, &result.error);
+        Fetcher(*source_, replies, log_, stopping, afterPlacing_).fetch(request, &result.error);
     result.check = replies.check;
     result.checked = replies.checked;
     return result;
 }
 
-ImportDevice openImportDevice(const QString& device) {
-    if (device == QLatin1String("usb"))
-        throw CliError(QStringLiteral(
-            "a phone on the USB cable cannot be imported from here yet; use a device folder"));
+ImportDevice openImportDevice(const QString& device, const QString& logFile) {
+    ImportDevice opened;
+    if (device == QLatin1String("usb")) {
+        auto phone = std::make_shared<UsbPhone>();
+        opened.assets = phone;
+        opened.copier = phone;
+        opened.parallelCopies = 0;
+        return opened;
+    }
     if (!QFileInfo(device).isDir())
         throw CliError(QStringLiteral("no such device folder: %1").arg(device));
-    ImportDevice opened;
-    opened.source = std::make_unique<FolderDeviceSource>(QDir(device).absolutePath());
-    opened.assets = std::make_unique<FolderCameraRoll>(device);
+    opened.copier = std::make_shared<AssetCopier>(
+        std::make_unique<FolderDeviceSource>(QDir(device).absolutePath()), logFile);
+    opened.assets = std::make_shared<FolderCameraRoll>(device);
     opened.parallelCopies = 4;
     return opened;
 }

@@ -34,31 +34,52 @@ struct AssetCopy {
     QString error;  // why it failed
 };
 
-// Copies assets from a device source through the connector's own fetching (the same streaming,
-// verification and placement as the connector process, its test hook included). copy() may run
-// on several threads at once when the source allows it.
-class AssetCopier {
+// One file of an asset to place in the folder.
+struct CopyOrder {
+    QString devicePath;
+    QString target;                    // the file wanted; a taken name gets "NAME (1).EXT"
+    std::optional<qint64> capturedMs;  // the copy's modification time
+    bool toJpeg = false;  // decoded and written as a full-size JPEG (EXIF date and camera kept)
+};
+
+// How an import's files reach the folder: through the connector's fetching, verified.
+class AssetCopying {
 public:
     using Progress = std::function<void(qint64 bytesDone)>;
+    virtual ~AssetCopying() = default;
+    virtual AssetCopy copy(const CopyOrder& order, const Progress& progress) = 0;
+};
 
-    AssetCopier(DeviceSource& source, QString logFile);
-    AssetCopy copy(const ImportAsset& asset, const QString& target, const Progress& progress);
+// The end of a written JPEG as a copy's result: it counts once the whole file is in place (its
+// progress reached its total). Such a file is a new picture, so it has no digest of the device's
+// bytes.
+AssetCopy renderedCopy(qint64 total, qint64 position, const QString& target);
+
+// Copies assets from a device source through the connector's own fetching and rendering (the
+// same streaming, verification and placement as the connector process, its test hook included).
+// copy() may run on several threads at once when the source allows it.
+class AssetCopier : public AssetCopying {
+public:
+    AssetCopier(std::unique_ptr<DeviceSource> source, QString logFile);
+    AssetCopy copy(const CopyOrder& order, const Progress& progress) override;
 
 private:
-    DeviceSource& source_;
+    std::unique_ptr<DeviceSource> source_;
     ConnectorLog log_;
     std::function<void(const QString&)> afterPlacing_;
 };
 
-// A device named on the command line: a folder today ("usb" to come through the connector).
+// A device named on the command line: a folder, or "usb", the phone on the cable through the
+// connector process.
 struct ImportDevice {
-    std::unique_ptr<DeviceSource> source;
-    std::unique_ptr<AssetSource> assets;
+    std::shared_ptr<AssetSource> assets;
+    std::shared_ptr<AssetCopying> copier;
     // How many copies may run at once: each waits mostly for its flush to disk, so several
-    // overlap where the source takes reads from several threads (a folder does).
+    // overlap where the source takes reads from several threads (a folder does). 0: one at a
+    // time on the calling thread (the connector's replies come through its event loop).
     int parallelCopies = 1;
 };
-// Throws CliError when the device cannot be used.
-ImportDevice openImportDevice(const QString& device);
+// Throws CliError when the device cannot be used. logFile: where the copies' problems go.
+ImportDevice openImportDevice(const QString& device, const QString& logFile);
 
 }  // namespace lumidrop::cli

@@ -4,6 +4,7 @@
 #include "imports/ImportMemory.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 
@@ -20,6 +21,14 @@ QString isoTime(std::optional<qint64> ms) {
               : QString();
 }
 
+// "Album NAME: N photos", a line each.
+QString albumLines(const QList<ImportAlbum>& albums) {
+    QString lines;
+    for (const ImportAlbum& album : albums)
+        lines += QStringLiteral("Album %1: %2 photos\n").arg(album.title).arg(album.items.size());
+    return lines;
+}
+
 }  // namespace
 
 // lumidrop list DEVICE [--json]: the Camera Roll with dates, sizes and whether each photo was
@@ -28,7 +37,9 @@ int runList(const QStringList& args) {
     const ParsedArguments a = parseArguments(args, {}, {QStringLiteral("--json")});
     if (a.positionals.size() != 1)
         throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
-    ImportDevice device = openImportDevice(a.positionals[0]);
+    ImportDevice device =
+        openImportDevice(a.positionals[0], QFileInfo(ImportMemory::defaultFile()).absolutePath() +
+                                               QStringLiteral("/lumidrop.log"));
     const std::optional<ImportAssets> assets = device.assets->assets();
     if (!assets)
         throw CliError(QStringLiteral("cannot read the Camera Roll of %1").arg(a.positionals[0]));
@@ -37,6 +48,7 @@ int runList(const QStringList& args) {
     });
     const QString deviceId = device.assets->deviceId();
     const QSet<QString> copied = memory.copiedKeys(deviceId);
+    const QList<ImportAlbum> albums = device.assets->albums();
 
     if (a.has(QStringLiteral("--json"))) {
         QJsonArray roll;
@@ -52,7 +64,13 @@ int runList(const QStringList& args) {
                 entry.insert("uuid", asset.uuid);
             roll.append(entry);
         }
-        printJson({{"device", deviceId}, {"cameraRoll", roll}, {"albums", QJsonArray()}});
+        QJsonArray albumList;
+        for (const ImportAlbum& album : albums) {
+            QJsonArray paths;
+            for (const int item : album.items) paths.append(assets->value(item).devicePath);
+            albumList.append(QJsonObject{{"title", album.title}, {"assets", paths}});
+        }
+        printJson({{"device", deviceId}, {"cameraRoll", roll}, {"albums", albumList}});
         return 0;
     }
     int copiedCount = 0;
@@ -77,7 +95,7 @@ int runList(const QStringList& args) {
                                 .arg(assets->size())
                                 .arg(copiedCount)
                                 .toUtf8() +
-                            lines.toUtf8();
+                            lines.toUtf8() + albumLines(albums).toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return 0;
 }

@@ -25,17 +25,20 @@ using lumidrop::runMakeDemoDevice;
 
 constexpr Command kCommands[] = {
     {"list", runList, "list DEVICE [--json]",
-     "Lists the device's Camera Roll with dates and sizes, and whether each photo was copied.\n"
-     "DEVICE is a folder laid out like the phone's media folder."},
+     "Lists the device's Camera Roll with dates and sizes, and whether each photo was copied,\n"
+     "and the phone's own albums. DEVICE is a folder laid out like the phone's media folder, or\n"
+     "\"usb\": the iPhone on the cable, through the connector orvellpx."},
     {"import", runImport,
-     "import DEVICE --out DIR [--new-only] [--names phone|date] [--folders none|year|month|album] "
-     "[--convert-jpeg]",
+     "import DEVICE --out DIR [--new-only] [--album NAME] [--names phone|date] "
+     "[--folders none|year|month|album] [--convert-jpeg]",
      "Copies the device's Camera Roll into DIR, each copy read back and verified, and remembers\n"
-     "what was copied. --new-only leaves out what was copied before (and is still there);\n"
+     "what was copied; a Live Photo's video goes beside its photo. --new-only leaves out what\n"
+     "was copied before (and is still there); --album takes only that album of the phone's;\n"
      "--names date names copies by their capture time (\"2026-07-04 12.30.05.JPG\"); --folders\n"
      "puts them in year (\"2026\"), year-month (\"2026-07\") or album folders; --convert-jpeg\n"
-     "asks for HEIC photos as JPEG (not available yet: such photos are reported as not copied).\n"
-     "A taken name is never replaced. DEVICE is a folder laid out like the phone's media folder."},
+     "writes HEIC photos as full-size JPEG files (EXIF date and camera kept) instead.\n"
+     "A taken name is never replaced. DEVICE is a folder laid out like the phone's media folder,\n"
+     "or \"usb\": the iPhone on the cable, through the connector orvellpx."},
     {"photodb", runPhotodb, "photodb FILE",
      "Prints the albums of a Photo Database with their image IDs, and the images' record "
      "positions,\nas JSON."},

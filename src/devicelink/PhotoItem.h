@@ -27,6 +27,7 @@ struct PhotoItem {
     qint64 size = -1;       // of the original, when known
     qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
     QString uuid;           // the asset's identity on the phone
+    QString album;          // the phone's album it was chosen in; empty for none
 
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };

@@ -41,8 +41,14 @@ struct ImportAsset {
 
 using ImportAssets = QList<ImportAsset>;
 
-// Where an import finds a device's assets: the camera folders of older layouts today; the
-// asset table of phones of today plugs in behind the same two calls.
+// One of the device's own albums: its title and its assets (indexes into the Camera Roll).
+struct ImportAlbum {
+    QString title;
+    QList<int> items;
+};
+
+// Where an import finds a device's assets: the camera folders of a device folder of the older
+// layout, or the connector's list of a phone on the cable.
 class AssetSource {
 public:
     virtual ~AssetSource() = default;
@@ -50,6 +56,8 @@ public:
     virtual QString deviceId() const = 0;
     // The Camera Roll, in capture order; nothing when the device cannot be read.
     virtual std::optional<ImportAssets> assets() = 0;
+    // The device's own albums in title order, read with assets(); devices without any say none.
+    virtual QList<ImportAlbum> albums() const { return {}; }
 };
 
 }  // namespace lumidrop

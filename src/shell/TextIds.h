@@ -151,5 +151,7 @@ inline constexpr TextId kTextFoldersAlbum{222, u"Album name"};
 inline constexpr TextId kTextConvertHeic{223, u"Convert HEIC to JPEG"};
 inline constexpr TextId kTextOptionsNotSaved{224, u"The options could not be saved: %1"};
 inline constexpr TextId kTextReportLeftOut{225, u"Copied before, left out: %1."};
+// The phone's own albums (ids 270 to 289).
+inline constexpr TextId kTextAllPhotos{270, u"All Photos"};
 
 }  // namespace lumidrop

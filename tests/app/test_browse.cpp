@@ -90,6 +90,47 @@ TEST(Browse, TheFirstTickOpensTheCameraRollThenTheLibraryAndItsAlbums) {
     EXPECT_EQ(form.statusText(), AppWorld::cameraDone);
 }
 
+// The arrow keys in the album list load the album they reach, as a click does; the focus stays in
+// the list so the next key moves on. A key that moves nothing loads nothing.
+TEST(Browse, ArrowKeysInTheAlbumListLoadTheAlbumTheyReach) {
+    AppWorld world;
+    world.makeDevice();
+    TFormMain& form = world.openConnected();
+    PhotoBrowser& browser = form.browser();
+    auto* albums = world.child<QListWidget>("AlbumsListBox");
+    QTest::mouseClick(world.child<QWidget>("Buttonlibrary"), Qt::LeftButton);
+    ASSERT_TRUE(settled(browser));
+    ASSERT_EQ(albums->currentRow(), 0);
+    albums->setFocus();
+
+    struct Step {
+        Qt::Key key;
+        int row;
+        QString status;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 1, QString::fromUtf8("photos in album Été à Zürich")},
+        {Qt::Key_Down, 2, "5 photos in album Road Trip"},
+        {Qt::Key_Up, 1, QString::fromUtf8("photos in album Été à Zürich")},
+        {Qt::Key_Up, 0, "12 photos in album Photo Library"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        world.statuses.clear();
+        QTest::keyClick(albums, step.key);
+        ASSERT_TRUE(settled(browser));
+        EXPECT_EQ(albums->currentRow(), step.row);
+        EXPECT_TRUE(form.statusText().endsWith(step.status)) << form.statusText().toStdString();
+        EXPECT_EQ(form.focusWidget(), albums);
+    }
+    // Already on the first line: nothing moves, nothing is loaded again.
+    world.statuses.clear();
+    QTest::keyClick(albums, Qt::Key_Up);
+    ASSERT_TRUE(settled(browser));
+    EXPECT_TRUE(world.statuses.isEmpty()) << world.statuses.join("|").toStdString();
+    EXPECT_EQ(browser.box().tileCount(), 12);
+}
+
 TEST(Browse, TheUsualKeysSelectAndScroll) {
     AppWorld world;
     world.makeDevice();

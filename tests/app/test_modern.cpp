@@ -15,6 +15,8 @@
 #include "session/ConnectorSession.h"
 
 #include <QFileInfo>
+#include <QListWidget>
+#include <QMap>
 #include <QTransform>
 
 using namespace lumidrop;
@@ -63,6 +65,35 @@ double differenceTo(const QImage& picture, const QImage& source) {
     return meanDifference(
         picture, source.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
+
+QStringList lines(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+// The grid's load has ended and every tile whose item has a picture shows it.
+bool albumShown(const PhotoBrowser& browser) {
+    if (browser.loading() || browser.picturesPending())
+        return false;
+    for (const TSunImage* t : browser.box().tiles())
+        if (t->PathIniPhone != kICloud && !t->hasPicture())
+            return false;
+    return true;
+}
+
+// The demo's albums as the Photo Library lists them: in title order, each in its own order, its
+// trashed photo left out; the trashed album and the phone's own "Recents" are not there.
+struct AlbumCase {
+    QString title;
+    QStringList paths;
+};
+const AlbumCase kAlbums[] = {
+    {"Empty album", {}},
+    {"Pets", {"DCIM/100APPLE/IMG_0002.JPG", "DCIM/101APPLE/IMG_0009.JPG", kICloud}},
+    {"Summer 2026", {"DCIM/101APPLE/IMG_0008.HEIC", "DCIM/100APPLE/IMG_0001.HEIC", kLive}},
+};
+const QStringList kAlbumLines = {"All Photos", "Empty album", "Pets", "Summer 2026"};
 
 enum class Source { Folder, Usb };
 
@@ -212,6 +243,116 @@ TEST_P(ModernWindow, ASecondConnectionShowsTheCachedTilesOnItsFirstReply) {
     ASSERT_FALSE(replies.isEmpty());
     EXPECT_EQ(replies.first(), rangesOf(cached));
     EXPECT_EQ(replies.size(), 1);
+}
+
+// The Photo Library of a phone without a Photo Database: "All Photos", then the phone's own
+// albums; a click on a line, or the arrow keys reaching it, shows exactly its photos with the
+// pictures of the same Camera Roll items, and the selection names the album.
+TEST_P(ModernWindow, ThePhonesAlbumsInThePhotoLibrary) {
+    TFormMain& form = openAndFill();
+    PhotoBrowser& browser = form.browser();
+    TSunScrollBox& box = browser.box();
+    QMap<QString, QImage> cameraRollPictures;
+    for (const TSunImage* t : box.tiles()) cameraRollPictures[t->PathIniPhone] = t->picture();
+    auto* albums = world.child<QListWidget>("AlbumsListBox");
+
+    QTest::mouseClick(world.child<QWidget>("Buttonlibrary"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return albumShown(browser); }));
+    EXPECT_TRUE(browser.FIsShowlibrary());
+    EXPECT_EQ(lines(albums), kAlbumLines);
+    EXPECT_EQ(albums->currentRow(), 0);
+    EXPECT_EQ(tilePaths(box), kVisible);
+    EXPECT_EQ(form.statusText(), "9 photos in album All Photos");
+    // These are rendered by the connector like the Camera Roll's: resolution and format apply.
+    EXPECT_TRUE(world.child<TXP_RadioBox>("RadioHigh")->isEnabled());
+
+    // Shows line `row` and checks its tiles and what a copy of all of them takes.
+    const auto checkAlbum = [&](int row) {
+        const AlbumCase& album = kAlbums[row - 1];
+        SCOPED_TRACE(album.title.toStdString());
+        ASSERT_TRUE(waitFor([&] { return albumShown(browser); }));
+        EXPECT_EQ(albums->currentRow(), row);
+        EXPECT_EQ(tilePaths(box), album.paths);
+        EXPECT_EQ(form.statusText(),
+                  QString("%1 photos in album %2").arg(album.paths.size()).arg(album.title));
+        for (const TSunImage* t : box.tiles()) {
+            EXPECT_EQ(t->Marks.livePhoto, t->PathIniPhone == kLive);
+            EXPECT_EQ(t->Marks.iCloudOnly, t->PathIniPhone == kICloud);
+            if (t->PathIniPhone != kICloud)
+                EXPECT_EQ(t->picture(), cameraRollPictures.value(t->PathIniPhone));
+        }
+        browser.SelectAllClick();
+        const PhotoItems items = browser.selectedItems();
+        ASSERT_EQ(items.size(), album.paths.size());
+        for (const PhotoItem& item : items) {
+            const ModernDemoAsset& demo = demoAsset(item.devicePath);
+            EXPECT_EQ(item.devicePath, album.paths.value(item.gridIndex));
+            EXPECT_EQ(item.album, album.title);
+            EXPECT_EQ(item.kind, PhotoItem::Kind::CameraFile);
+            EXPECT_EQ(item.companionPath, demo.companionPath);
+            EXPECT_EQ(item.originalMissing, demo.iCloudOnly);
+            EXPECT_EQ(item.uuid, demo.uuid);
+            EXPECT_EQ(item.capturedMs, qint64((demo.created + 978307200.0) * 1000.0));
+        }
+    };
+    for (const int row : {3, 1, 2}) {
+        QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
+                          albums->visualItemRect(albums->item(row)).center());
+        checkAlbum(row);
+    }
+    // The keys: from "Pets" up to the empty album, down to "Pets" and "Summer 2026".
+    albums->setFocus();
+    QTest::keyClick(albums, Qt::Key_Up);
+    checkAlbum(1);
+    QTest::keyClick(albums, Qt::Key_Down);
+    checkAlbum(2);
+    QTest::keyClick(albums, Qt::Key_Down);
+    checkAlbum(3);
+    EXPECT_EQ(form.focusWidget(), albums);
+    QTest::keyClick(albums, Qt::Key_Up);
+    checkAlbum(2);
+    QTest::keyClick(albums, Qt::Key_Up);
+    checkAlbum(1);
+    QTest::keyClick(albums, Qt::Key_Up);
+    ASSERT_TRUE(waitFor([&] { return albumShown(browser); }));
+    EXPECT_EQ(albums->currentRow(), 0);
+    EXPECT_EQ(tilePaths(box), kVisible);
+    browser.SelectAllClick();
+    ASSERT_EQ(browser.selectedItems().size(), kVisible.size());
+    EXPECT_EQ(browser.selectedItems().first().album, "");
+
+    // Back to the Camera Roll: no album lines, every item again.
+    QTest::mouseClick(world.child<QWidget>("Buttoncamera"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return albumShown(browser); }));
+    EXPECT_EQ(albums->count(), 0);
+    EXPECT_EQ(tilePaths(box), kVisible);
+}
+
+// A phone whose join table of albums and assets has other numbers (another iOS version) shows the
+// same albums.
+TEST(ModernWindowAlbums, AJoinTableOfAnotherNumberGivesTheSameAlbums) {
+    AppWorld world;
+    world.env.set("XDG_CACHE_HOME", world.root.path() + "/cache");
+    ModernDemoOptions options;
+    options.albumEntity = 31;
+    options.assetEntity = 4;
+    options.pictureSide = 640;
+    QString error;
+    ASSERT_TRUE(ModernDemoDevice(options).write(world.device, &error)) << error.toStdString();
+    world.form = std::make_unique<TFormMain>(world.places());
+    TFormMain& form = *world.form;
+    form.show();
+    PhotoBrowser& browser = form.browser();
+    ASSERT_TRUE(waitFor([&] { return browser.box().tileCount() == kVisible.size(); }, 60000));
+    QTest::mouseClick(world.child<QWidget>("Buttonlibrary"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !browser.loading(); }));
+    auto* albums = world.child<QListWidget>("AlbumsListBox");
+    EXPECT_EQ(lines(albums), kAlbumLines);
+    QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
+                      albums->visualItemRect(albums->item(2)).center());
+    ASSERT_TRUE(waitFor([&] { return !browser.loading(); }));
+    EXPECT_EQ(tilePaths(browser.box()), kAlbums[1].paths);
+    world.form.reset();
 }
 
 }  // namespace

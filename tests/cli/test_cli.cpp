@@ -1,3 +1,4 @@
+#include "common/SimulatedIphone.h"
 #include "common/TestFiles.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
@@ -472,6 +473,151 @@ TEST_F(ImportTest, AFailedVerificationIsCountedAndTheImportGoesOnWithoutItsMemor
     EXPECT_TRUE(r.err.contains("memory: ")) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("Photos copied: 4 (")) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("xdg/orvell-lumidrop/imports.sqlite.damaged")));
+}
+
+}  // namespace
+
+namespace {
+
+// The phone on the cable through the connector process: the simulated iPhone serving the modern
+// demo device behind a usbmuxd socket of its own. The memory, the connector's tile cache and the
+// times (UTC) are private to the test.
+class UsbImportTest : public ::testing::Test {
+protected:
+    static constexpr char kSerial[] = "00008030-001A2B3C4D5E6F70";
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        if (!qEnvironmentVariableIsSet("LUMIDROP_BIN_DIR"))
+            qputenv("LUMIDROP_BIN_DIR", LUMIDROP_TEST_BIN_DIR);
+        const CliRun made = runTool({"make-demo-device", device, "--modern"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        env.insert("XDG_DATA_HOME", dir.filePath("xdg"));
+        env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        env.insert("TZ", "UTC");
+        env.insert("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
+        for (const char* name : {"LUMIDROP_DEVICE", "LUMIDROP_DATA_DIR", "LUMIDROP_RUNTIME_DIR",
+                                 "LUMIDROP_TEST_CHANGE_AFTER_PLACING"})
+            env.remove(name);
+    }
+    void plugIn(const QStringList& options = {}) {
+        phone = std::make_unique<lumidrop::test::SimulatedIphone>(device, socket, options);
+        ASSERT_TRUE(phone->isReady());
+    }
+    CliRun tool(const QStringList& args) { return runTool(args, env); }
+    QStringList filesBelow(const QString& root) {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    // The device file of a copy's name.
+    QByteArray original(const QString& name) {
+        QDirIterator it(device + "/DCIM", {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? readFile(it.next()) : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString device = dir.filePath("device");
+    QString socket = dir.filePath("usbmuxd.sock");
+    QString out = dir.filePath("out");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<lumidrop::test::SimulatedIphone> phone;
+};
+
+TEST_F(UsbImportTest, CopiesThePhoneByteIdenticalLivePhotoVideoBesideAndNewOnlyNothingAgain) {
+    plugIn();
+    CliRun r = tool({"import", "usb", "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
+    // Every visible asset but the iCloud-only one, the Live Photo's video beside its photo; the
+    // trashed one is not there.
+    const QStringList expected = {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG",
+                                  "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0005.MOV",
+                                  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
+    ASSERT_EQ(filesBelow(out), expected);
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = original(name);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(readFile(out + "/" + name), bytes);
+    }
+    // The capture time the phone's database keeps, carried by the request.
+    EXPECT_EQ(QFileInfo(out + "/IMG_0001.HEIC").lastModified(),
+              QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC));
+
+    r = tool({"import", "usb", "--out", out, "--new-only"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
+              "copied: 1.\n");
+    EXPECT_EQ(filesBelow(out), expected);
+}
+
+TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
+    plugIn();
+    const CliRun listed = tool({"list", "usb", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(listed.out).object();
+    EXPECT_EQ(json.value("device").toString(), kSerial);
+    EXPECT_EQ(json.value("cameraRoll").toArray().size(), 9);
+    QStringList albums;
+    for (const QJsonValue& album : json.value("albums").toArray()) {
+        QStringList paths;
+        for (const QJsonValue& p : album.toObject().value("assets").toArray())
+            paths << p.toString();
+        albums << album.toObject().value("title").toString() + ": " + paths.join(" ");
+    }
+    EXPECT_EQ(albums, (QStringList{"Empty album: ",
+                                   "Pets: DCIM/100APPLE/IMG_0002.JPG DCIM/101APPLE/IMG_0009.JPG "
+                                   "DCIM/101APPLE/IMG_0007.HEIC",
+                                   "Summer 2026: DCIM/101APPLE/IMG_0008.HEIC "
+                                   "DCIM/100APPLE/IMG_0001.HEIC DCIM/100APPLE/IMG_0004.HEIC"}));
+
+    const CliRun r = tool({"import", "usb", "--out", out, "--album", "Summer 2026", "--folders",
+                           "album", "--convert-jpeg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The HEIC photos as JPEG pictures of their full size; the video as it is.
+    EXPECT_EQ(filesBelow(out),
+              (QStringList{"Summer 2026/IMG_0001.JPG", "Summer 2026/IMG_0004.JPG",
+                           "Summer 2026/IMG_0004.MOV", "Summer 2026/IMG_0008.JPG"}));
+    const QImage jpeg(out + "/Summer 2026/IMG_0001.JPG", "JPEG");
+    EXPECT_EQ(jpeg.size(), QSize(1344, 1008));
+    EXPECT_EQ(readFile(out + "/Summer 2026/IMG_0004.MOV"), original("IMG_0004.MOV"));
+
+    const CliRun unknown = tool({"import", "usb", "--out", out, "--album", "Winter"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("no album named \"Winter\"")) << unknown.err.toStdString();
+}
+
+// What stands between the command and the phone: one line saying so, and status 1.
+TEST_F(UsbImportTest, NoPhoneALockedOrUntrustedOneAndNoServiceEndWithOneLine) {
+    struct Case {
+        const char* name;
+        std::optional<QStringList> phone;  // none: no usbmuxd at all
+        QString says;
+    };
+    const Case cases[] = {
+        {"no service", std::nullopt, "usbmuxd) is not running"},
+        {"no phone", QStringList{"--unplugged"}, "no iPhone is plugged in"},
+        {"locked", QStringList{"--untrusted", "--locked"}, "is locked: unlock it"},
+        {"not trusted yet", QStringList{"--untrusted"}, "tap Trust"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        phone.reset();
+        if (c.phone)
+            plugIn(*c.phone);
+        const CliRun r = tool({"import", "usb", "--out", out});
+        EXPECT_EQ(r.exitCode, 1);
+        const QList<QByteArray> lines = r.err.trimmed().split('\n');
+        EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(lines.last().startsWith("lumidrop import: ")) << r.err.toStdString();
+        EXPECT_TRUE(lines.last().contains(c.says.toUtf8())) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out) && !filesBelow(out).isEmpty());
+    }
 }
 
 }  // namespace
