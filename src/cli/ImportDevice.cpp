@@ -6,6 +6,7 @@
 #include "connector/FolderDeviceSource.h"
 #include "connector/ReplySink.h"
 #include "platform/ContainedPath.h"
+#include "platform/DeviceSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,8 +49,7 @@ bool isPhotoFile(const QString& name) {
 FolderCameraRoll::FolderCameraRoll(QString folder) : folder_(std::move(folder)) {}
 
 QString FolderCameraRoll::deviceId() const {
-    const QString canonical = QFileInfo(folder_).canonicalFilePath();
-    return canonical.isEmpty() ? QDir(folder_).absolutePath() : canonical;
+    return folderDeviceId(folder_);
 }
 
 std::optional<ImportAssets> FolderCameraRoll::assets() {
