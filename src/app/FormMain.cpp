@@ -20,6 +20,8 @@
 #include "export/FrmReport.h"
 #include "export/OptionsDialog.h"
 #include "iPhonecomponent/TiPhone.h"
+#include "imports/ImportMemory.h"
+#include "imports/PhotoAssets.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
 #include "session/ConnectionStatus.h"
@@ -81,6 +83,10 @@ public:
         start.options.resolution = f_.FSettings.FResolution;
         start.options.fileFormat = f_.FSettings.FFileFormat;
         start.options.dataFolder = f_.InstalledPath();
+        // The import's choices as the Options dialog last kept them.
+        start.options.import = ImportSettings::read(f_.FPlaces.settings.storeFile);
+        start.options.convertHeicToJpeg = start.options.import->convertHeicToJpeg;
+        start.deviceId = f_.FSession->deviceId();
         return start;
     }
     bool deviceConnected() const override { return f_.FSession->connected(); }
@@ -192,6 +198,7 @@ void TFormMain::connectControls() {
                  {ui.CheckUpdate1, &TFormMain::CheckUpdate1Click},
                  {ui.Options1, &TFormMain::OptionsClick},
                  {ui.Help1, &TFormMain::Help1Click},
+                 {ui.SelectNew, &TFormMain::SelectNewClick},
                  {ui.MenuItem1, &TFormMain::CopyOutPhotoClick},
                  {ui.MenuItem2, &TFormMain::StopCopyPhotoClick},
                  {ui.MenuItem3, &TFormMain::SelectAllClick},
@@ -233,6 +240,7 @@ void TFormMain::buildBrowser() {
             [this] { ui.ButtonCopy->setFocus(); });
     connect(FBrowser, &PhotoBrowser::loadFinished, this, [this](const LoadOutcome& outcome) {
         for (const QString& line : outcome.logLines()) log(line);
+        showCopiedMarks();
     });
     connect(ui.ImagesBox, &TSunScrollBox::contextMenuRequested, this,
             [this](QPoint global, TSunImage* tile) {
@@ -277,6 +285,7 @@ void TFormMain::ApplyCaptions() {
     ui.CheckUpdate1->setText(GetLangText(kTextCheckUpdate));
     ui.Options1->setText(GetLangText(kTextOptionsMenu));
     ui.Help1->setText(GetLangText(kTextHelp));
+    ui.SelectNew->setText(GetLangText(kTextSelectNew));
 }
 
 void TFormMain::FormCreate() {
@@ -290,6 +299,10 @@ void TFormMain::FormCreate() {
     buildBrowser();
     FCopyHost = std::make_unique<CopyHost>(*this);
     FCopyJob = std::make_unique<CopyJob>(*FCopyHost, *FCopyHost, &FLanguageStrings);
+    FMemory = std::make_unique<ImportMemory>(
+        ImportMemory::defaultFile(),
+        [this](const QString& line) { log(QStringLiteral("ImportMemory:") + line); });
+    FCopyJob->setMemory(FMemory.get());
     FCopyJob->setSavePath(FSettings.FSavePath);
     FCopyJob->setReplySilenceLimit(FPlaces.replySilenceLimit);
     connectCopyJob();
@@ -377,6 +390,7 @@ void TFormMain::connectCopyJob() {
     });
     // The report waits its turn like a reply, so it never opens inside another handler.
     connect(job, &CopyJob::finished, this, [this](const CopySummary& summary) {
+        showCopiedMarks();
         FSession->queue().post([this, summary] { showReport(summary); });
     });
     connect(FBrowser, &PhotoBrowser::selectionChanged, this, &TFormMain::applyCopyControls);
@@ -524,6 +538,7 @@ void TFormMain::showReport(const CopySummary& summary) {
         return;
     FFormReport->Directory = summary.folder;
     FFormReport->setSummary(summary.reportText);
+    FFormReport->setTotals(summary.totalsText);
     FFormReport->setStopped(summary.terminated);
     FPlaces.interaction->runModal(*FFormReport);
     if (FCloseAfterCopy)
@@ -715,6 +730,18 @@ void TFormMain::InvertSelectClick() {
 
 void TFormMain::ClearSelectClick() {
     FBrowser->ClearSelectClick();
+}
+
+void TFormMain::SelectNewClick() {
+    FBrowser->SelectOnlyClick(
+        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId())).fresh(FBrowser->allItems()));
+}
+
+void TFormMain::showCopiedMarks() {
+    const QString device = FSession->deviceId();
+    FBrowser->setCopied(
+        device.isEmpty() ? QList<int>()
+                         : CopiedPhotos(FMemory->copiedKeys(device)).copied(FBrowser->allItems()));
 }
 
 void TFormMain::RadioResolutionClick() {

@@ -31,6 +31,7 @@ namespace lumidrop {
 class ConnectionStatus;
 class CopyJob;
 class HelpPage;
+class ImportMemory;
 class PhotoBrowser;
 class TPhoneChooser;
 class TButton2;
@@ -120,6 +121,8 @@ public Q_SLOTS:
     void SelectAllClick();
     void InvertSelectClick();
     void ClearSelectClick();
+    // Selects exactly the photos of the grid never copied from this device before.
+    void SelectNewClick();
     void CheckUpdate1Click();
     void OptionsClick();
     void Help1Click();
@@ -166,6 +169,8 @@ private:
     void connectorEnded(bool restarting);
     void TimerLoadDataTimer();
     void showReport(const CopySummary& summary);
+    // The copied marks of the grid's tiles, as the memory of copies has them now.
+    void showCopiedMarks();
     void startDrag(const QMouseEvent& press);
     void log(const QString& entry) const;
 
@@ -182,6 +187,7 @@ private:
     ConnectorSession* FSession = nullptr;
     ConnectionSettings FConnectionSettings;
     ConnectionStatus* FConnectionStatus = nullptr;
+    std::unique_ptr<ImportMemory> FMemory;  // before the job, which records into it
     std::unique_ptr<CopyHost> FCopyHost;
     std::unique_ptr<CopyJob> FCopyJob;
     std::unique_ptr<UpdateTarget> FUpdateTarget;

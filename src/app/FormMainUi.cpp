@@ -207,6 +207,7 @@ void FormMainUi::setupMenus(QWidget* form) {
     item(PopupMenu, CheckUpdate1, "CheckUpdate1");
     item(PopupMenu, Options1, "Options1");
     item(PopupMenu, Help1, "Help1");
+    item(PopupMenu, SelectNew, "SelectNew");
     item(InnerPopupMenu, MenuItem1, "MenuItem1");
     item(InnerPopupMenu, MenuItem2, "MenuItem2");
     item(InnerPopupMenu, MenuItem3, "MenuItem3");
@@ -221,6 +222,7 @@ void FormMainUi::setupMenus(QWidget* form) {
         QAction* action;
     } shortcuts[] = {{QKeySequence::SelectAll, SelectAll},
                      {QKeySequence(Qt::CTRL | Qt::Key_I), InvertSelect},
+                     {QKeySequence(Qt::CTRL | Qt::Key_N), SelectNew},
                      {QKeySequence(Qt::Key_Escape), ClearSelect},
                      {QKeySequence::Copy, CopyOutPhoto},
                      {QKeySequence::HelpContents, Help1}};

@@ -76,6 +76,7 @@ struct FormMainUi {
     QAction* CheckUpdate1 = nullptr;
     QAction* Options1 = nullptr;
     QAction* Help1 = nullptr;
+    QAction* SelectNew = nullptr;
     QAction* MenuItem1 = nullptr;
     QAction* MenuItem2 = nullptr;
     QAction* MenuItem3 = nullptr;

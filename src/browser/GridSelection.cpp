@@ -76,6 +76,17 @@ void GridSelection::InvertSelect() {
     }
 }
 
+void GridSelection::SelectOnly(const QList<int>& indexes) {
+    if (!menuAllowed())
+        return;
+    const int count = tiles_.tileCount();
+    for (int i = 0; i < count && !list_.isEmpty(); ++i)
+        if (tiles_.tileSelected(i) && !indexes.contains(i))
+            UnselectTile(i);
+    list_.clear();
+    for (const int index : indexes) SelectTile(index);
+}
+
 void GridSelection::ClearSelect() {
     if (!menuAllowed())
         return;

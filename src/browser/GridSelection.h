@@ -45,6 +45,8 @@ public:
     void SelectAll();
     void InvertSelect();
     void ClearSelect();
+    // Exactly these tiles, in this order ("Select New"); indexes outside the grid are skipped.
+    void SelectOnly(const QList<int>& indexes);
 
 private:
     bool menuAllowed() const { return gate_.iPodConnected && !gate_.Copying; }

@@ -545,29 +545,56 @@ void PhotoBrowser::changeSelection(Change change) {
         Q_EMIT selectionChanged();
 }
 
+std::optional<PhotoItem> PhotoBrowser::itemOf(int index) const {
+    const TSunImage* tile = box_.tile(index);
+    if (!tile)
+        return std::nullopt;
+    const CameraAssets* shown = cameraRoll_ ? &cameraRoll_->shown->assets : nullptr;
+    if (shown && index < shown->size() && tile->PathIniPhone == (*shown)[index].devicePath)
+        return CameraRollTiles::photoItemOf((*shown)[index], index, cameraRoll_->albumTitle);
+    PhotoItem item;
+    item.gridIndex = index;
+    item.kind = tile->Kind;
+    if (tile->Kind == PhotoItem::Kind::LibraryPhoto)
+        item.imageId = tile->ImageID;
+    else
+        item.devicePath = tile->PathIniPhone;
+    return item;
+}
+
 PhotoItems PhotoBrowser::selectedItems() const {
     PhotoItems items;
     items.reserve(PhotoImagesSelectList_.size());
-    for (const int index : PhotoImagesSelectList_) {
-        const TSunImage* tile = box_.tile(index);
-        if (!tile)
-            continue;
-        const CameraAssets* shown = cameraRoll_ ? &cameraRoll_->shown->assets : nullptr;
-        if (shown && index < shown->size() && tile->PathIniPhone == (*shown)[index].devicePath) {
-            items.append(
-                CameraRollTiles::photoItemOf((*shown)[index], index, cameraRoll_->albumTitle));
-            continue;
-        }
-        PhotoItem item;
-        item.gridIndex = index;
-        item.kind = tile->Kind;
-        if (tile->Kind == PhotoItem::Kind::LibraryPhoto)
-            item.imageId = tile->ImageID;
-        else
-            item.devicePath = tile->PathIniPhone;
-        items.append(item);
-    }
+    for (const int index : PhotoImagesSelectList_)
+        if (const std::optional<PhotoItem> item = itemOf(index))
+            items.append(*item);
     return items;
+}
+
+PhotoItems PhotoBrowser::allItems() const {
+    PhotoItems items;
+    const int count = box_.tileCount();
+    items.reserve(count);
+    for (int index = 0; index < count; ++index)
+        if (const std::optional<PhotoItem> item = itemOf(index))
+            items.append(*item);
+    return items;
+}
+
+void PhotoBrowser::setCopied(const QList<int>& indexes) {
+    const QSet<int> copied(indexes.begin(), indexes.end());
+    const int count = box_.tileCount();
+    for (int index = 0; index < count; ++index) {
+        TSunImage* tile = box_.tile(index);
+        if (!tile || tile->Marks.copied == copied.contains(index))
+            continue;
+        tile->Marks.copied = !tile->Marks.copied;
+        box_.updateTile(tile);
+    }
+}
+
+void PhotoBrowser::SelectOnlyClick(const QList<int>& indexes) {
+    changeSelection([&](GridSelection& s) { s.SelectOnly(indexes); });
 }
 
 void PhotoBrowser::applyGesture(const PointerGesture& gesture) {

@@ -108,6 +108,12 @@ public:
     const QList<int>& PhotoImagesSelectList() const { return PhotoImagesSelectList_; }
     // The selected photos in that order, as the copy job takes them.
     PhotoItems selectedItems() const;
+    // Every photo of the grid, in grid order.
+    PhotoItems allItems() const;
+    // The tiles of these grid indexes show the copied mark, the others none.
+    void setCopied(const QList<int>& indexes);
+    // Selects exactly these tiles ("Select New"), under the menu commands' rules.
+    void SelectOnlyClick(const QList<int>& indexes);
 
     // State the window reads.
     bool FIsShowlibrary() const { return FIsShowlibrary_; }
@@ -171,6 +177,8 @@ private:
     void applyGesture(const PointerGesture& gesture);
     QString albumTileToolTip(const TSunImage& tile) const;
     QString cameraTileToolTip(const TSunImage& tile) const;
+    // The photo of tile `index` as the copy job takes it; nothing for no tile.
+    std::optional<PhotoItem> itemOf(int index) const;
 
     TSunScrollBox& box_;
     BrowserHost host_;

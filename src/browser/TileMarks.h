@@ -3,14 +3,16 @@
 namespace lumidrop {
 
 // What a tile of a phone of today says about its item beside the picture: a Live Photo, a video
-// with its length, an original kept only in iCloud. The tile draws them as small marks.
+// with its length, an original kept only in iCloud; and on any tile, a photo copied before. The
+// tile draws them as small marks.
 struct TileMarks {
     bool livePhoto = false;
     bool video = false;
     bool iCloudOnly = false;
     int durationSeconds = 0;  // videos
+    bool copied = false;      // the memory of copies knows a copy still on disk
 
-    bool any() const { return livePhoto || video || iCloudOnly; }
+    bool any() const { return livePhoto || video || iCloudOnly || copied; }
     friend bool operator==(const TileMarks&, const TileMarks&) = default;
 };
 

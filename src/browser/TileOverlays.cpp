@@ -69,6 +69,22 @@ void paintFilm(QPainter& p, QPointF left) {
     p.drawPath(camera);
 }
 
+// A green disc with a white check: copied before. Unlike the selection's red badge, it is
+// small and stays at the top.
+void paintCopied(QPainter& p, QPointF topRight) {
+    const QRectF disc(topRight.x() - 11.0, topRight.y(), 11.0, 11.0);
+    p.setPen(QPen(kShade, 1.0));
+    p.setBrush(QColor(0x2E, 0xA0, 0x43));
+    p.drawEllipse(disc);
+    QPainterPath check;
+    check.moveTo(disc.left() + 3.0, disc.top() + 5.8);
+    check.lineTo(disc.left() + 4.9, disc.top() + 7.7);
+    check.lineTo(disc.left() + 8.2, disc.top() + 3.6);
+    p.setPen(QPen(kMark, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(check);
+}
+
 }  // namespace
 
 TileOverlays TileOverlays::drawn() {
@@ -123,6 +139,9 @@ void TileOverlays::paintMarks(QPainter& p, const QRect& tile, const TileMarks& m
         paintLive(p, QPointF(tile.left() + kInset + 6.0, tile.top() + kInset + 6.0));
     if (marks.iCloudOnly)
         paintCloud(p, QPointF(tile.right() + 1 - kInset, tile.top() + kInset));
+    if (marks.copied)
+        paintCopied(p, QPointF(tile.right() + 1 - kInset - (marks.iCloudOnly ? 17 : 0),
+                               tile.top() + kInset));
     p.restore();
 }
 

@@ -22,7 +22,8 @@ struct TileOverlays {
     // The marks of a tile of a phone of today over its picture in `tile`: the Live Photo rings at
     // the top left, the cloud of an original kept in iCloud at the top right, and along the
     // bottom of a video a shaded strip with a film mark and its length (m:ss). Drawn as shapes and
-    // text at paint time, so they are as sharp as the screen whatever its scale.
+    // text at paint time, so they are as sharp as the screen whatever its scale. A photo copied
+    // before shows a small green disc with a check at the top right (left of a cloud).
     static void paintMarks(QPainter& painter, const QRect& tile, const TileMarks& marks);
 };
 

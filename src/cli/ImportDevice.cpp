@@ -8,6 +8,7 @@
 #include "connector/RenderedCopy.h"
 #include "connector/ReplySink.h"
 #include "platform/ContainedPath.h"
+#include "platform/DeviceSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,8 +58,7 @@ bool isPhotoFile(const QString& name) {
 FolderCameraRoll::FolderCameraRoll(QString folder) : folder_(std::move(folder)) {}
 
 QString FolderCameraRoll::deviceId() const {
-    const QString canonical = QFileInfo(folder_).canonicalFilePath();
-    return canonical.isEmpty() ? QDir(folder_).absolutePath() : canonical;
+    return folderDeviceId(folder_);
 }
 
 std::optional<ImportAssets> FolderCameraRoll::assets() {

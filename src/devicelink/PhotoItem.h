@@ -26,8 +26,12 @@ struct PhotoItem {
     bool renderable = false;
     qint64 size = -1;       // of the original, when known
     qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
+    qint64 modifiedMs = 0;  // the original's modification time on the phone; 0 when unknown
     QString uuid;           // the asset's identity on the phone
     QString album;          // the phone's album it was chosen in; empty for none
+    // An item of a phone of today's Camera Roll: its copy is named as the phone names it
+    // ("IMG_0001.HEIC"); the oldest phones' camera-folder tiles keep the older name rule.
+    bool phoneNamed = false;
 
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };

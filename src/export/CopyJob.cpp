@@ -5,9 +5,15 @@
 #include "iPhonecomponent/LibraryPhotoWriter.h"
 #include "iPhonecomponent/OutputFile.h"
 #include "iPhonecomponent/TiPhone.h"
+#include "imports/ImportMemory.h"
+#include "imports/OutputPlan.h"
+#include "imports/PhotoAssets.h"
 #include "platform/AtomicFileWriter.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <chrono>
@@ -47,6 +53,31 @@ std::optional<protocol::RenderParameter> renderingOf(const PhotoItem& photo,
     if (side == 0 && !(options.convertHeicToJpeg && heic))
         return std::nullopt;
     return protocol::RenderParameter{side, side > 0 && options.fileFormat == 1, side == 0};
+}
+
+// A copy request's lParam: the photo's capture time, which the connector gives the copy as its
+// modification time.
+std::uint64_t captureParameter(const PhotoItem& photo) {
+    return protocol::encodeCaptureTime(photo.capturedMs != 0 ? std::optional(photo.capturedMs)
+                                                             : std::nullopt);
+}
+
+// Gives a copy made here (a library picture, a rendered photo) the capture time as its
+// modification time; a copy found already there is left as it was.
+void keepCaptureTime(const QString& path, qint64 capturedMs) {
+    if (capturedMs == 0 || path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(capturedMs, Qt::UTC),
+                         QFileDevice::FileModificationTime);
+}
+
+// relative with its extension replaced ("2026/IMG_1.HEIC" and ".jpg" give "2026/IMG_1.jpg").
+QString withExtension(const QString& relative, const QString& extension) {
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = relative.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash + 1 ? relative.left(dot) : relative) + extension;
 }
 
 }  // namespace
@@ -166,6 +197,20 @@ bool CopyJob::start(const CopyStart& start) {
     FOptions = start.options;
     if (!FOptions.dataFolder.endsWith(QLatin1Char('/')))
         FOptions.dataFolder += QLatin1Char('/');
+    FDeviceId = start.deviceId;
+    FTotals = {};
+    FMainPlaced.reset();
+    FPhotoOpen = false;
+    FProgress.reset();
+    FClock.start();
+    if (importing()) {
+        planPlaces();
+        qint64 bytes = 0;
+        for (const PhotoItem& photo : start.items)
+            if (!photo.originalMissing)
+                bytes = photo.size < 0 || bytes < 0 ? -1 : bytes + photo.size;
+        FProgress.emplace(FPhotoCount, bytes, texts_);
+    }
 
     Copying = true;
     FForceterminate = false;
@@ -178,8 +223,115 @@ bool CopyJob::start(const CopyStart& start) {
     FFailures.clear();
     applyControls();
     setShowCopySizeProgress(true);
+    if (FProgress)
+        Q_EMIT progressMax(FProgress->barMaximum());
     CopyOnePhoto();
     return true;
+}
+
+void CopyJob::planPlaces() {
+    ImportOptions choices = *FOptions.import;
+    choices.convertHeicToJpeg = FOptions.convertHeicToJpeg;
+    QList<PlanItem> plan;
+    QList<qsizetype> planned;
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        Item& item = FItems[i];
+        if (item.companion) {
+            item.memoryKey = FItems[i - 1].memoryKey;  // a Live Photo is remembered as one
+            continue;
+        }
+        const ImportAsset asset = importAssetOf(item.photo);
+        item.memoryKey = asset.memoryKey();
+        if (item.photo.originalMissing)
+            continue;  // never copied: it takes no name
+        plan.append(asset.planItem());
+        planned.append(i);
+    }
+    const QStringList paths = OutputPlan(choices).relativePaths(plan);
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        const qsizetype i = planned[k];
+        FItems[i].relative = paths[k];
+        // Its video beside it, under the same stem.
+        if (i + 1 < FItems.size() && FItems[i + 1].companion)
+            FItems[i + 1].relative =
+                companionRelativePath(paths[k], FItems[i + 1].photo.devicePath);
+    }
+}
+
+QString CopyJob::targetOf(const Item& item,
+                          const std::optional<protocol::RenderParameter>& render) {
+    const QString& devicePath = item.photo.devicePath;
+    if (item.relative.isEmpty()) {
+        // Today's names: the older camera-folder rule.
+        QString name = cameraOutputName(devicePath);
+        if (render)
+            name =
+                withExtension(name, render->bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+        return joinOutputPath(FSavePath, name);
+    }
+    // A rendering at a smaller size is a picture of its own format; a full-size one has the
+    // plan's ".JPG" already.
+    const QString relative =
+        render && render->maxSide > 0
+            ? withExtension(item.relative,
+                            render->bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg"))
+            : item.relative;
+    const QString target = outputPathInside(FSavePath, relative);
+    if (!target.isEmpty() && relative.contains(QLatin1Char('/')))
+        QDir().mkpath(QFileInfo(target).absolutePath());
+    return target;
+}
+
+QString CopyJob::verify(const InFlight& flight) {
+    // Rendered pictures are made by the connector: there are no phone's bytes to compare with.
+    if (!importing() || flight.rendered)
+        return {};
+    if (!flight.check)
+        return QStringLiteral("the connector sent no check of the copy");
+    if (!flight.check->verified())
+        return QStringLiteral("%1 read back from disk differs from the phone's file")
+            .arg(flight.check->path);
+    return {};
+}
+
+CopyJob::Placed CopyJob::placedOf(const InFlight& flight) const {
+    if (flight.check && !flight.rendered)
+        return {flight.check->path, flight.check->size, flight.check->digest,
+                flight.check->outcome == protocol::CopyOutcome::Found};
+    return {flight.target, QFileInfo(flight.target).size(), {}, false};
+}
+
+void CopyJob::photoCopied(const Item& item, const Placed& placed) {
+    if (placed.found) {
+        ++FTotals.alreadyThere;
+    } else {
+        ++FTotals.copied;
+        FTotals.bytes += placed.size;
+    }
+    if (FMemory && importing() && !FDeviceId.isEmpty() && !item.memoryKey.isEmpty())
+        FMemory->record(FDeviceId, item.memoryKey, placed.path, placed.size, placed.digest);
+}
+
+void CopyJob::showProgress(int position) {
+    if (!FProgress) {
+        setStatus(copyingText(position));
+        return;
+    }
+    // Until a few seconds of rate are known the line reads as it always has.
+    const QString line = FProgress->bytesPerSecond() || FProgress->timeLeft()
+                             ? FProgress->statusText()
+                             : copyingText(position);
+    if (line != FLastStatus)
+        setStatus(line);
+    Q_EMIT progressPosition(FProgress->barPosition());
+}
+
+void CopyJob::endProgressPhoto() {
+    if (!FProgress || !FPhotoOpen)
+        return;
+    FPhotoOpen = false;
+    FProgress->photoEnded(elapsed());
+    Q_EMIT progressPosition(FProgress->barPosition());
 }
 
 QString CopyJob::copyingText(int position) const {
@@ -220,17 +372,18 @@ std::optional<CopyRequest> CopyJob::prepare(const Item& item, InFlight& flight, 
             *error = QStringLiteral("the tile names no device file");
             return std::nullopt;
         }
-        flight.id = ++FLastRequestId;
         const std::optional<protocol::RenderParameter> render = renderingOf(item.photo, FOptions);
-        if (!render) {
-            flight.target = joinOutputPath(FSavePath, cameraOutputName(devicePath));
-            return CopyRequest{protocol::Command::CopyFile, devicePath, flight.target, flight.id};
+        flight.target = targetOf(item, render);
+        if (flight.target.isEmpty()) {
+            *error = QStringLiteral("no name for its copy inside %1").arg(FSavePath);
+            return std::nullopt;
         }
+        flight.id = ++FLastRequestId;
+        if (!render)
+            return CopyRequest{protocol::Command::CopyFile, devicePath, flight.target, flight.id,
+                               captureParameter(item.photo)};
         // Decoded and written at the chosen size or as JPEG by the connector.
-        QString name = cameraOutputName(devicePath);
-        name = name.left(name.lastIndexOf(QLatin1Char('.'))) +
-               (render->bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
-        flight.target = joinOutputPath(FSavePath, name);
+        flight.rendered = true;
         return CopyRequest{protocol::Command::RenderFile, devicePath, flight.target, flight.id,
                            protocol::encodeRenderParameter(*render)};
     }
@@ -246,13 +399,19 @@ std::optional<CopyRequest> CopyJob::prepare(const Item& item, InFlight& flight, 
     return CopyRequest{
         protocol::Command::CopyRange,
         protocol::rangeInput(flight.location.path, flight.location.offset, flight.location.size),
-        FOptions.dataFolder + QString(localnames::kFetchedPicture), flight.id};
+        FOptions.dataFolder + QString(localnames::kFetchedPicture), flight.id,
+        captureParameter(item.photo)};
 }
 
 void CopyJob::CopyOnePhoto() {
     while (FCopiedPhotoCount < FItems.size()) {
         const Item item = FItems[FCopiedPhotoCount];
         ++FCopiedPhotoCount;
+        if (FProgress && !item.companion) {
+            endProgressPhoto();
+            FProgress->photoStarted(item.photo.originalMissing ? 0 : item.photo.size, elapsed());
+            FPhotoOpen = true;
+        }
         if (item.photo.originalMissing) {
             // Nothing on the phone to copy: told apart, not a failure of the copy.
             FICloudOnly.append(describe(item));
@@ -268,7 +427,7 @@ void CopyJob::CopyOnePhoto() {
             recordFailure(QStringLiteral("CopyOnePhoto:"), item, error);
             continue;
         }
-        setStatus(copyingText(item.position));
+        showProgress(item.position);
         FInFlight = flight;
         FSilence->start(FReplySilenceLimit);
         // Last: a host may hand back the worker's end or the reply before this returns.
@@ -322,6 +481,11 @@ void CopyJob::onReply(const ConnectorReply& reply) {
         case ConnectorReply::Kind::PhotoDone:
             CopyCompletion(reply.request);
             break;
+        case ConnectorReply::Kind::CopyChecked:
+            // The last one counts: a copy the connector tried again has a check of its own.
+            if (isCurrent(reply.request))
+                FInFlight->check = reply.check;
+            break;
         default:
             break;
     }
@@ -343,15 +507,25 @@ void CopyJob::CopyCompletion(std::uint64_t request) {
 
 void CopyJob::checkCameraPhoto() {
     const InFlight& flight = *FInFlight;
-    QString problem = fetchProblem(flight.total, flight.position, -1);
-    if (problem.isEmpty() && !outputFilePresent(flight.target))
-        problem = QStringLiteral("%1 is not in the folder after the copy").arg(flight.target);
+    QString problem = verify(flight);
+    if (problem.isEmpty())
+        problem = fetchProblem(flight.total, flight.position, -1);
+    const Placed placed = placedOf(flight);
+    if (problem.isEmpty() && !outputFilePresent(placed.path))
+        problem = QStringLiteral("%1 is not in the folder after the copy").arg(placed.path);
+    if (problem.isEmpty() && flight.rendered)
+        keepCaptureTime(placed.path, flight.item.photo.capturedMs);
     if (!flight.item.companion) {
         FMainCopied = problem.isEmpty();
-        if (FMainCopied)
-            ++FCopied;
-        else
+        if (!FMainCopied) {
             recordFailure(QStringLiteral("CopyOnePhoto:"), flight.item, problem);
+            return;
+        }
+        ++FCopied;
+        if (nextIsCompanion())
+            FMainPlaced = placed;  // counted once its video is there too
+        else
+            photoCopied(flight.item, placed);
         return;
     }
     // A Live Photo is whole with its video only.
@@ -360,13 +534,20 @@ void CopyJob::checkCameraPhoto() {
             --FCopied;
         recordFailure(QStringLiteral("CopyOnePhoto:"), flight.item,
                       QStringLiteral("its video: ") + problem);
+    } else if (FMainCopied && FMainPlaced) {
+        photoCopied(flight.item, *FMainPlaced);
+        if (!placed.found)
+            FTotals.bytes += placed.size;
     }
+    FMainPlaced.reset();
 }
 
 void CopyJob::GenerateOnePhoto() {
     const InFlight& flight = *FInFlight;
     const QString operation = QStringLiteral("GenerateOnePhoto:");
-    const QString problem = fetchProblem(flight.total, flight.position, flight.location.size);
+    QString problem = verify(flight);
+    if (problem.isEmpty())
+        problem = fetchProblem(flight.total, flight.position, flight.location.size);
     if (!problem.isEmpty()) {
         recordFailure(operation, flight.item, problem);
         return;
@@ -387,12 +568,30 @@ void CopyJob::GenerateOnePhoto() {
                           .arg(flight.location.size));
         return;
     }
+    // Today's name is the tile's number in the save folder; the plan may put it in a subfolder
+    // or name it by date (the writer adds the extension).
+    QString folder = FSavePath;
+    QString name = QString::number(flight.item.photo.gridIndex);
+    if (!flight.item.relative.isEmpty()) {
+        const QString target = outputPathInside(FSavePath, flight.item.relative);
+        if (target.isEmpty()) {
+            recordFailure(operation, flight.item,
+                          QStringLiteral("no name for its copy inside %1").arg(FSavePath));
+            return;
+        }
+        folder = QFileInfo(target).absolutePath();
+        name = QFileInfo(target).fileName();
+        QDir().mkpath(folder);
+    }
     // Rendered and written beside the next fetch; the bytes are the job's own copy now.
     auto write = std::make_shared<std::packaged_task<OutputFile()>>(
-        [location = flight.location, bytes, format = PhotoFileFormat(FOptions.fileFormat),
-         folder = FSavePath, name = QString::number(flight.item.photo.gridIndex)] {
-            return LibraryPhotoWriter::write(FetchedPhoto::of(location, bytes), format, folder,
-                                             name);
+        [location = flight.location, bytes, format = PhotoFileFormat(FOptions.fileFormat), folder,
+         name, captured = flight.item.photo.capturedMs] {
+            const OutputFile written =
+                LibraryPhotoWriter::write(FetchedPhoto::of(location, bytes), format, folder, name);
+            if (written && !written.alreadyThere)
+                keepCaptureTime(written.path, captured);
+            return written;
         });
     FPendingWrites.push_back({flight.item, write->get_future()});
     FWriters.start([write] { (*write)(); });
@@ -409,9 +608,11 @@ void CopyJob::collectWrites(bool all) {
         if (!all && oldest.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             return;
         const OutputFile written = oldest.result.get();
-        if (written)
+        if (written) {
             ++FCopied;
-        else
+            photoCopied(oldest.item,
+                        {written.path, QFileInfo(written.path).size(), {}, written.alreadyThere});
+        } else
             recordFailure(QStringLiteral("GenerateOnePhoto:"), oldest.item, written.error);
         FPendingWrites.pop_front();
     }
@@ -422,6 +623,8 @@ void CopyJob::ProgressTotal(qint64 total, std::uint64_t request) {
         FInFlight->total = total;
         FInFlight->position = -1;
         FSilence->start(FReplySilenceLimit);
+        if (FProgress)
+            return;  // the bar shows the whole job
     } else if (Copying) {
         return;  // a late reply of an earlier request
     }
@@ -435,6 +638,13 @@ void CopyJob::ProgressPosition(qint64 position, std::uint64_t request) {
     if (isCurrent(request)) {
         FInFlight->position = position;
         FSilence->start(FReplySilenceLimit);
+        if (FProgress) {
+            // A Live Photo's video is not in the job's bytes: its photo's share is done.
+            if (!FInFlight->item.companion)
+                FProgress->photoProgress(position, elapsed());
+            showProgress(FInFlight->item.position);
+            return;
+        }
     } else if (Copying) {
         return;
     }
@@ -532,6 +742,7 @@ void CopyJob::WorkerEnded(std::uint64_t requestId, bool delivered) {
 void CopyJob::endJob(bool terminated, const QString& reason) {
     FSilence->stop();
     collectWrites(true);
+    endProgressPhoto();
     CopySummary summary;
     summary.terminated = terminated;
     summary.total = FPhotoCount;
@@ -574,6 +785,11 @@ void CopyJob::endJob(bool terminated, const QString& reason) {
         Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:%1: %2")
                             .arg(iCloud, FICloudOnly.join(QStringLiteral("; "))));
     }
+    FTotals.failed = int(FFailures.size());
+    FTotals.iCloudOnly = int(FICloudOnly.size());
+    FTotals.elapsed = elapsed();
+    summary.totals = FTotals;
+    summary.totalsText = ImportProgress::reportText(FTotals, texts_);
     FLastSummary = summary;
 
     Q_EMIT progressMax(0);

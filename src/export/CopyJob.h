@@ -4,8 +4,10 @@
 #include "export/CopyJobHost.h"
 #include "iPhonecomponent/OutputFile.h"
 #include "iPhonecomponent/PhotoLocator.h"
+#include "imports/ImportProgress.h"
 #include "shell/LanguageText.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,6 +22,8 @@
 class QTimer;
 
 namespace lumidrop {
+
+class ImportMemory;
 
 // One photo that could not be copied, as the log names it.
 struct CopyFailure {
@@ -46,6 +50,11 @@ struct CopyFailure {
 // After each "2" the job checks the photo's file is really there; a photo that fails is logged
 // and counted and the job goes on. The status line and the report say how many failed.
 //
+// A job started with the import's options (CopyOptions::import) names and places each copy by the
+// output plan, takes the connector's check of each copy (a copy read back different from what
+// came from the phone, or a copy whose check never came, fails), remembers every verified copy in
+// the memory, and shows the whole job on the bar and the status line.
+//
 // A library photo's bytes are taken from "Pdbb.ant" on its reply, before the next fetch can
 // replace them; rendering and the flushed write then run on a few writer threads while the next
 // photo is fetched. The job's end waits for them, so the summary counts every photo.
@@ -67,6 +76,8 @@ public:
     // remaining photos.
     void setSavePath(const QString& folder) { FSavePath = folder; }
     const QString& savePath() const { return FSavePath; }
+    // Where verified copies of jobs with the import's options are remembered; none: nowhere.
+    void setMemory(ImportMemory* memory) { FMemory = memory; }
 
     // The user's commands. CopyOutPhotoClick: the menus' "Copy" and ButtonCopy while idle: the
     // picker, the refusals, then the job. StopCopyPhotoClick: the menus' "Stop". ButtonCopyClick:
@@ -136,6 +147,15 @@ private:
         int position = 0;  // 1-based, among the photos (a Live Photo's video shares its photo's)
         PhotoItem photo;
         bool companion = false;  // a Live Photo's video, copied right after its photo
+        QString relative;        // the output plan's place below the folder; empty: today's name
+        QString memoryKey;       // how the memory knows the photo
+    };
+    // Where a copy went, as the memory and the totals take it.
+    struct Placed {
+        QString path;
+        qint64 size = 0;
+        QByteArray digest;
+        bool found = false;  // identical content was already there
     };
     struct InFlight {
         std::uint64_t id = 0;
@@ -146,6 +166,8 @@ private:
         bool replied = false;
         qint64 total = -1;  // last progress total and position of this request
         qint64 position = -1;
+        bool rendered = false;                     // request 7: no check of the bytes comes
+        std::optional<protocol::CopyCheck> check;  // the connector's last check of the copy
     };
 
     QString text(TextId id) const;
@@ -171,6 +193,20 @@ private:
     int photosReached() const;
     bool nextIsCompanion() const;
     QString copyingText(int position) const;
+    bool importing() const { return FOptions.import.has_value(); }
+    // The output plan's places of the job's photos and their videos.
+    void planPlaces();
+    // The file a camera file is written to, and the request that writes it.
+    QString targetOf(const Item& item, const std::optional<protocol::RenderParameter>& render);
+    // Why the copy in flight does not count; empty when it does. Records what it was.
+    QString verify(const InFlight& flight);
+    Placed placedOf(const InFlight& flight) const;
+    // A photo is whole in the folder: counted, and remembered.
+    void photoCopied(const Item& item, const Placed& placed);
+    ImportProgress::Ms elapsed() const { return ImportProgress::Ms(FClock.elapsed()); }
+    // The status line and the bar of a job with the import's options.
+    void showProgress(int position);
+    void endProgressPhoto();
 
     CopyJobHost& host_;
     CopyDialogs& dialogs_;
@@ -206,7 +242,16 @@ private:
         std::future<OutputFile> result;
     };
     std::deque<PendingWrite> FPendingWrites;
-    QThreadPool FWriters;  // last: destroyed first, so no write outlives the job
+
+    // The import's way.
+    ImportMemory* FMemory = nullptr;
+    QString FDeviceId;
+    std::optional<ImportProgress> FProgress;
+    bool FPhotoOpen = false;  // the progress has a photo started and not ended
+    QElapsedTimer FClock;
+    ImportTotals FTotals;
+    std::optional<Placed> FMainPlaced;  // a Live Photo's copy, until its video is there too
+    QThreadPool FWriters;               // last: destroyed first, so no write outlives the job
 };
 
 }  // namespace lumidrop

@@ -3,6 +3,8 @@
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/PhotoItem.h"
 #include "iPhonecomponent/PhotoLocator.h"
+#include "imports/ImportOptions.h"
+#include "imports/ImportProgress.h"
 
 #include <QString>
 
@@ -16,6 +18,11 @@ struct CopyOptions {
     int fileFormat = 2;              // 1 BMP, 2 JPEG
     QString dataFolder;              // the data folder, ending in "/": where "Pdbb.ant" arrives
     bool convertHeicToJpeg = false;  // a phone of today's HEIC photos written as JPEG
+    // The import's way: copies named and placed by the output plan from these choices, the bar
+    // and the status over the whole job, each copy's check expected from the connector (a copy
+    // without one, or one that read back different, fails) and every verified copy remembered.
+    // Nothing: today's names, the bar over the photo in flight, no check expected.
+    std::optional<ImportOptions> import;
 };
 
 // What a job starts from: the photos, taken as they are at the start (selection changes during the
@@ -23,6 +30,9 @@ struct CopyOptions {
 struct CopyStart {
     PhotoItems items;
     CopyOptions options;
+    // The device as the memory of copies knows it (serial number, or the device folder's path);
+    // empty: the copies are not remembered.
+    QString deviceId;
 };
 
 // One request for the connector.
@@ -48,6 +58,8 @@ struct CopySummary {
     int iCloudOnly = 0;       // photos not copied because their original is only in iCloud
     QString statusText;       // what the status line says at the end
     QString reportText;       // the report's line under its caption; empty when all went well
+    ImportTotals totals;      // photos, bytes, time, failures, iCloud-only
+    QString totalsText;       // the totals as the report shows them
 };
 
 // What the copy job needs from outside: the device and the library.

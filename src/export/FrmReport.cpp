@@ -62,6 +62,14 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
     FSummary->setWordWrap(true);
     FSummary->setTextFormat(Qt::PlainText);
     FSummary->hide();
+    // Between the title strip and the caption.
+    FTotals = new QLabel(this);
+    FTotals->setObjectName(QStringLiteral("LabelTotals"));
+    FTotals->setGeometry(14, 28, kWidth - 28, 30);
+    FTotals->setAlignment(Qt::AlignCenter);
+    FTotals->setWordWrap(true);
+    FTotals->setTextFormat(Qt::PlainText);
+    FTotals->hide();
 
     OpenDir = new TIPTButton(this);
     OpenDir->setObjectName(QStringLiteral("OpenDir"));
@@ -117,6 +125,11 @@ void TFormReport::setSummary(const QString& text) {
     FSummary->setText(text);
     FSummary->setVisible(!text.isEmpty());
     Label1->move(Label1->x(), text.isEmpty() ? 72 : 60);
+}
+
+void TFormReport::setTotals(const QString& text) {
+    FTotals->setText(text);
+    FTotals->setVisible(!text.isEmpty());
 }
 
 void TFormReport::OpenDirClick() {

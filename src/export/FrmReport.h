@@ -32,6 +32,8 @@ public:
     QString Directory;
     // A line under the caption, e.g. how many photos could not be copied; empty for none.
     void setSummary(const QString& text);
+    // The job's totals (photos, bytes, time, failures, iCloud-only), above the caption.
+    void setTotals(const QString& text);
     // A job stopped before its end is never reported as finished: the caption says it stopped.
     void setStopped(bool stopped);
 
@@ -52,6 +54,7 @@ private:
     QLabel* FFrame = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* FSummary = nullptr;
+    QLabel* FTotals = nullptr;
     TIPTButton* OpenDir = nullptr;
     TIPTButton* CloseButton = nullptr;
     TIPTButtonSmall* IPTButtonSmall1 = nullptr;

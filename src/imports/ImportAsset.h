@@ -22,16 +22,24 @@ struct ImportAsset {
     QString album;                     // the album it was listed from; empty for none
     bool originalMissing = false;      // only iCloud holds the original
     PlanItem::Origin origin = PlanItem::Origin::DeviceFile;
+    qint64 imageId = 0;  // a synchronised library picture: its Photo Database image ID
+    int gridIndex = -1;  // a library picture: its tile, today's name
 
-    // The key the memory knows it by: its UUID when known, else path, size and time.
+    // The key the memory knows it by: its UUID when known, else path, size and time, else (a
+    // library picture) its image ID.
     QString memoryKey() const {
-        return uuid.isEmpty() ? assetkey::file(devicePath, size, modifiedMs) : assetkey::uuid(uuid);
+        if (!uuid.isEmpty())
+            return assetkey::uuid(uuid);
+        return devicePath.isEmpty() && origin == PlanItem::Origin::LibraryPicture
+                   ? assetkey::libraryImage(imageId)
+                   : assetkey::file(devicePath, size, modifiedMs);
     }
     // What the output plan needs of it.
     PlanItem planItem() const {
         PlanItem item;
         item.origin = origin;
         item.devicePath = devicePath;
+        item.gridIndex = gridIndex;
         if (capturedMs)
             item.captured = QDateTime::fromMSecsSinceEpoch(*capturedMs, Qt::UTC);
         item.album = album;

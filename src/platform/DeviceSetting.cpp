@@ -1,5 +1,6 @@
 #include "platform/DeviceSetting.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -13,6 +14,11 @@ DeviceSetting readDeviceSetting(const QString& connectorIni) {
         return {};
     const QSettings ini(connectorIni, QSettings::IniFormat);
     return {ini.value(QStringLiteral("Device")).toString().trimmed(), false};
+}
+
+QString folderDeviceId(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir(folder).absolutePath() : canonical;
 }
 
 }  // namespace lumidrop

@@ -20,4 +20,8 @@ struct DeviceSetting {
 // The environment variable LUMIDROP_DEVICE, else the key Device of the connector's ini file.
 DeviceSetting readDeviceSetting(const QString& connectorIni);
 
+// A device folder as the memory of copies knows it: its canonical path (the absolute path while it
+// does not exist), so that the same folder reached by other paths is the same device.
+QString folderDeviceId(const QString& folder);
+
 }  // namespace lumidrop

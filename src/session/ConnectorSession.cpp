@@ -1,5 +1,7 @@
 #include "session/ConnectorSession.h"
 
+#include "platform/DeviceSetting.h"
+
 #include "devicelink/CameraFolderNames.h"
 #include "devicelink/ConnectorLink.h"
 #include "devicelink/LocalNames.h"
@@ -169,6 +171,16 @@ void ConnectorSession::takeState(const protocol::StateReport& report) {
         }
     }
     Q_EMIT connectionStateChanged(report);
+}
+
+QString ConnectorSession::deviceId() const {
+    const DeviceSetting setting = readDeviceSetting(places_.connectorIni);
+    if (setting.isFolder())
+        return folderDeviceId(setting.value);
+    for (const protocol::StateReport& phone : phones_)
+        if (phone.state == protocol::ConnectionState::Connected)
+            return phone.serial;
+    return {};
 }
 
 void ConnectorSession::tryAgain() {

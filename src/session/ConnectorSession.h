@@ -84,6 +84,9 @@ public:
     bool connectorStarted() const { return FStarted; }
     const QString& cameraFolder() const { return FSavePathCamera; }
     const QString& dataFolder() const { return places_.dataFolder; }
+    // The device served, as the memory of copies knows it: the device folder's path, or the
+    // serial number of the phone served on the USB cable; empty while none is known.
+    QString deviceId() const;
     ConnectorLink* link() const { return FConnector.get(); }
     ReplyQueue& queue() { return queue_; }
     // The view timer (TimerLoadData): one second after a file list the views are due.

@@ -4,6 +4,7 @@
 #include "common/EventLoop.h"
 
 #include "export/CopyJob.h"
+#include "imports/ImportMemory.h"
 
 #include <QTemporaryDir>
 
@@ -864,5 +865,69 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
         EXPECT_EQ(QFileInfo(h.requests[0].outputPath).fileName(), c.name) << c.what;
         if (c.command == 7)
             EXPECT_EQ(protocol::decodeRenderParameter(h.requests[0].parameter), c.render) << c.what;
+    }
+}
+
+TEST_F(CopyJobTest, WithTheImportsOptionsACopyCountsOnlyOnceTheConnectorsCheckSaysItIsWhole) {
+    enum class Check { None, Placed, Found, Mismatch };
+    const struct Case {
+        const char* what;
+        Check check;
+        int copied, alreadyThere, failed;
+        const char* reason;
+    } cases[] = {
+        {"placed and read back equal", Check::Placed, 1, 0, 0, ""},
+        {"found already there", Check::Found, 0, 1, 0, ""},
+        {"read back different", Check::Mismatch, 0, 0, 1, "read back from disk differs"},
+        {"no check came", Check::None, 0, 0, 1, "the connector sent no check of the copy"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        FakeHost h;
+        CopyJob j(h, h);
+        h.attach(j);
+        ImportMemory memory(folder.filePath("imports.sqlite"));
+        j.setMemory(&memory);
+        j.setSavePath(folder.path());
+        // A camera-folder photo of an older phone: today's name, known by path, size and time.
+        PhotoItem photo;
+        photo.gridIndex = 0;
+        photo.devicePath = "DCIM/100APPLE/IMG_1.JPG";
+        photo.capturedMs = 1783168205000;
+        CopyStart start{{photo}, {1, 2, data.path() + "/"}, "device-1"};
+        start.options.import = ImportOptions{};
+        ASSERT_TRUE(j.start(start)) << c.what;
+        ASSERT_EQ(h.requests.size(), 1);
+        const CopyRequest request = h.requests[0];
+        EXPECT_EQ(QFileInfo(request.outputPath).fileName(), "100APPLEIMG_1.JPG") << c.what;
+        EXPECT_EQ(protocol::decodeCaptureTime(request.parameter), photo.capturedMs) << c.what;
+        const QByteArray bytes("photo bytes");
+        writeBytes(request.outputPath, bytes);
+        j.WorkerEnded(request.number);
+        j.ProgressTotal(bytes.size());
+        j.ProgressPosition(bytes.size());
+        if (c.check != Check::None) {
+            ConnectorReply reply;
+            reply.kind = ConnectorReply::Kind::CopyChecked;
+            reply.check.outcome = c.check == Check::Placed  ? protocol::CopyOutcome::Placed
+                                  : c.check == Check::Found ? protocol::CopyOutcome::Found
+                                                            : protocol::CopyOutcome::Mismatch;
+            reply.check.size = bytes.size();
+            reply.check.digest = "digest";
+            reply.check.path = request.outputPath;
+            j.onReply(reply);
+        }
+        j.CopyCompletion();
+        ASSERT_EQ(h.reports.size(), 1) << c.what;
+        const ImportTotals& totals = h.reports[0].summary.totals;
+        EXPECT_EQ(totals.copied, c.copied) << c.what;
+        EXPECT_EQ(totals.alreadyThere, c.alreadyThere) << c.what;
+        EXPECT_EQ(totals.failed, c.failed) << c.what;
+        EXPECT_EQ(totals.bytes, c.copied * bytes.size()) << c.what;
+        if (c.failed > 0)
+            EXPECT_TRUE(h.logs.join("\n").contains(c.reason)) << h.logs.join("\n").toStdString();
+        const QString key = assetkey::file(photo.devicePath, -1, 0);
+        EXPECT_EQ(memory.isCopied("device-1", key), c.failed == 0) << c.what;
+        EXPECT_EQ(memory.copies("device-1", key).size(), c.failed == 0 ? 1 : 0) << c.what;
     }
 }

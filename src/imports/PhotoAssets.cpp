@@ -1,0 +1,46 @@
+#include "imports/PhotoAssets.h"
+
+namespace lumidrop {
+
+ImportAsset importAssetOf(const PhotoItem& photo) {
+    ImportAsset asset;
+    asset.devicePath = photo.devicePath;
+    asset.companionPath = photo.companionPath;
+    asset.size = photo.size;
+    asset.modifiedMs = photo.modifiedMs;
+    if (photo.capturedMs != 0)
+        asset.capturedMs = photo.capturedMs;
+    asset.uuid = photo.uuid;
+    asset.originalMissing = photo.originalMissing;
+    asset.album = photo.album;
+    asset.imageId = photo.imageId;
+    asset.gridIndex = photo.gridIndex;
+    if (photo.kind == PhotoItem::Kind::LibraryPhoto)
+        asset.origin = PlanItem::Origin::LibraryPicture;
+    else
+        asset.origin =
+            photo.phoneNamed ? PlanItem::Origin::DeviceFile : PlanItem::Origin::CameraFolder;
+    return asset;
+}
+
+bool CopiedPhotos::isCopied(const PhotoItem& photo) const {
+    return keys_.contains(importAssetOf(photo).memoryKey());
+}
+
+QList<int> CopiedPhotos::copied(const PhotoItems& items) const {
+    QList<int> indexes;
+    for (const PhotoItem& item : items)
+        if (isCopied(item))
+            indexes.append(item.gridIndex);
+    return indexes;
+}
+
+QList<int> CopiedPhotos::fresh(const PhotoItems& items) const {
+    QList<int> indexes;
+    for (const PhotoItem& item : items)
+        if (!item.originalMissing && !isCopied(item))
+            indexes.append(item.gridIndex);
+    return indexes;
+}
+
+}  // namespace lumidrop

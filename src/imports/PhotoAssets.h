@@ -1,0 +1,35 @@
+#pragma once
+
+#include "devicelink/PhotoItem.h"
+#include "imports/ImportAsset.h"
+
+#include <QList>
+#include <QSet>
+
+namespace lumidrop {
+
+// A photo of the window's grid as an import takes it: named by the output plan (a phone of
+// today's item as the phone names it, an oldest phone's camera-folder tile by the older rule, a
+// library picture by its tile) and known to the memory by its UUID, else its device path with
+// size and time, else its Photo Database image ID.
+ImportAsset importAssetOf(const PhotoItem& photo);
+
+// Which photos of a grid the memory counts as copied from one device, and which are new: the
+// window's marks and "Select New", without widgets.
+class CopiedPhotos {
+public:
+    // copiedKeys: the memory's keys of the device's assets whose copies are still on disk.
+    explicit CopiedPhotos(QSet<QString> copiedKeys) : keys_(std::move(copiedKeys)) {}
+
+    bool isCopied(const PhotoItem& photo) const;
+    // The grid indexes of the items copied before.
+    QList<int> copied(const PhotoItems& items) const;
+    // The grid indexes of the items never copied that can be copied (an original kept only in
+    // iCloud cannot).
+    QList<int> fresh(const PhotoItems& items) const;
+
+private:
+    QSet<QString> keys_;
+};
+
+}  // namespace lumidrop
