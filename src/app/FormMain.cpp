@@ -1,5 +1,6 @@
 #include "app/FormMain.h"
 
+#include "app/FormMainHosts.h"
 #include "app/NoticePanel.h"
 #include "app/PhoneChooser.h"
 #include "browser/PhotoBrowser.h"
@@ -71,74 +72,6 @@ MainWindowPlaces MainWindowPlaces::fromPlatform() {
     places.connectorIni = places.programFolder + QStringLiteral("orvellpx.ini");
     return places;
 }
-
-// What the copy job asks of the window: the selection and choices, the device, and the user.
-class TFormMain::CopyHost : public CopyJobHost, public CopyDialogs {
-public:
-    explicit CopyHost(TFormMain& form) : f_(form) {}
-
-    CopyStart copyStart() const override {
-        CopyStart start;
-        start.items = f_.FBrowser->selectedItems();
-        start.options.resolution = f_.FSettings.FResolution;
-        start.options.fileFormat = f_.FSettings.FFileFormat;
-        start.options.dataFolder = f_.InstalledPath();
-        // The import's choices as the Options dialog last kept them.
-        start.options.import = ImportSettings::read(f_.FPlaces.settings.storeFile);
-        start.options.convertHeicToJpeg = start.options.import->convertHeicToJpeg;
-        start.deviceId = f_.FSession->deviceId();
-        return start;
-    }
-    bool deviceConnected() const override { return f_.FSession->connected(); }
-    LocateResult locate(qint64 imageId, int mode) override {
-        return f_.iPhone().ReadImageDetailByIDAndMode(imageId, mode);
-    }
-    void sendRequest(const CopyRequest& request) override { f_.FSession->sendRequest(request); }
-    bool connectorRuns() const override { return f_.FSession->connectorRuns(); }
-    void connectorNotAnswering() override { f_.FSession->connectorNotAnswering(); }
-
-    std::optional<QString> chooseFolder(const QString& preselected) override {
-        return f_.FPlaces.interaction->chooseFolder(&f_, QStringLiteral("Select Folder"),
-                                                    preselected);
-    }
-    void message(const QString& text) override { f_.FPlaces.interaction->message(&f_, text); }
-    bool askStopCopy() override {
-        return f_.FPlaces.interaction->question(&f_, CopyJob::kStopQuestion.toString());
-    }
-
-private:
-    TFormMain& f_;
-};
-
-// What the update reply asks of the window.
-class TFormMain::UpdateTarget : public UpdateReplyTarget {
-public:
-    explicit UpdateTarget(TFormMain& form) : f_(form) {}
-    bool panelInfoVisible() const override { return f_.ui.PanelInfo->isVisible(); }
-    void setLink(const QString& caption, const QString& address) override {
-        f_.ui.Label3->setText(caption);
-        f_.ui.Label3->adjustSize();
-        f_.ui.Label3->setToolTip(address);
-    }
-    void showUpdateOffer(const QString& text, const QString& address) override {
-        f_.ui.PanelInfo->showUpdateOffer(text, address);
-    }
-    void showRequiredUpdate(const QString& message) override {
-        f_.FPlaces.interaction->message(&f_, message);
-    }
-    void CheckForUpdate(bool automatic) override { f_.CheckForUpdate(automatic); }
-    void closeWindow() override {
-        // A required update waits for a running copy to end.
-        if (f_.isCopying())
-            f_.FCloseAfterCopy = true;
-        else
-            f_.close();
-    }
-    void logProblem(const QString& line) override { f_.log(line); }
-
-private:
-    TFormMain& f_;
-};
 
 TFormMain::TFormMain(MainWindowPlaces places)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
@@ -263,29 +196,7 @@ void TFormMain::LoadLanguageFile() {
 }
 
 void TFormMain::ApplyCaptions() {
-    ui.PanelInfo->applyCaptions(FLanguageStrings);
-    ui.PanelSelect->setCaption(GetLangText(kTextFile));
-    ui.ButtonCopy->setCaption(GetLangText(kTextCopy));
-    ui.Notifier->setCaption(GetLangText(kTextWaitingForIPhone));
-    ui.GroupAlbum->setCaption(GetLangText(kTextSelectAlbums));
-    ui.Buttonlibrary->setCaption(GetLangText(kTextPhotoLibrary));
-    ui.Buttoncamera->setCaption(GetLangText(kTextCameraRoll));
-    ui.GroupBoxRes->setCaption(GetLangText(kTextBackupResolution));
-    ui.GroupBoxFF->setCaption(GetLangText(kTextBackupFormat));
-    ui.MenuItem1->setText(GetLangText(kTextCopy));
-    ui.MenuItem2->setText(GetLangText(kTextStop));
-    ui.MenuItem3->setText(GetLangText(kTextSelectAll));
-    ui.MenuItem4->setText(GetLangText(kTextInvertSelect));
-    ui.MenuItem5->setText(GetLangText(kTextClearSelect));
-    ui.CopyOutPhoto->setText(GetLangText(kTextCopy));
-    ui.StopCopyPhoto->setText(GetLangText(kTextStop));
-    ui.SelectAll->setText(GetLangText(kTextSelectAll));
-    ui.InvertSelect->setText(GetLangText(kTextInvertSelect));
-    ui.ClearSelect->setText(GetLangText(kTextClearSelect));
-    ui.CheckUpdate1->setText(GetLangText(kTextCheckUpdate));
-    ui.Options1->setText(GetLangText(kTextOptionsMenu));
-    ui.Help1->setText(GetLangText(kTextHelp));
-    ui.SelectNew->setText(GetLangText(kTextSelectNew));
+    ui.applyCaptions(FLanguageStrings);
 }
 
 void TFormMain::FormCreate() {

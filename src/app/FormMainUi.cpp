@@ -10,6 +10,8 @@
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
+#include "shell/LanguageText.h"
+#include "shell/TextIds.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -243,6 +245,32 @@ void FormMainUi::setupMenus(QWidget* form) {
                      ImagesBox, [this] { ImagesBox->scrollPages(-1); });
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_PageDown), form), &QShortcut::activated,
                      ImagesBox, [this] { ImagesBox->scrollPages(1); });
+}
+
+void FormMainUi::applyCaptions(const LanguageTable& texts) {
+    PanelInfo->applyCaptions(texts);
+    PanelSelect->setCaption(texts.GetLangText(kTextFile));
+    ButtonCopy->setCaption(texts.GetLangText(kTextCopy));
+    Notifier->setCaption(texts.GetLangText(kTextWaitingForIPhone));
+    GroupAlbum->setCaption(texts.GetLangText(kTextSelectAlbums));
+    Buttonlibrary->setCaption(texts.GetLangText(kTextPhotoLibrary));
+    Buttoncamera->setCaption(texts.GetLangText(kTextCameraRoll));
+    GroupBoxRes->setCaption(texts.GetLangText(kTextBackupResolution));
+    GroupBoxFF->setCaption(texts.GetLangText(kTextBackupFormat));
+    MenuItem1->setText(texts.GetLangText(kTextCopy));
+    MenuItem2->setText(texts.GetLangText(kTextStop));
+    MenuItem3->setText(texts.GetLangText(kTextSelectAll));
+    MenuItem4->setText(texts.GetLangText(kTextInvertSelect));
+    MenuItem5->setText(texts.GetLangText(kTextClearSelect));
+    CopyOutPhoto->setText(texts.GetLangText(kTextCopy));
+    StopCopyPhoto->setText(texts.GetLangText(kTextStop));
+    SelectAll->setText(texts.GetLangText(kTextSelectAll));
+    InvertSelect->setText(texts.GetLangText(kTextInvertSelect));
+    ClearSelect->setText(texts.GetLangText(kTextClearSelect));
+    CheckUpdate1->setText(texts.GetLangText(kTextCheckUpdate));
+    Options1->setText(texts.GetLangText(kTextOptionsMenu));
+    Help1->setText(texts.GetLangText(kTextHelp));
+    SelectNew->setText(texts.GetLangText(kTextSelectNew));
 }
 
 }  // namespace lumidrop

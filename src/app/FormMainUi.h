@@ -38,6 +38,8 @@ struct FormMainUi {
     void setupMenus(QWidget* form);
     // The looks of the view buttons and the enabling of the radio boxes, in the window's font.
     void applyViewLook(const ViewLook& look, const QFont& font);
+    // The captions of the controls and menus from the language file.
+    void applyCaptions(const LanguageTable& texts);
 
     QLabel* FBackground = nullptr;
     QLabel* Label2 = nullptr;
