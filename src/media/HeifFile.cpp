@@ -66,6 +66,9 @@ struct HeifFile::Reader {
     }
 
     bool read(void* data, size_t size) {
+        // An empty box is read as nothing, often into a buffer that does not exist.
+        if (size == 0)
+            return true;
         const std::int64_t want = std::int64_t(size);
         if (opening && want >= kReadAhead && inMediaData(position, want)) {
             std::memset(data, 0, size);

@@ -221,6 +221,8 @@ TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
     QByteArray heicScrambled = heic;
     for (qsizetype i = 40; i < std::min<qsizetype>(heicScrambled.size(), 4000); i += 7)
         heicScrambled[i] = char(heicScrambled[i] ^ 0x5A);
+    // A box of nothing but its header: libheif reads its empty payload.
+    const QByteArray kEmptyBox("\0\0\0\x08" "free", 8);
     QByteArray jpegScrambled = jpeg;
     for (qsizetype i = 20; i < std::min<qsizetype>(jpegScrambled.size(), 3000); i += 5)
         jpegScrambled[i] = char(jpegScrambled[i] ^ 0xA5);
@@ -230,6 +232,9 @@ TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
         {"HEIC cut in its index", heic.left(1200), MediaType::Heif},
         {"HEIC cut in its pictures", heic.left(heic.size() / 2), MediaType::Heif},
         {"HEIC with a scrambled index", heicScrambled, MediaType::Heif},
+        {"HEIC with an empty box after its type", heic.left(28) + kEmptyBox + heic.mid(28),
+         MediaType::Heif},
+        {"HEIC followed by an empty box", heic + kEmptyBox, MediaType::Heif},
         {"JPEG cut in its EXIF", jpeg.left(100), MediaType::Jpeg},
         {"JPEG with scrambled segments", jpegScrambled, MediaType::Jpeg},
         {"JPEG named HEIC", jpeg, MediaType::Heif},
