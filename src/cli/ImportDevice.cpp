@@ -91,16 +91,20 @@ std::optional<ImportAssets> FolderCameraRoll::assets() {
     if (!QFileInfo(folder_).isDir())
         return std::nullopt;
     ArrivalCopier::LayoutSigns signs = layoutSigns(folder_);
-    const PrivatePhotosDatabase database(folder_);
-    signs.assetTable =
-        !database.path().isEmpty() && !CameraRoll::assetTable(database.path()).isEmpty();
+    // Thumbnails of either kind make it an older layout whatever its database: that is not copied.
+    std::optional<PrivatePhotosDatabase> database;
+    if (!signs.thumbnailCache && !signs.thumbnailFiles) {
+        database.emplace(folder_);
+        signs.assetTable =
+            !database->path().isEmpty() && !CameraRoll::assetTable(database->path()).isEmpty();
+    }
     if (!ArrivalCopier::isPhoneOfToday(signs))
         return classicAssets();
     LocalMediaFolder store(folder_);
     CameraRollList list;
-    list.assets = CameraRoll::list(database.path(), store);
-    if (!database.path().isEmpty())
-        list.albums = CameraRoll::albums(database.path(), list.assets);
+    list.assets = CameraRoll::list(database->path(), store);
+    if (!database->path().isEmpty())
+        list.albums = CameraRoll::albums(database->path(), list.assets);
     albums_ = importAlbumsOf(list);
     return importAssetsOf(list);
 }
