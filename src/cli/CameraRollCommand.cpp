@@ -5,11 +5,9 @@
 #include "platform/AtomicFileWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 namespace lumidrop::cli {
 
@@ -73,16 +71,9 @@ int runCameraRoll(const QStringList& args) {
     if (!QFileInfo(root).isDir())
         throw CliError(QStringLiteral("no such folder: %1").arg(root));
 
-    QTemporaryDir copy;
-    const QString database = copy.path() + QStringLiteral("/Photos.sqlite");
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const QString from =
-            QDir(root).filePath(QStringLiteral("PhotoData/Photos.sqlite")) + QLatin1String(suffix);
-        if (QFileInfo(from).isFile())
-            QFile::copy(from, database + QLatin1String(suffix));
-    }
+    const PrivatePhotosDatabase database(root);
     CountingFolder store(root);
-    const CameraAssets assets = CameraRoll::list(database, store);
+    const CameraAssets assets = CameraRoll::list(database.path(), store);
     CameraRollList list;
     list.assets = assets;
     const auto items =

@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 
+#include "devicelink/LocalNames.h"
 #include "platform/ContainedPath.h"
 #include "platform/ReadOnlyFile.h"
 
@@ -126,6 +127,22 @@ QByteArray readRange(const QString& file, qint64 offset, qint64 size) {
 
 QString devicePhotoDatabase(const QString& deviceDir) {
     return QDir(deviceDir).filePath(QStringLiteral("Photos/Photo Database"));
+}
+
+PrivatePhotosDatabase::PrivatePhotosDatabase(const QString& deviceDir) {
+    const QString device = QStringLiteral("PhotoData/Photos.sqlite");
+    const auto database = resolveInsideFolder(deviceDir, device);
+    if (!database || !QFileInfo(*database).isFile() || !dir_.isValid())
+        return;
+    const QString copy = dir_.filePath(QStringLiteral("Photos.sqlite"));
+    if (!QFile::copy(*database, copy))
+        return;
+    // Only a log beside the database is its own; one that leads elsewhere is not applied.
+    for (const localnames::DatabaseCompanion& companion : localnames::kPhotosSqliteCompanions)
+        if (const auto from = resolveInsideFolder(deviceDir, device + companion.suffix);
+            from && QFileInfo(*from).isFile())
+            QFile::copy(*from, copy + companion.suffix);
+    path_ = copy;
 }
 
 }  // namespace lumidrop::cli

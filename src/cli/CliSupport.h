@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -73,5 +74,19 @@ QByteArray readRange(const QString& file, qint64 offset, qint64 size);
 
 // The Photo Database and thumbnail files of a device folder.
 QString devicePhotoDatabase(const QString& deviceDir);
+
+// A private copy of a device folder's PhotoData/Photos.sqlite with its write-ahead log and index,
+// for the media library to read: reading applies the log to the database, which must never
+// happen to the device folder's own files. Removed with this object.
+class PrivatePhotosDatabase {
+public:
+    explicit PrivatePhotosDatabase(const QString& deviceDir);
+    // The copy; empty when the folder has no database (or it could not be copied).
+    const QString& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
 
 }  // namespace lumidrop::cli

@@ -2,15 +2,22 @@
 
 #include "cli/CliSupport.h"
 #include "cli/UsbPhone.h"
+#include "connector/ArrivalCopier.h"
 #include "connector/ConnectorRequest.h"
 #include "connector/Fetcher.h"
 #include "connector/FolderDeviceSource.h"
 #include "connector/RenderedCopy.h"
 #include "connector/ReplySink.h"
+#include "devicelink/LocalNames.h"
+#include "imports/PhotoAssets.h"
+#include "media/CameraRoll.h"
+#include "media/MediaKind.h"
+#include "media/MediaStore.h"
 #include "platform/ContainedPath.h"
 #include "platform/DeviceSetting.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -53,6 +60,24 @@ bool isPhotoFile(const QString& name) {
            name.endsWith(QLatin1String(".JPEG"), Qt::CaseInsensitive);
 }
 
+// The signs of the folder's layout but its asset table. Links are not followed: what they lead
+// to is not the device's.
+ArrivalCopier::LayoutSigns layoutSigns(const QString& folder) {
+    ArrivalCopier::LayoutSigns signs;
+    for (const localnames::DeviceFileCopy& file : localnames::kDeviceFileCopies)
+        if (file.localName == localnames::kCameraRollThumbs &&
+            resolveInsideFolder(folder, file.devicePath))
+            signs.thumbnailCache = true;
+    QDirIterator it(QDir(folder).filePath(QStringLiteral("DCIM")), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        signs.thumbnailFiles = signs.thumbnailFiles || name.endsWith(QLatin1String(".THM"));
+        signs.media = signs.media || mediaTypeOf(name) != MediaType::Other;
+    }
+    return signs;
+}
+
 }  // namespace
 
 FolderCameraRoll::FolderCameraRoll(QString folder) : folder_(std::move(folder)) {}
@@ -62,8 +87,33 @@ QString FolderCameraRoll::deviceId() const {
 }
 
 std::optional<ImportAssets> FolderCameraRoll::assets() {
+    albums_.clear();
     if (!QFileInfo(folder_).isDir())
         return std::nullopt;
+    ArrivalCopier::LayoutSigns signs = layoutSigns(folder_);
+    // Thumbnails of either kind make it an older layout whatever its database: that is not copied.
+    std::optional<PrivatePhotosDatabase> database;
+    if (!signs.thumbnailCache && !signs.thumbnailFiles) {
+        database.emplace(folder_);
+        signs.assetTable =
+            !database->path().isEmpty() && !CameraRoll::assetTable(database->path()).isEmpty();
+    }
+    if (!ArrivalCopier::isPhoneOfToday(signs))
+        return classicAssets();
+    LocalMediaFolder store(folder_);
+    CameraRollList list;
+    list.assets = CameraRoll::list(database->path(), store);
+    if (!database->path().isEmpty())
+        list.albums = CameraRoll::albums(database->path(), list.assets);
+    albums_ = importAlbumsOf(list);
+    return importAssetsOf(list);
+}
+
+QList<ImportAlbum> FolderCameraRoll::albums() const {
+    return albums_;
+}
+
+ImportAssets FolderCameraRoll::classicAssets() const {
     ImportAssets found;
     const QDir dcim(QDir(folder_).filePath(QStringLiteral("DCIM")));
     const QStringList cameraFolders =
@@ -102,17 +152,28 @@ AssetCopier::AssetCopier(std::unique_ptr<DeviceSource> source, QString logFile)
       log_(std::move(logFile)),
       afterPlacing_(Fetcher::afterPlacingFromEnvironment()) {}
 
-AssetCopy renderedCopy(qint64 total, qint64 position, const QString& target) {
+AssetCopy renderedCopy(qint64 total, qint64 position,
+                       const std::optional<protocol::CopyCheck>& check, const QString& target) {
     AssetCopy result;
+    if (check) {
+        result.check = *check;
+        result.checked = true;
+        if (!check->verified()) {
+            result.error = QStringLiteral("the JPEG read back from disk differs");
+            return result;
+        }
+    }
     if (total <= 0 || position != total) {
         result.error = QStringLiteral("not converted to JPEG (see the log)");
         return result;
     }
     result.verified = true;
-    result.checked = true;
-    result.check.outcome = protocol::CopyOutcome::Placed;
-    result.check.size = total;
-    result.check.path = target;
+    if (!check) {
+        result.checked = true;
+        result.check.outcome = protocol::CopyOutcome::Placed;
+        result.check.size = total;
+        result.check.path = target;
+    }
     return result;
 }
 
@@ -125,8 +186,11 @@ AssetCopy AssetCopier::copy(const CopyOrder& order, const Progress& progress) {
     if (order.toJpeg) {
         request.command = ConnectorRequest::Command::RenderFile;
         request.render = {0, false, true};
+        request.capturedMs = order.capturedMs;
         RenderedCopy(*source_, replies, log_, stopping).serve(request);
-        return renderedCopy(replies.total, replies.position, order.target);
+        return renderedCopy(replies.total, replies.position,
+                            replies.checked ? std::optional(replies.check) : std::nullopt,
+                            order.target);
     }
     request.command = ConnectorRequest::Command::CopyFile;
     request.capturedMs = order.capturedMs;

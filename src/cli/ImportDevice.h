@@ -12,18 +12,28 @@
 
 namespace lumidrop::cli {
 
-// The Camera Roll of a device folder of the classic layout: the ".JPG" files of its camera
-// folders DCIM/*/ (the ".THM" beside them are thumbnails), in capture order. Such a layout keeps
-// no capture time of its own here, so the file's modification time stands for it (the time the
-// phone wrote the photo). Its copies keep the older camera-folder names.
+// The Camera Roll of a device folder, told apart as the connector tells a phone's layout.
+//
+// A phone of today (HEIC, PNG, videos and Live Photos in DCIM/, Photos.sqlite with its asset table
+// and albums) is listed as the connector lists it: the media library's Camera Roll and albums, read
+// from a private copy of the database with its write-ahead log. Its copies keep the phone's names.
+//
+// The classic layout: the ".JPG" files of its camera folders DCIM/*/ (the ".THM" beside them are
+// thumbnails), in capture order. Such a layout keeps no capture time of its own here, so the
+// file's modification time stands for it (the time the phone wrote the photo). Its copies keep
+// the older camera-folder names.
 class FolderCameraRoll : public AssetSource {
 public:
     explicit FolderCameraRoll(QString folder);
     QString deviceId() const override;
     std::optional<ImportAssets> assets() override;
+    QList<ImportAlbum> albums() const override;
 
 private:
+    ImportAssets classicAssets() const;
+
     QString folder_;
+    QList<ImportAlbum> albums_;  // of the last assets()
 };
 
 // How one copy ended.
@@ -51,9 +61,11 @@ public:
 };
 
 // The end of a written JPEG as a copy's result: it counts once the whole file is in place (its
-// progress reached its total). Such a file is a new picture, so it has no digest of the device's
-// bytes.
-AssetCopy renderedCopy(qint64 total, qint64 position, const QString& target);
+// progress reached its total) and, with the check the connector sends of it, reads back whole; the
+// check names where it went. The digest is the written picture's. Without a check (an older
+// connector) the progress alone says it, and the file is taken to be where it was asked.
+AssetCopy renderedCopy(qint64 total, qint64 position,
+                       const std::optional<protocol::CopyCheck>& check, const QString& target);
 
 // Copies assets from a device source through the connector's own fetching and rendering (the
 // same streaming, verification and placement as the connector process, its test hook included).

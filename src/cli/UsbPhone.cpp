@@ -3,10 +3,12 @@
 #include "cli/CliSupport.h"
 #include "devicelink/CameraFolderNames.h"
 #include "devicelink/LocalNames.h"
+#include "imports/PhotoAssets.h"
 #include "platform/Paths.h"
 #include "session/ConnectorSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -28,36 +30,6 @@ QString phoneName(const protocol::StateReport& report) {
 }
 
 }  // namespace
-
-ImportAssets importAssetsOf(const CameraRollList& list) {
-    ImportAssets assets;
-    assets.reserve(list.assets.size());
-    for (const CameraAsset& a : list.assets) {
-        ImportAsset asset;
-        asset.devicePath = a.devicePath;
-        asset.companionPath = a.companionPath;
-        asset.size = a.size;
-        asset.modifiedMs = a.modifiedMs;
-        asset.capturedMs = a.capturedMs;
-        asset.uuid = a.uuid;
-        asset.originalMissing = a.originalMissing;
-        asset.origin = PlanItem::Origin::DeviceFile;
-        assets.append(asset);
-    }
-    return assets;
-}
-
-QList<ImportAlbum> importAlbumsOf(const CameraRollList& list) {
-    QList<ImportAlbum> albums;
-    for (const PhoneAlbum& album : list.albums) {
-        ImportAlbum a{album.title, {}};
-        for (const int item : album.items)
-            if (item >= 0 && item < list.assets.size() && !a.items.contains(item))
-                a.items.append(item);
-        albums.append(a);
-    }
-    return albums;
-}
 
 UsbPhone::UsbPhone() {
     if (!world_.isValid())
@@ -320,7 +292,18 @@ AssetCopy UsbPhone::copy(const CopyOrder& order, const Progress& progress) {
     } else if (carried && !delivered) {
         result.error = QStringLiteral("the connector did not take the request");
     } else if (order.toJpeg) {
-        result = renderedCopy(total, position, order.target);
+        result =
+            renderedCopy(total, position,
+                         result.checked ? std::optional(result.check) : std::nullopt, order.target);
+        // The request's lParam holds how to render, so the capture time is given here, to the
+        // picture the check names, once it is placed; a picture found there keeps its own.
+        if (result.verified && order.capturedMs &&
+            result.check.outcome == protocol::CopyOutcome::Placed) {
+            QFile placed(result.check.path);
+            if (placed.open(QIODevice::ReadOnly))
+                placed.setFileTime(QDateTime::fromMSecsSinceEpoch(*order.capturedMs, Qt::UTC),
+                                   QFileDevice::FileModificationTime);
+        }
     } else {
         result.verified = result.checked && result.check.verified();
         if (!result.verified)

@@ -18,11 +18,6 @@ class ConnectorSession;
 
 namespace lumidrop::cli {
 
-// The assets of the connector's Camera Roll list of a phone of today, as an import takes them,
-// and its albums (indexes into those assets).
-ImportAssets importAssetsOf(const CameraRollList& list);
-QList<ImportAlbum> importAlbumsOf(const CameraRollList& list);
-
 // A phone on the USB cable, reached as the application reaches it: through the connector process
 // orvellpx with its usb source, over the message transport, the files copied by numbered requests
 // (command 6, or 7 for a JPEG of a HEIC photo) whose verification replies say where each copy went.

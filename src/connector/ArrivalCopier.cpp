@@ -118,9 +118,9 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
     const bool hasSqlite = copied.contains(localnames::kPhotosSqlite);
     const bool modern =
-        !stopping_.load() && !copied.contains(localnames::kCameraRollThumbs) &&
-        !camera.hasThumbnails &&
-        (camera.hasMedia || (hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()));
+        !stopping_.load() &&
+        isPhoneOfToday({copied.contains(localnames::kCameraRollThumbs), camera.hasThumbnails,
+                        camera.hasMedia, hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()});
     if (modern) {
         // The folder shows the device now connected; this one's originals stay on it.
         cache_.clearCameraFolder();

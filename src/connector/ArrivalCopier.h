@@ -43,6 +43,19 @@ public:
         return arrival.stopped ? QString() : protocol::fileListText(arrival.codes);
     }
 
+    // What tells a phone of today from the older layouts.
+    struct LayoutSigns {
+        bool thumbnailCache = false;  // a Camera Roll thumbnail cache (".ithmb") in PhotoData/
+        bool thumbnailFiles = false;  // some ".THM" below DCIM/
+        bool media = false;           // pictures or videos of any kind below DCIM/
+        bool assetTable = false;      // Photos.sqlite has an asset table
+    };
+    // A phone of today has neither kind of thumbnails, and has today's media or an asset table.
+    // Device folders read by the command-line tool are told apart by the same rule.
+    static bool isPhoneOfToday(const LayoutSigns& signs) {
+        return !signs.thumbnailCache && !signs.thumbnailFiles && (signs.media || signs.assetTable);
+    }
+
     // The camera folder name of a path below DCIM/ (cameraFolderName of the device link).
     static QString cameraName(const QString& pathBelowDcim);
     // True when the SQLite file at path has neither table "Photo" nor "ZGENERICASSET".

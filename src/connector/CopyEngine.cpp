@@ -2,6 +2,9 @@
 
 #include "platform/ReadOnlyFile.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -106,6 +109,44 @@ bool ProgressThrottle::shouldReport(std::int64_t done) {
         return true;
     }
     return false;
+}
+
+bool setModificationTime(int fd, std::int64_t capturedMs) {
+    std::int64_t seconds = capturedMs / 1000;
+    std::int64_t ms = capturedMs % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(ms) * 1000000L}};
+    return ::futimens(fd, times) == 0;
+}
+
+protocol::CopyCheck checkPlacedCopy(const WrittenFile& placed, std::int64_t size,
+                                    const QByteArray& digest, const QString& source,
+                                    QString* error) {
+    protocol::CopyCheck check;
+    check.outcome =
+        placed.alreadyThere ? protocol::CopyOutcome::Found : protocol::CopyOutcome::Placed;
+    check.size = size;
+    check.digest = digest;
+    check.path = placed.path;
+    const auto readBack = ContentDigest::ofFile(placed.path);
+    const QString readError = readBack ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (readBack && readBack->size == size && readBack->digest == digest)
+        return check;
+    check.outcome = protocol::CopyOutcome::Mismatch;
+    // Only what this copy placed is removed; a file that was there before is the user's.
+    const bool remove = !placed.alreadyThere;
+    if (remove)
+        ::unlink(QFile::encodeName(placed.path).constData());
+    *error =
+        (readBack ? QStringLiteral("\"%1\" read back from disk differs from %2 %3 bytes")
+                        .arg(placed.path, source)
+                        .arg(size)
+                  : QStringLiteral("\"%1\" cannot be read back: %2").arg(placed.path, readError)) +
+        (remove ? QStringLiteral("; removed") : QStringLiteral("; it was there before"));
+    return check;
 }
 
 }  // namespace lumidrop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connector/DeviceSource.h"
+#include "devicelink/ConnectorProtocol.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/ContentDigest.h"
 
@@ -22,6 +23,18 @@ using CopyProgress = std::function<bool(std::int64_t done)>;
 bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
                      StreamedFileWriter& out, const CopyProgress& progress, QString* error,
                      ContentDigest* digest = nullptr);
+
+// Gives the open file the capture time as its modification time, before it takes its name so that
+// the name never shows another time; its access time stays. false (errno set) when it cannot.
+bool setModificationTime(int fd, std::int64_t capturedMs);
+
+// The check of a copy placed in the user's folder: the file is read back and compared with the
+// size and digest of what was written. A file that reads back otherwise (or cannot be read) is a
+// mismatch, removed when this copy placed it and left alone when it was there before; error then
+// says so, naming `source` ("the device's") for the bytes it should have held.
+protocol::CopyCheck checkPlacedCopy(const WrittenFile& placed, std::int64_t size,
+                                    const QByteArray& digest, const QString& source,
+                                    QString* error);
 
 // Lets a progress report through at most every 64 KiB and 50 ms. The total itself is never let
 // through: it is reported once the file is in place, so that it always means success.

@@ -22,18 +22,6 @@ QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Gives the open file the capture time as its modification time; its access time stays.
-bool setModificationTime(int fd, std::int64_t capturedMs) {
-    std::int64_t seconds = capturedMs / 1000;
-    std::int64_t ms = capturedMs % 1000;
-    if (ms < 0) {
-        ms += 1000;
-        --seconds;
-    }
-    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(seconds), long(ms) * 1000000L}};
-    return ::futimens(fd, times) == 0;
-}
-
 }  // namespace
 
 Fetcher::AfterPlacing Fetcher::afterPlacingFromEnvironment() {
@@ -138,32 +126,11 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     if (afterPlacing_)
         afterPlacing_(placed.path);
 
-    protocol::CopyCheck check;
-    check.outcome =
-        placed.alreadyThere ? protocol::CopyOutcome::Found : protocol::CopyOutcome::Placed;
-    check.size = count;
-    check.digest = digest.result();
-    check.path = placed.path;
-    const auto readBack = ContentDigest::ofFile(placed.path);
-    const QString readError = readBack ? QString() : errnoText();
-    if (!readBack || readBack->size != count || readBack->digest != check.digest) {
-        check.outcome = protocol::CopyOutcome::Mismatch;
-        // Only what this fetch placed is removed; a file that was there before is the user's.
-        const bool remove = !placed.alreadyThere;
-        if (remove)
-            ::unlink(QFile::encodeName(placed.path).constData());
-        *error =
-            (readBack
-                 ? QStringLiteral("\"%1\" read back from disk differs from the device's "
-                                  "%2 bytes")
-                       .arg(placed.path)
-                       .arg(count)
-                 : QStringLiteral("\"%1\" cannot be read back: %2").arg(placed.path, readError)) +
-            (remove ? QStringLiteral("; removed") : QStringLiteral("; it was there before"));
-        replies_.copyChecked(check, request.number);
-        return false;
-    }
+    const protocol::CopyCheck check =
+        checkPlacedCopy(placed, count, digest.result(), QStringLiteral("the device's"), error);
     replies_.copyChecked(check, request.number);
+    if (!check.verified())
+        return false;
     replies_.progressPosition(count, request.number);
     return true;
 }

@@ -1,8 +1,13 @@
 #include "connector/RenderedCopy.h"
 
+#include "connector/CopyEngine.h"
 #include "connector/DeviceMediaStore.h"
 #include "media/PictureRender.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/ContentDigest.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace lumidrop {
 
@@ -39,14 +44,29 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
         *error = QStringLiteral("the connector is ending");
         return false;
     }
-    replies_.progressTotal(picture.bytes.size(), request.number);
-    const WrittenFile placed =
-        AtomicFileWriter::write(request.outputPath, picture.bytes, Placement::KeepExisting);
+    const std::int64_t size = picture.bytes.size();
+    replies_.progressTotal(size, request.number);
+    StreamedFileWriter out(request.outputPath, Placement::KeepExisting);
+    if (!out.open() || !out.write(picture.bytes.constData(), size)) {
+        *error = out.errorText();
+        return false;
+    }
+    if (request.capturedMs && !setModificationTime(out.handle(), *request.capturedMs))
+        log_.write(QStringLiteral("cannot set the time of \"%1\": %2")
+                       .arg(request.outputPath, QString::fromLocal8Bit(std::strerror(errno))));
+    const WrittenFile placed = out.commit();
     if (!placed) {
         *error = placed.error;
         return false;
     }
-    replies_.progressPosition(picture.bytes.size(), request.number);
+    // Checked like a copy of the device's bytes, against the picture written: the reply names
+    // where it went (a taken name makes it "NAME (1).JPG").
+    const protocol::CopyCheck check = checkPlacedCopy(
+        placed, size, ContentDigest::of(picture.bytes), QStringLiteral("the written"), error);
+    replies_.copyChecked(check, request.number);
+    if (!check.verified())
+        return false;
+    replies_.progressPosition(size, request.number);
     return true;
 }
 

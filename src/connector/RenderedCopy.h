@@ -11,8 +11,10 @@ namespace lumidrop {
 
 // Serves RenderFile: the photo is read from the device, decoded here (a file of the phone is never
 // decoded by the application), written as JPEG or BMP into the user's folder the way every copy
-// is (complete or absent, a taken name never replaced), and answered like a copy: the progress
-// reaches the total only once the file is in place, then "2".
+// is (complete or absent, a taken name never replaced, the request's capture time as its
+// modification time), read back and answered like a copy: the check CopyChecked names where the
+// picture went, the progress reaches the total only once it is in place and reads back whole,
+// then "2".
 class RenderedCopy {
 public:
     RenderedCopy(DeviceSource& source, ReplySink& replies, ConnectorLog& log,

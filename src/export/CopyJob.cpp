@@ -284,7 +284,8 @@ QString CopyJob::targetOf(const Item& item,
 
 QString CopyJob::verify(const InFlight& flight) {
     // Rendered pictures are made by the connector: there are no phone's bytes to compare with.
-    if (!importing() || flight.rendered)
+    // Their check (from connectors that send one) says whether the written picture reads back.
+    if (!importing() || (flight.rendered && !flight.check))
         return {};
     if (!flight.check)
         return QStringLiteral("the connector sent no check of the copy");
@@ -295,7 +296,8 @@ QString CopyJob::verify(const InFlight& flight) {
 }
 
 CopyJob::Placed CopyJob::placedOf(const InFlight& flight) const {
-    if (flight.check && !flight.rendered)
+    // A rendered picture's check names where it went too (a taken name gives "NAME (1).JPG").
+    if (flight.check)
         return {flight.check->path, flight.check->size, flight.check->digest,
                 flight.check->outcome == protocol::CopyOutcome::Found};
     return {flight.target, QFileInfo(flight.target).size(), {}, false};
@@ -513,7 +515,7 @@ void CopyJob::checkCameraPhoto() {
     const Placed placed = placedOf(flight);
     if (problem.isEmpty() && !outputFilePresent(placed.path))
         problem = QStringLiteral("%1 is not in the folder after the copy").arg(placed.path);
-    if (problem.isEmpty() && flight.rendered)
+    if (problem.isEmpty() && flight.rendered && !placed.found)
         keepCaptureTime(placed.path, flight.item.photo.capturedMs);
     if (!flight.item.companion) {
         FMainCopied = problem.isEmpty();

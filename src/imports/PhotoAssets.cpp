@@ -23,6 +23,36 @@ ImportAsset importAssetOf(const PhotoItem& photo) {
     return asset;
 }
 
+ImportAssets importAssetsOf(const CameraRollList& list) {
+    ImportAssets assets;
+    assets.reserve(list.assets.size());
+    for (const CameraAsset& a : list.assets) {
+        ImportAsset asset;
+        asset.devicePath = a.devicePath;
+        asset.companionPath = a.companionPath;
+        asset.size = a.size;
+        asset.modifiedMs = a.modifiedMs;
+        asset.capturedMs = a.capturedMs;
+        asset.uuid = a.uuid;
+        asset.originalMissing = a.originalMissing;
+        asset.origin = PlanItem::Origin::DeviceFile;
+        assets.append(asset);
+    }
+    return assets;
+}
+
+QList<ImportAlbum> importAlbumsOf(const CameraRollList& list) {
+    QList<ImportAlbum> albums;
+    for (const PhoneAlbum& album : list.albums) {
+        ImportAlbum a{album.title, {}};
+        for (const int item : album.items)
+            if (item >= 0 && item < list.assets.size() && !a.items.contains(item))
+                a.items.append(item);
+        albums.append(a);
+    }
+    return albums;
+}
+
 bool CopiedPhotos::isCopied(const PhotoItem& photo) const {
     return keys_.contains(importAssetOf(photo).memoryKey());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicelink/CameraRollList.h"
 #include "devicelink/PhotoItem.h"
 #include "imports/ImportAsset.h"
 
@@ -13,6 +14,11 @@ namespace lumidrop {
 // library picture by its tile) and known to the memory by its UUID, else its device path with
 // size and time, else its Photo Database image ID.
 ImportAsset importAssetOf(const PhotoItem& photo);
+
+// The assets of a Camera Roll list of a phone of today (the connector's, or one read from a device
+// folder the same way), as an import takes them, and its albums (indexes into those assets).
+ImportAssets importAssetsOf(const CameraRollList& list);
+QList<ImportAlbum> importAlbumsOf(const CameraRollList& list);
 
 // Which photos of a grid the memory counts as copied from one device, and which are new: the
 // window's marks and "Select New", without widgets.

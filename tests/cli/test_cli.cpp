@@ -1,5 +1,6 @@
 #include "common/SimulatedIphone.h"
 #include "common/TestFiles.h"
+#include "demo/ModernDemo.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
 #include "browser/QtPrinters.h"
@@ -479,6 +480,179 @@ TEST_F(ImportTest, AFailedVerificationIsCountedAndTheImportGoesOnWithoutItsMemor
 
 namespace {
 
+// A device folder of a phone of today, made by the demo generator: listed and imported through
+// the folder as the connector lists the phone. The memory lives in a private XDG data folder.
+class FolderModernTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        const CliRun made = runTool({"make-demo-device", device, "--modern"});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        env.insert("XDG_DATA_HOME", dir.filePath("xdg"));
+        env.insert("TZ", "UTC");
+        env.remove(QStringLiteral("LUMIDROP_TEST_CHANGE_AFTER_PLACING"));
+    }
+    CliRun tool(const QStringList& args) { return runTool(args, env); }
+    QStringList filesBelow(const QString& root) {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    QByteArray original(const QString& name) {
+        QDirIterator it(device + "/DCIM", {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? readFile(it.next()) : QByteArray();
+    }
+    static QDateTime captured(const ModernDemoAsset& asset) {
+        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)
+            .addMSecs(qint64(asset.created * 1000));
+    }
+    // The JSON list of `list DEVICE --json`.
+    QJsonObject listed() {
+        const CliRun r = tool({"list", device, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QJsonDocument::fromJson(r.out).object();
+    }
+
+    QTemporaryDir dir;
+    QString device = dir.filePath("device");
+    QString out = dir.filePath("out");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const ModernDemoDevice demo;
+};
+
+TEST_F(FolderModernTest, ListsEveryVisibleAssetWithItsCaptureTimeUuidAndTheAlbums) {
+    const QByteArray log = readFile(device + "/PhotoData/Photos.sqlite-wal");
+    const QByteArray database = readFile(device + "/PhotoData/Photos.sqlite");
+    const QJsonObject json = listed();
+    QMap<QString, QJsonObject> byPath;
+    for (const QJsonValue& v : json.value("cameraRoll").toArray())
+        byPath.insert(v.toObject().value("path").toString(), v.toObject());
+    // Every visible asset once, the row only in the log among them; no trashed one, and a Live
+    // Photo's video is part of its photo.
+    QStringList visible;
+    for (const ModernDemoAsset& asset : demo.assets()) {
+        SCOPED_TRACE(asset.devicePath.toStdString());
+        if (!asset.visible()) {
+            EXPECT_FALSE(byPath.contains(asset.devicePath));
+            continue;
+        }
+        visible << asset.devicePath;
+        const QJsonObject entry = byPath.value(asset.devicePath);
+        ASSERT_FALSE(entry.isEmpty()) << (asset.onlyInLog ? "the row only in the log" : "");
+        EXPECT_EQ(entry.value("uuid").toString(), asset.uuid);
+        EXPECT_EQ(entry.value("captured").toString(), captured(asset).toString(Qt::ISODateWithMs));
+        EXPECT_EQ(entry.value("icloudOnly").toBool(), asset.iCloudOnly);
+        EXPECT_TRUE(asset.companionPath.isEmpty() || !byPath.contains(asset.companionPath));
+    }
+    visible.sort();
+    EXPECT_EQ(QStringList(byPath.keys()), visible);
+    // In capture order.
+    const QJsonArray roll = json.value("cameraRoll").toArray();
+    for (qsizetype i = 1; i < roll.size(); ++i)
+        EXPECT_LE(roll[i - 1].toObject().value("captured").toString(),
+                  roll[i].toObject().value("captured").toString());
+
+    QStringList albums;
+    for (const QJsonValue& album : json.value("albums").toArray()) {
+        QStringList paths;
+        for (const QJsonValue& p : album.toObject().value("assets").toArray())
+            paths << p.toString();
+        albums << album.toObject().value("title").toString() + ": " + paths.join(" ");
+    }
+    EXPECT_EQ(albums, (QStringList{"Empty album: ",
+                                   "Pets: DCIM/100APPLE/IMG_0002.JPG DCIM/101APPLE/IMG_0009.JPG "
+                                   "DCIM/101APPLE/IMG_0007.HEIC",
+                                   "Summer 2026: DCIM/101APPLE/IMG_0008.HEIC "
+                                   "DCIM/100APPLE/IMG_0001.HEIC DCIM/100APPLE/IMG_0004.HEIC"}));
+    // Read from a private copy: the device folder's database and its log are as they were.
+    EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite-wal"), log);
+    EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite"), database);
+}
+
+TEST_F(FolderModernTest,
+       ImportsByteIdenticalWithLivePhotoVideoBesideNewOnlyNothingAgainAndAnAlbum) {
+    CliRun r = tool({"import", device, "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
+    // The phone's own names, the Live Photo's video beside its photo; neither the trashed nor the
+    // iCloud-only asset.
+    const QStringList expected = {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG",
+                                  "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0005.MOV",
+                                  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
+    ASSERT_EQ(filesBelow(out), expected);
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = original(name);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(readFile(out + "/" + name), bytes);
+    }
+    // The row only in the log, with the capture time it keeps.
+    for (const ModernDemoAsset& asset : demo.assets()) {
+        if (asset.onlyInLog) {
+            const QString name = asset.devicePath.section('/', -1);
+            EXPECT_TRUE(expected.contains(name));
+            EXPECT_EQ(QFileInfo(out + "/" + name).lastModified(), captured(asset));
+        }
+    }
+
+    r = tool({"import", device, "--out", out, "--new-only"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out,
+              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
+              "copied: 1.\n");
+    EXPECT_EQ(filesBelow(out), expected);
+
+    // One album into its folder: its photos on the phone, its iCloud-only one counted apart.
+    const QString albums = dir.filePath("albums");
+    r = tool({"import", device, "--out", albums, "--album", "Pets", "--folders", "album"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
+    EXPECT_EQ(filesBelow(albums), (QStringList{"Pets/IMG_0002.JPG", "Pets/IMG_0009.JPG"}));
+    EXPECT_EQ(readFile(albums + "/Pets/IMG_0009.JPG"), original("IMG_0009.JPG"));
+}
+
+// A JPEG written from a HEIC photo whose name is taken by another file: placed under the next
+// name, remembered there, and given the photo's capture time.
+TEST_F(FolderModernTest, AJpegOfAHeicUnderATakenNameIsRememberedWhereItWentWithItsCaptureTime) {
+    writeFile(out + "/IMG_0001.JPG", "another picture");
+    CliRun r = tool({"import", device, "--out", out, "--convert-jpeg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("DCIM/100APPLE/IMG_0001.HEIC -> " + out.toUtf8() + "/IMG_0001 (1).JPG\n"))
+        << r.err.toStdString();
+    EXPECT_EQ(readFile(out + "/IMG_0001.JPG"), "another picture");
+    const QString jpeg = out + "/IMG_0001 (1).JPG";
+    EXPECT_EQ(QImage(jpeg, "JPEG").size(), QSize(1344, 1008));
+    EXPECT_EQ(QFileInfo(jpeg).lastModified(), QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC));
+    // The Live Photo's video goes beside its JPEG, the one HEIC photo that kept its name.
+    EXPECT_EQ(QFileInfo(out + "/IMG_0004.JPG").lastModified(),
+              QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(readFile(out + "/IMG_0004.MOV"), original("IMG_0004.MOV"));
+
+    const auto copied = [&] {
+        for (const QJsonValue& v : listed().value("cameraRoll").toArray())
+            if (v.toObject().value("path").toString() == "DCIM/100APPLE/IMG_0001.HEIC")
+                return v.toObject().value("copied").toBool();
+        return false;
+    };
+    EXPECT_TRUE(copied());
+    // The same JPEG again is found where it went, not written a third time.
+    r = tool({"import", device, "--out", out, "--convert-jpeg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Already in the folder: 8.")) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(out + "/IMG_0001 (2).JPG"));
+    // The memory knows the numbered file: without it the photo counts as not copied.
+    QFile::remove(jpeg);
+    EXPECT_FALSE(copied());
+}
+
+}  // namespace
+
+namespace {
+
 // The phone on the cable through the connector process: the simulated iPhone serving the modern
 // demo device behind a usbmuxd socket of its own. The memory, the connector's tile cache and the
 // times (UTC) are private to the test.
@@ -590,6 +764,23 @@ TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
     const CliRun unknown = tool({"import", "usb", "--out", out, "--album", "Winter"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("no album named \"Winter\"")) << unknown.err.toStdString();
+}
+
+// Over the wire the capture time cannot ride with command 7: the JPEG placed under a taken name
+// gets it from the receiver, on the file the check names.
+TEST_F(UsbImportTest, AJpegOfAHeicUnderATakenNameGetsTheNumberedNameAndItsCaptureTime) {
+    plugIn();
+    writeFile(out + "/IMG_0001.JPG", "another picture");
+    const CliRun r =
+        tool({"import", "usb", "--out", out, "--album", "Summer 2026", "--convert-jpeg"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("-> " + out.toUtf8() + "/IMG_0001 (1).JPG\n"))
+        << r.err.toStdString();
+    EXPECT_EQ(readFile(out + "/IMG_0001.JPG"), "another picture");
+    EXPECT_EQ(QFileInfo(out + "/IMG_0001 (1).JPG").lastModified(),
+              QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC));
+    EXPECT_EQ(filesBelow(out), (QStringList{"IMG_0001 (1).JPG", "IMG_0001.JPG", "IMG_0004.JPG",
+                                            "IMG_0004.MOV", "IMG_0008.JPG"}));
 }
 
 // What stands between the command and the phone: one line saying so, and status 1.

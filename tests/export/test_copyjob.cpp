@@ -2,9 +2,12 @@
 // rendezvous, stopping, losing the device, and photos that fail.
 #include "FakeHost.h"
 #include "common/EventLoop.h"
+#include "common/TestFiles.h"
 
 #include "export/CopyJob.h"
 #include "imports/ImportMemory.h"
+#include "imports/PhotoAssets.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <QTemporaryDir>
 
@@ -929,5 +932,59 @@ TEST_F(CopyJobTest, WithTheImportsOptionsACopyCountsOnlyOnceTheConnectorsCheckSa
         const QString key = assetkey::file(photo.devicePath, -1, 0);
         EXPECT_EQ(memory.isCopied("device-1", key), c.failed == 0) << c.what;
         EXPECT_EQ(memory.copies("device-1", key).size(), c.failed == 0 ? 1 : 0) << c.what;
+    }
+}
+
+// A HEIC photo written as JPEG by the connector: its check names where the picture went (a taken
+// name makes it "NAME (1).JPG"); that file is remembered and gets the capture time. A connector
+// that sends no check for it is taken at its progress, the picture at the name asked for.
+TEST_F(CopyJobTest, AJpegOfAHeicIsRememberedWhereTheConnectorsCheckSaysItWentWithItsCaptureTime) {
+    const QDateTime taken(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "with a check" : "without a check");
+        QTemporaryDir folder;
+        FakeHost h;
+        CopyJob j(h, h);
+        h.attach(j);
+        ImportMemory memory(folder.filePath("imports.sqlite"));
+        j.setMemory(&memory);
+        j.setSavePath(folder.path());
+        PhotoItem photo = modernPhoto(0, "DCIM/100APPLE/IMG_0001.HEIC");
+        photo.uuid = "0DE30000-0000-4000-8000-000000000001";
+        photo.capturedMs = taken.toMSecsSinceEpoch();
+        CopyStart start{{photo}, {1, 2, data.path() + "/"}, "device-1"};
+        start.options.import = ImportOptions{};
+        start.options.convertHeicToJpeg = true;
+        ASSERT_TRUE(j.start(start));
+        ASSERT_EQ(h.requests.size(), 1);
+        const CopyRequest request = h.requests[0];
+        ASSERT_EQ(int(request.command), 7);
+        // With a check: another file has the name, and the connector placed the picture beside it.
+        const QString placed = QFileInfo(request.outputPath).absolutePath() + "/" +
+                               numberedFileName(QFileInfo(request.outputPath).fileName(), 1);
+        const QByteArray picture("a JPEG picture");
+        const QString written = checked ? placed : request.outputPath;
+        if (checked)
+            writeBytes(request.outputPath, "another picture");
+        writeBytes(written, picture);
+        j.WorkerEnded(request.number);
+        j.ProgressTotal(picture.size());
+        if (checked) {
+            ConnectorReply reply;
+            reply.kind = ConnectorReply::Kind::CopyChecked;
+            reply.check = {protocol::CopyOutcome::Placed, picture.size(), "digest", placed};
+            j.onReply(reply);
+        }
+        j.ProgressPosition(picture.size());
+        j.CopyCompletion();
+        ASSERT_EQ(h.reports.size(), 1);
+        EXPECT_EQ(h.reports[0].summary.totals.copied, 1);
+        const auto copies = memory.copies("device-1", importAssetOf(photo).memoryKey());
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(copies[0].outputPath, written);
+        EXPECT_EQ(QFileInfo(written).lastModified(), taken);
+        if (checked) {
+            EXPECT_EQ(readFile(request.outputPath), "another picture");
+        }
     }
 }
