@@ -48,8 +48,10 @@ for fuzzer in "${fuzzers[@]}"; do
             build-san/bin/$fuzzer ;;
     esac
     echo "sanitize-fuzz: $fuzzer for ${seconds}s"
+    # A finding is kept beside the build, not in the source tree.
+    mkdir -p build-san/fuzz-findings
     build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
+        -artifact_prefix=build-san/fuzz-findings/ -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
     test "${PIPESTATUS[0]}" -eq 0
 done
 echo "sanitize-fuzz: no sanitizer reports"
