@@ -62,6 +62,43 @@ std::uint16_t ramp(int x, int y) {
 
 // A device folder: image 64 has a 640 x 480 picture with horizontal padding 80 and a 160 x 120
 // thumbnail; image 65 a full-resolution file; image 66 a picture whose path climbs out.
+// Every file below root, relative to it, sorted.
+QStringList filesBelow(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The modern demo device's file behind a copy's name.
+QByteArray original(const QString& device, const QString& name) {
+    QDirIterator it(device + "/DCIM", {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? readFile(it.next()) : QByteArray();
+}
+
+// The copies of the whole modern demo device under the phone's names.
+QStringList modernDemoCopies() {
+    return {"IMG_0001.HEIC", "IMG_0002.JPG",  "IMG_0003.PNG", "IMG_0004.HEIC", "IMG_0004.MOV",
+            "IMG_0005.MOV",  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
+}
+
+// An import of the whole modern demo device: every visible asset but the iCloud-only one (counted
+// apart), byte-identical under the phone's names, the Live Photo's video beside its photo, neither
+// the trashed asset nor anything else.
+void expectTheModernDemoImported(const CliRun& r, const QString& device, const QString& out) {
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
+    ASSERT_EQ(filesBelow(out), modernDemoCopies());
+    for (const QString& name : modernDemoCopies()) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = original(device, name);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(readFile(out + "/" + name), bytes);
+    }
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -361,13 +398,6 @@ protected:
     CliRun import(const QStringList& more = {}) {
         return runTool(QStringList{"import", device, "--out", out} + more, env);
     }
-    QStringList filesBelow(const QString& root) {
-        QStringList files;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
 
     QTemporaryDir dir;
     QString device = dir.filePath("device");
@@ -493,17 +523,6 @@ protected:
         env.remove(QStringLiteral("LUMIDROP_TEST_CHANGE_AFTER_PLACING"));
     }
     CliRun tool(const QStringList& args) { return runTool(args, env); }
-    QStringList filesBelow(const QString& root) {
-        QStringList files;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
-    QByteArray original(const QString& name) {
-        QDirIterator it(device + "/DCIM", {name}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? readFile(it.next()) : QByteArray();
-    }
     static QDateTime captured(const ModernDemoAsset& asset) {
         return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)
             .addMSecs(qint64(asset.created * 1000));
@@ -574,26 +593,12 @@ TEST_F(FolderModernTest, ListsEveryVisibleAssetWithItsCaptureTimeUuidAndTheAlbum
 TEST_F(FolderModernTest,
        ImportsByteIdenticalWithLivePhotoVideoBesideNewOnlyNothingAgainAndAnAlbum) {
     CliRun r = tool({"import", device, "--out", out});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
-    // The phone's own names, the Live Photo's video beside its photo; neither the trashed nor the
-    // iCloud-only asset.
-    const QStringList expected = {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG",
-                                  "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0005.MOV",
-                                  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
-    ASSERT_EQ(filesBelow(out), expected);
-    for (const QString& name : expected) {
-        SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = original(name);
-        ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_EQ(readFile(out + "/" + name), bytes);
-    }
+    expectTheModernDemoImported(r, device, out);
     // The row only in the log, with the capture time it keeps.
     for (const ModernDemoAsset& asset : demo.assets()) {
         if (asset.onlyInLog) {
             const QString name = asset.devicePath.section('/', -1);
-            EXPECT_TRUE(expected.contains(name));
+            EXPECT_TRUE(QFileInfo::exists(out + "/" + name));
             EXPECT_EQ(QFileInfo(out + "/" + name).lastModified(), captured(asset));
         }
     }
@@ -603,7 +608,7 @@ TEST_F(FolderModernTest,
     EXPECT_EQ(r.out,
               "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
               "copied: 1.\n");
-    EXPECT_EQ(filesBelow(out), expected);
+    EXPECT_EQ(filesBelow(out), modernDemoCopies());
 
     // One album into its folder: its photos on the phone, its iCloud-only one counted apart.
     const QString albums = dir.filePath("albums");
@@ -611,7 +616,7 @@ TEST_F(FolderModernTest,
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
     EXPECT_EQ(filesBelow(albums), (QStringList{"Pets/IMG_0002.JPG", "Pets/IMG_0009.JPG"}));
-    EXPECT_EQ(readFile(albums + "/Pets/IMG_0009.JPG"), original("IMG_0009.JPG"));
+    EXPECT_EQ(readFile(albums + "/Pets/IMG_0009.JPG"), original(device, "IMG_0009.JPG"));
 }
 
 // A JPEG written from a HEIC photo whose name is taken by another file: placed under the next
@@ -630,7 +635,7 @@ TEST_F(FolderModernTest, AJpegOfAHeicUnderATakenNameIsRememberedWhereItWentWithI
     // The Live Photo's video goes beside its JPEG, the one HEIC photo that kept its name.
     EXPECT_EQ(QFileInfo(out + "/IMG_0004.JPG").lastModified(),
               QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC));
-    EXPECT_EQ(readFile(out + "/IMG_0004.MOV"), original("IMG_0004.MOV"));
+    EXPECT_EQ(readFile(out + "/IMG_0004.MOV"), original(device, "IMG_0004.MOV"));
 
     const auto copied = [&] {
         for (const QJsonValue& v : listed().value("cameraRoll").toArray())
@@ -679,18 +684,6 @@ protected:
         ASSERT_TRUE(phone->isReady());
     }
     CliRun tool(const QStringList& args) { return runTool(args, env); }
-    QStringList filesBelow(const QString& root) {
-        QStringList files;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
-    // The device file of a copy's name.
-    QByteArray original(const QString& name) {
-        QDirIterator it(device + "/DCIM", {name}, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? readFile(it.next()) : QByteArray();
-    }
 
     QTemporaryDir dir;
     QString device = dir.filePath("device");
@@ -703,21 +696,7 @@ protected:
 TEST_F(UsbImportTest, CopiesThePhoneByteIdenticalLivePhotoVideoBesideAndNewOnlyNothingAgain) {
     plugIn();
     CliRun r = tool({"import", "usb", "--out", out});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
-    // Every visible asset but the iCloud-only one, the Live Photo's video beside its photo; the
-    // trashed one is not there.
-    const QStringList expected = {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG",
-                                  "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0005.MOV",
-                                  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
-    ASSERT_EQ(filesBelow(out), expected);
-    for (const QString& name : expected) {
-        SCOPED_TRACE(name.toStdString());
-        const QByteArray bytes = original(name);
-        ASSERT_FALSE(bytes.isEmpty());
-        EXPECT_EQ(readFile(out + "/" + name), bytes);
-    }
+    expectTheModernDemoImported(r, device, out);
     // The capture time the phone's database keeps, carried by the request.
     EXPECT_EQ(QFileInfo(out + "/IMG_0001.HEIC").lastModified(),
               QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC));
@@ -727,7 +706,7 @@ TEST_F(UsbImportTest, CopiesThePhoneByteIdenticalLivePhotoVideoBesideAndNewOnlyN
     EXPECT_EQ(r.out,
               "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
               "copied: 1.\n");
-    EXPECT_EQ(filesBelow(out), expected);
+    EXPECT_EQ(filesBelow(out), modernDemoCopies());
 }
 
 TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
@@ -759,7 +738,7 @@ TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
                            "Summer 2026/IMG_0004.MOV", "Summer 2026/IMG_0008.JPG"}));
     const QImage jpeg(out + "/Summer 2026/IMG_0001.JPG", "JPEG");
     EXPECT_EQ(jpeg.size(), QSize(1344, 1008));
-    EXPECT_EQ(readFile(out + "/Summer 2026/IMG_0004.MOV"), original("IMG_0004.MOV"));
+    EXPECT_EQ(readFile(out + "/Summer 2026/IMG_0004.MOV"), original(device, "IMG_0004.MOV"));
 
     const CliRun unknown = tool({"import", "usb", "--out", out, "--album", "Winter"});
     EXPECT_EQ(unknown.exitCode, 1);
