@@ -281,6 +281,9 @@ void PhotoBrowser::start(LoadView view, const char* operation, LoadInput input,
     load->boxWidth = box_.width();
     load->total = total;
     load->albumName = albumName;
+    // The Photo Database's album whose photos the grid shows: the selection is chosen from it.
+    // The first entry is the whole library, no album of its own.
+    gridAlbum_ = view == LoadView::Album && albums_.selectedRow > 0 ? albumName : QString();
     if (source) {
         load->source = source;
         load->cursor.emplace(thumbnailSide(*source), load->boxWidth);
@@ -555,10 +558,12 @@ std::optional<PhotoItem> PhotoBrowser::itemOf(int index) const {
     PhotoItem item;
     item.gridIndex = index;
     item.kind = tile->Kind;
-    if (tile->Kind == PhotoItem::Kind::LibraryPhoto)
+    if (tile->Kind == PhotoItem::Kind::LibraryPhoto) {
         item.imageId = tile->ImageID;
-    else
+        item.album = gridAlbum_;
+    } else {
         item.devicePath = tile->PathIniPhone;
+    }
     return item;
 }
 

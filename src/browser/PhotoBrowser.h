@@ -201,6 +201,7 @@ private:
     // The worker of the loads (declared before the running load, so that it outlives it).
     QThreadPool pool_;
     std::shared_ptr<RunningLoad> load_;
+    QString gridAlbum_;  // the Photo Database album the grid shows; empty for other views
 };
 
 }  // namespace lumidrop

@@ -380,6 +380,15 @@ TEST(AssetTableDevice, TheLibraryIsThePhotoDatabasesAlbumsAsTheCommandLineReadsI
     run.window->click(test::tileCentre(3));
     EXPECT_EQ(run.browser().selectedItems(),
               (PhotoItems{{3, "", 67, PhotoItem::Kind::LibraryPhoto}}));
+    // A photo chosen in one of the albums carries the album's title (for album subfolders); the
+    // whole library is no album.
+    EXPECT_TRUE(run.browser().selectedItems().value(0).album.isEmpty());
+    run.browser().AlbumsListBoxClick(1);
+    run.settle();
+    ASSERT_GT(run.box().tileCount(), 0);
+    run.window->click(test::tileCentre(0));
+    ASSERT_EQ(run.browser().selectedItems().size(), 1);
+    EXPECT_EQ(run.browser().selectedItems()[0].album, run.side.albumLines.value(1));
 }
 
 TEST(AssetTableDevice, CameraRollFromTheSmallerCache) {
