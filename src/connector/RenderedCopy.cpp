@@ -31,11 +31,11 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
         return false;
     }
     DeviceFileSource source(std::move(file));
-    RenderSpec spec;
-    spec.maxSide = request.render.maxSide;
-    spec.format = request.render.bmp ? RenderSpec::Format::Bmp : RenderSpec::Format::Jpeg;
-    spec.keepExif = request.render.keepExif;
-    const RenderedPicture picture = renderPicture(source, mediaTypeOf(request.devicePath), spec);
+    RenderOptions how;
+    how.maxSide = request.render.maxSide;
+    how.format = request.render.bmp ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
+    how.keepExif = request.render.keepExif;
+    const RenderedPicture picture = renderPicture(source, mediaTypeOf(request.devicePath), how);
     if (!picture) {
         *error = picture.error;
         return false;

@@ -216,13 +216,13 @@ void DemoDevice::buildLibrary() {
 }
 
 void DemoDevice::buildCameraRoll() {
-    struct CameraSpec {
+    struct CameraPhotoPlan {
         int number;
         DemoShape shape;
         const char* directory;
         int savedAssetType;
     };
-    QList<CameraSpec> specs{
+    QList<CameraPhotoPlan> plans{
         {1, DemoShape::Landscape, "DCIM/100APPLE", 3},
         {2, DemoShape::Portrait, "DCIM/100APPLE", 3},
         {3, DemoShape::Landscape, "DCIM/100APPLE", 0},
@@ -232,15 +232,15 @@ void DemoDevice::buildCameraRoll() {
     };
     if (layout_.options.assetTable) {
         // Newer devices list the photos synced from a computer in the same table.
-        specs.append({101, DemoShape::Square, "PhotoData/Sync/100SYNCD", 256});
-        specs.append({102, DemoShape::Portrait, "PhotoData/Sync/100SYNCD", 256});
+        plans.append({101, DemoShape::Square, "PhotoData/Sync/100SYNCD", 256});
+        plans.append({102, DemoShape::Portrait, "PhotoData/Sync/100SYNCD", 256});
     }
 
-    const int count = int(specs.size());
+    const int count = int(plans.size());
     QByteArray slots158(qsizetype(count) * kSlots158.slotBytes, '\0');
     QByteArray slots120(qsizetype(count) * kSlots120.slotBytes, '\0');
     for (int i = 0; i < count; ++i) {
-        const CameraSpec& entry = specs[i];
+        const CameraPhotoPlan& entry = plans[i];
         DemoCameraPhoto photo;
         photo.number = entry.number;
         photo.primaryKey = i + 1;

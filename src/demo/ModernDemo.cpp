@@ -29,7 +29,7 @@ namespace {
 constexpr double kFirstCreated = 738925200.0;
 constexpr int kPhoneThumbnailSide = 256;
 
-struct Spec {
+struct Recipe {
     int number;
     const char* path;
     ModernDemoAsset::Kind kind;
@@ -45,7 +45,7 @@ struct Spec {
 };
 
 using K = ModernDemoAsset::Kind;
-const Spec kSpecs[] = {
+const Recipe kRecipes[] = {
     {1, "DCIM/100APPLE/IMG_0001.HEIC", K::Photo, 0, DemoShape::Landscape, 1, 0, false, false, false,
      true},
     {2, "DCIM/100APPLE/IMG_0002.JPG", K::Photo, 0, DemoShape::Portrait, 6, 1},
@@ -148,29 +148,29 @@ QString ModernDemoAsset::phoneThumbnailPath() const {
 }
 
 ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::move(options)) {
-    for (const Spec& spec : kSpecs) {
+    for (const Recipe& recipe : kRecipes) {
         ModernDemoAsset asset;
-        asset.number = spec.number;
-        asset.devicePath = QString::fromLatin1(spec.path);
-        asset.kind = spec.kind;
-        asset.kindSubtype = spec.subtype;
-        asset.trashed = spec.trashed;
-        asset.iCloudOnly = spec.iCloudOnly;
-        asset.onlyInLog = spec.onlyInLog;
-        asset.phoneThumbnail = spec.phoneThumbnail;
+        asset.number = recipe.number;
+        asset.devicePath = QString::fromLatin1(recipe.path);
+        asset.kind = recipe.kind;
+        asset.kindSubtype = recipe.subtype;
+        asset.trashed = recipe.trashed;
+        asset.iCloudOnly = recipe.iCloudOnly;
+        asset.onlyInLog = recipe.onlyInLog;
+        asset.phoneThumbnail = recipe.phoneThumbnail;
         asset.embeddedThumbnail =
-            spec.embedded && !asset.devicePath.endsWith(QLatin1String(".PNG"));
-        asset.orientation = spec.orientation;
-        asset.shown = shownSize(spec.shape, options_.pictureSide);
-        asset.created = kFirstCreated + spec.hoursAfterFirst * 3600;
-        asset.uuid =
-            QStringLiteral("0DE30000-0000-4000-8000-%1").arg(spec.number, 12, 10, QLatin1Char('0'));
-        if (spec.kind == K::Video)
+            recipe.embedded && !asset.devicePath.endsWith(QLatin1String(".PNG"));
+        asset.orientation = recipe.orientation;
+        asset.shown = shownSize(recipe.shape, options_.pictureSide);
+        asset.created = kFirstCreated + recipe.hoursAfterFirst * 3600;
+        asset.uuid = QStringLiteral("0DE30000-0000-4000-8000-%1")
+                         .arg(recipe.number, 12, 10, QLatin1Char('0'));
+        if (recipe.kind == K::Video)
             asset.duration = 4.5;
         else
-            asset.upright = DemoPainter::draw(spec.number, asset.shown, DemoPhotoStyle::Camera)
+            asset.upright = DemoPainter::draw(recipe.number, asset.shown, DemoPhotoStyle::Camera)
                                 .convertToFormat(QImage::Format_RGB888);
-        if (spec.kind == K::LivePhoto)
+        if (recipe.kind == K::LivePhoto)
             asset.companionPath =
                 asset.devicePath.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".MOV");
         assets_.append(asset);

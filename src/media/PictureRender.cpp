@@ -73,23 +73,23 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
 
 }  // namespace
 
-RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderSpec& spec,
+RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOptions& how,
                               qint64 maxPixels) {
-    Decoded d = decode(file, type, spec.maxSide, maxPixels);
+    Decoded d = decode(file, type, how.maxSide, maxPixels);
     if (d.picture.isNull())
         return {{}, d.error};
     QImage picture = d.picture.convertToFormat(QImage::Format_RGB888);
-    if (spec.maxSide > 0) {
-        const QSize size = fitWithin(picture.size(), spec.maxSide);
+    if (how.maxSide > 0) {
+        const QSize size = fitWithin(picture.size(), how.maxSide);
         if (size != picture.size())
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     RenderedPicture out;
-    if (spec.format == RenderSpec::Format::Bmp) {
+    if (how.format == RenderOptions::Format::Bmp) {
         out.bytes = BmpEncoder::encode(picture);
     } else {
         out.bytes = JpegEncoder::encode(picture, 90, &out.error);
-        if (!out.bytes.isEmpty() && spec.keepExif && !d.exifTiff.isEmpty()) {
+        if (!out.bytes.isEmpty() && how.keepExif && !d.exifTiff.isEmpty()) {
             // The pixels stand upright now: the copy's EXIF says so, and keeps the rest.
             const QByteArray upright = uprightExifTiff(d.exifTiff);
             const QByteArray withExif =

@@ -11,13 +11,13 @@ namespace lumidrop {
 
 // How a photo from the phone is written on the computer when it is not copied as it is: at a
 // smaller size (the copy's resolution choice) or as a JPEG of a HEIC.
-struct RenderSpec {
+struct RenderOptions {
     enum class Format { Jpeg, Bmp };
     int maxSide = 0;  // fits in a square of this side keeping its aspect; 0: full size
     Format format = Format::Jpeg;
     bool keepExif = false;  // JPEG only: the original's date and camera fields go with it
 
-    friend bool operator==(const RenderSpec&, const RenderSpec&) = default;
+    friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };
 
 struct RenderedPicture {
@@ -28,9 +28,9 @@ struct RenderedPicture {
 
 // Decodes the photo (HEIC through libheif, JPEG through libjpeg-turbo, PNG through Qt), turns it
 // upright once (libheif applies a HEIC's own rotation; a JPEG's EXIF orientation is applied here),
-// fits it in the spec's size and encodes it: JPEG at quality 90, or BMP, with the fixed resolution
+// fits it in the how's size and encodes it: JPEG at quality 90, or BMP, with the fixed resolution
 // fields every written picture carries. Videos are never rendered.
-RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderSpec& spec,
+RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOptions& how,
                               qint64 maxPixels = kMaxDecodedPixels);
 
 }  // namespace lumidrop

@@ -51,11 +51,11 @@ QImage scaledTo(const QImage& picture, QSize size) {
         .convertToFormat(QImage::Format_RGB888);
 }
 
-RenderedPicture render(const ModernDemoAsset& asset, const RenderSpec& spec) {
+RenderedPicture render(const ModernDemoAsset& asset, const RenderOptions& how) {
     auto file = LocalFileSource::open(ModernDevice::get().root() + "/" + asset.devicePath);
     if (!file)
         return {{}, "cannot open"};
-    return renderPicture(*file, mediaTypeOf(asset.devicePath), spec);
+    return renderPicture(*file, mediaTypeOf(asset.devicePath), how);
 }
 
 }  // namespace
@@ -71,18 +71,18 @@ TEST(Render, EveryPhotoIsWrittenUprightAtTheSizeAskedFor) {
         ++photos;
         SCOPED_TRACE(asset.devicePath.toStdString());
         struct Case {
-            RenderSpec spec;
+            RenderOptions how;
             const char* format;
         };
-        for (const Case& c : {Case{{0, RenderSpec::Format::Jpeg, true}, "JPEG"},
-                              Case{{160, RenderSpec::Format::Jpeg, false}, "JPEG"},
-                              Case{{76, RenderSpec::Format::Bmp, false}, "BMP"}}) {
-            const RenderedPicture out = render(asset, c.spec);
+        for (const Case& c : {Case{{0, RenderOptions::Format::Jpeg, true}, "JPEG"},
+                              Case{{160, RenderOptions::Format::Jpeg, false}, "JPEG"},
+                              Case{{76, RenderOptions::Format::Bmp, false}, "BMP"}}) {
+            const RenderedPicture out = render(asset, c.how);
             ASSERT_TRUE(out) << out.error.toStdString();
             const QImage written = QImage::fromData(out.bytes, c.format);
             const QSize expected =
-                c.spec.maxSide > 0 ? fitWithin(asset.shown, c.spec.maxSide) : asset.shown;
-            ASSERT_EQ(written.size(), expected) << c.spec.maxSide;
+                c.how.maxSide > 0 ? fitWithin(asset.shown, c.how.maxSide) : asset.shown;
+            ASSERT_EQ(written.size(), expected) << c.how.maxSide;
             // The drawn picture, upright; far from it turned.
             EXPECT_LT(meanDifference(written, scaledTo(asset.upright, expected)), 10.0);
             if (asset.orientation != 1)
@@ -103,7 +103,7 @@ TEST(Render, AHeicAsJpegMatchesLibheifsDecodeAndKeepsItsDateAndCamera) {
             continue;
         ++heics;
         SCOPED_TRACE(asset.devicePath.toStdString());
-        const RenderedPicture out = render(asset, {0, RenderSpec::Format::Jpeg, true});
+        const RenderedPicture out = render(asset, {0, RenderOptions::Format::Jpeg, true});
         ASSERT_TRUE(out) << out.error.toStdString();
         const QImage reference = libheifPrimary(device.root() + "/" + asset.devicePath);
         ASSERT_FALSE(reference.isNull());
@@ -126,7 +126,7 @@ TEST(Render, VideosAndDamagedFilesGiveNoPictureAndNeverCrash) {
     const ModernDevice& device = ModernDevice::get();
     for (const ModernDemoAsset& asset : device.demo().assets())
         if (asset.kind == ModernDemoAsset::Kind::Video && !asset.iCloudOnly) {
-            const RenderedPicture out = render(asset, {160, RenderSpec::Format::Jpeg, false});
+            const RenderedPicture out = render(asset, {160, RenderOptions::Format::Jpeg, false});
             EXPECT_FALSE(out);
             EXPECT_TRUE(out.error.contains("video"));
         }
@@ -135,7 +135,8 @@ TEST(Render, VideosAndDamagedFilesGiveNoPictureAndNeverCrash) {
                                     heic.left(heic.size() / 3), QByteArray(4096, '\0')}) {
         for (MediaType type : {MediaType::Heif, MediaType::Jpeg, MediaType::Png}) {
             MemorySource source(bytes);
-            const RenderedPicture out = renderPicture(source, type, {76, RenderSpec::Format::Bmp});
+            const RenderedPicture out =
+                renderPicture(source, type, {76, RenderOptions::Format::Bmp});
             EXPECT_FALSE(out);
             EXPECT_FALSE(out.error.isEmpty());
         }

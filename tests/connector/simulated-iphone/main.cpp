@@ -73,7 +73,7 @@ void answer(const QString& line) {
     std::fflush(stdout);
 }
 
-struct PhoneSpec {
+struct PhoneSetup {
     QString udid;
     QString name;
     QString folder;
@@ -84,9 +84,9 @@ struct PhoneSpec {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString socketPath;
-    PhoneSpec first{
+    PhoneSetup first{
         QStringLiteral("00008030-001A2B3C4D5E6F70"), QStringLiteral("Simulated iPhone"), {}};
-    std::vector<PhoneSpec> specs;
+    std::vector<PhoneSetup> setups;
     bool plugged = true;
     bool trusted = true;
     bool locked = false;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         } else if (arg == QLatin1String("--name") && i + 1 < args.size()) {
             first.name = args[++i];
         } else if (arg == QLatin1String("--also") && i + 3 < args.size()) {
-            specs.push_back({args[i + 1], args[i + 2], args[i + 3]});
+            setups.push_back({args[i + 1], args[i + 2], args[i + 3]});
             i += 3;
         } else if (arg == QLatin1String("--slow-lockdown") && i + 1 < args.size()) {
             const QStringList parts = args[++i].split(QLatin1Char(':'));
@@ -133,10 +133,11 @@ int main(int argc, char** argv) {
     }
     if (socketPath.isEmpty() || first.folder.isEmpty())
         return usage();
-    specs.insert(specs.begin(), first);
-    for (const PhoneSpec& spec : specs) {
-        if (!QFileInfo(spec.folder).isDir()) {
-            std::fprintf(stderr, "simulated-iphone: %s is not a folder\n", qPrintable(spec.folder));
+    setups.insert(setups.begin(), first);
+    for (const PhoneSetup& setup : setups) {
+        if (!QFileInfo(setup.folder).isDir()) {
+            std::fprintf(stderr, "simulated-iphone: %s is not a folder\n",
+                         qPrintable(setup.folder));
             return 2;
         }
     }
@@ -152,9 +153,9 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::unique_ptr<Phone>> phones;
-    for (const PhoneSpec& spec : specs)
-        phones.push_back(std::make_unique<Phone>(QDir(spec.folder).absolutePath(), spec.udid,
-                                                 spec.name, locked));
+    for (const PhoneSetup& setup : setups)
+        phones.push_back(std::make_unique<Phone>(QDir(setup.folder).absolutePath(), setup.udid,
+                                                 setup.name, locked));
     std::vector<Phone*> cables;
     for (const auto& phone : phones) cables.push_back(phone.get());
     UsbmuxServer usbmux(cables, socketPath);
