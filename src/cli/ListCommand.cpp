@@ -82,12 +82,18 @@ int runList(const QStringList& args) {
         const QString date = asset.capturedMs ? QDateTime::fromMSecsSinceEpoch(*asset.capturedMs)
                                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                               : QStringLiteral("-").leftJustified(19);
+        // An original kept only in iCloud has no size on the phone and cannot be copied.
+        const QString size =
+            asset.originalMissing || asset.size < 0
+                ? QStringLiteral("-")
+                : locale.formattedDataSize(asset.size, 1, QLocale::DataSizeSIFormat);
+        const QString state = isCopied                ? QStringLiteral("copied")
+                              : asset.originalMissing ? QStringLiteral("iCloud")
+                                                      : QStringLiteral("new   ");
         lines += QStringLiteral("%1  %2  %3  %4\n")
                      .arg(date)
-                     .arg(locale.formattedDataSize(std::max<qint64>(asset.size, 0), 1,
-                                                   QLocale::DataSizeSIFormat),
-                          9)
-                     .arg(isCopied ? QStringLiteral("copied") : QStringLiteral("new   "))
+                     .arg(size, 9)
+                     .arg(state)
                      .arg(asset.devicePath);
     }
     const QByteArray text = QStringLiteral("Camera Roll of %1: %2 photos, %3 copied\n")

@@ -567,6 +567,18 @@ TEST_F(FolderModernTest, ListsEveryVisibleAssetWithItsCaptureTimeUuidAndTheAlbum
     }
     visible.sort();
     EXPECT_EQ(QStringList(byPath.keys()), visible);
+    // The plain list says which originals are only in iCloud, not that they are new.
+    const CliRun plain = tool({"list", device});
+    ASSERT_EQ(plain.exitCode, 0);
+    QStringList iCloudOnly;
+    for (const ModernDemoAsset& asset : demo.assets())
+        if (asset.visible() && asset.iCloudOnly)
+            iCloudOnly << asset.devicePath;
+    ASSERT_FALSE(iCloudOnly.isEmpty());
+    for (const QString& line : QString::fromUtf8(plain.out).split('\n')) {
+        const bool iCloud = iCloudOnly.contains(line.section("  ", -1));
+        EXPECT_EQ(line.contains("  iCloud  "), iCloud) << line.toStdString();
+    }
     // In capture order.
     const QJsonArray roll = json.value("cameraRoll").toArray();
     for (qsizetype i = 1; i < roll.size(); ++i)
