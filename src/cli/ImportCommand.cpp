@@ -226,8 +226,12 @@ int runImport(const QStringList& args) {
         }
         pending.push_back(std::move(p));
     };
-    while (next < chosen.size() || !pending.empty()) {
-        while (next < chosen.size() && qsizetype(pending.size()) < 2 * pool.maxThreadCount())
+    // Set when the device can copy nothing more: no new copy starts, those in flight end, and the
+    // import ends with that one reason instead of a line for every photo left.
+    QString deviceGone;
+    while ((deviceGone.isEmpty() && next < chosen.size()) || !pending.empty()) {
+        while (deviceGone.isEmpty() && next < chosen.size() &&
+               qsizetype(pending.size()) < 2 * pool.maxThreadCount())
             start(next++);
         Pending& oldest = pending.front();
         if (oldest.result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -247,6 +251,11 @@ int runImport(const QStringList& args) {
         progress.report(ended, endedBytes + inFlightBytes(), now());
         if (!copy.verified) {
             ++totals.failed;
+            if (copy.deviceGone) {
+                if (deviceGone.isEmpty())
+                    deviceGone = copy.error;
+                continue;
+            }
             display.note(head + QStringLiteral(": not copied: ") + copy.error);
             continue;
         }
@@ -269,6 +278,11 @@ int runImport(const QStringList& args) {
     const QByteArray report =
         ImportProgress::reportText(totals, nullptr, QLocale::c()).toUtf8() + '\n';
     std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
+    if (!deviceGone.isEmpty())
+        throw CliError(QStringLiteral("%1; %2 of %3 photos not copied, the next import copies them")
+                           .arg(deviceGone)
+                           .arg(chosen.size() - totals.copied - totals.alreadyThere)
+                           .arg(chosen.size()));
     return totals.failed == 0 ? 0 : kExitFailed;
 }
 

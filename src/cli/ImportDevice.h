@@ -42,6 +42,8 @@ struct AssetCopy {
     protocol::CopyCheck check;  // when the file was placed (also for a mismatch)
     bool checked = false;
     QString error;  // why it failed
+    // The device can copy nothing more (its connector ended, the phone left): the import stops.
+    bool deviceGone = false;
 };
 
 // One file of an asset to place in the folder.

@@ -219,6 +219,7 @@ AssetCopy UsbPhone::copy(const CopyOrder& order, const Progress& progress) {
     AssetCopy result;
     if (ended_) {
         result.error = endedWhy_;
+        result.deviceGone = true;
         return result;
     }
     protocol::Request request;
@@ -284,8 +285,10 @@ AssetCopy UsbPhone::copy(const CopyOrder& order, const Progress& progress) {
 
     if (ended_ && !done) {
         result.error = endedWhy_;
+        result.deviceGone = true;
     } else if (!answered || silence.hasExpired()) {
         result.error = QStringLiteral("the connector did not answer");
+        result.deviceGone = true;
         session.connectorNotAnswering();
         ended_ = true;
         endedWhy_ = QStringLiteral("the connector stopped answering");

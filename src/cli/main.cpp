@@ -7,6 +7,7 @@
 #include "cli/MakeDemoDevice.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +76,9 @@ bool isHelp(const QString& arg) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The commands say in their own words what became of the connector they started
+    // (QT_LOGGING_RULES still turns the link's own warnings on).
+    QLoggingCategory::setFilterRules(QStringLiteral("lumidrop.connector.warning=false"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fputs("lumidrop: no command given (lumidrop --help lists them)\n", stderr);

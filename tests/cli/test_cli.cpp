@@ -19,9 +19,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace lumidrop;
@@ -718,6 +720,54 @@ TEST_F(UsbImportTest, CopiesThePhoneByteIdenticalLivePhotoVideoBesideAndNewOnlyN
     EXPECT_EQ(r.out,
               "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
               "copied: 1.\n");
+    EXPECT_EQ(filesBelow(out), modernDemoCopies());
+}
+
+// The connector killed in the middle of an import over the cable: the import ends at once with one
+// line and a failure status, leaves no half-written file and only whole copies, and the next
+// import copies the rest.
+TEST_F(UsbImportTest, AConnectorKilledMidImportEndsItWithOneLineAndTheNextImportCopiesTheRest) {
+    plugIn();
+    ASSERT_TRUE(phone->command("rate 0.5"));  // MiB/s: the 3.8 MB take several seconds
+    QProcess import;
+    import.setProcessEnvironment(env);
+    import.start(lumidrop::test::SimulatedIphone::binDir() + "/lumidrop",
+                 {"import", "usb", "--out", out});
+    ASSERT_TRUE(import.waitForStarted());
+    // The connector this import started knows it as its owner.
+    const QByteArray owner = "LUMIDROP_OWNER_PID=" + QByteArray::number(import.processId());
+    pid_t connector = 0;
+    for (int tries = 0; tries < 200 && !connector; ++tries) {
+        QThread::msleep(50);
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            const QByteArray environ = readFile("/proc/" + entry + "/environ");
+            if (environ.split('\0').contains(owner) &&
+                readFile("/proc/" + entry + "/comm").trimmed() == "orvellpx")
+                connector = pid_t(entry.toInt());
+        }
+    }
+    ASSERT_NE(connector, 0) << "no connector found";
+    // Into the copying: the first file placed.
+    for (int tries = 0; tries < 200 && filesBelow(out).isEmpty(); ++tries) QThread::msleep(50);
+    ASSERT_FALSE(filesBelow(out).isEmpty());
+    ::kill(connector, SIGKILL);
+    ASSERT_TRUE(import.waitForFinished(30000));
+    EXPECT_EQ(import.exitCode(), 1);
+    const QStringList errors =
+        QString::fromUtf8(import.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains("the connector orvellpx ended unexpectedly"))
+        << errors[0].toStdString();
+    const QStringList placed = filesBelow(out);
+    EXPECT_LT(placed.size(), modernDemoCopies().size());
+    for (const QString& name : placed) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFile(out + "/" + name), original(device, name));  // no temporaries either
+    }
+
+    ASSERT_TRUE(phone->command("rate 0"));
+    const CliRun rest = tool({"import", "usb", "--out", out, "--new-only"});
+    ASSERT_EQ(rest.exitCode, 0) << rest.err.toStdString();
     EXPECT_EQ(filesBelow(out), modernDemoCopies());
 }
 
