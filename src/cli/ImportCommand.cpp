@@ -196,6 +196,10 @@ int runImport(const QStringList& args) {
         for (const Pending& p : pending) sum += p.bytes->load();
         return sum;
     };
+    const auto showProgress = [&] {
+        progress.report(ended, endedBytes + inFlightBytes(), now());
+        display.update(progress);
+    };
     const auto start = [&](qsizetype i) {
         const ImportAsset& asset = chosen[i];
         const QString target = outputPathInside(out, relative[i]);
@@ -213,13 +217,19 @@ int runImport(const QStringList& args) {
             p.result = done.get_future();
         } else {
             const bool toJpeg = request.options.convertHeicToJpeg && isHeif(asset.devicePath);
+            const bool inline_ = device.parallelCopies <= 0;
             auto task = std::make_shared<std::packaged_task<AssetCopy()>>(
-                [&copier, asset, target, toJpeg, bytes = p.bytes] {
-                    return copyAsset(copier, asset, target, toJpeg,
-                                     [&](qint64 done) { bytes->store(done); });
+                [&copier, asset, target, toJpeg, bytes = p.bytes, inline_, &showProgress] {
+                    return copyAsset(copier, asset, target, toJpeg, [&](qint64 done) {
+                        bytes->store(done);
+                        // A copy on this thread (the phone's) is the only chance to move the
+                        // bar while its bytes come.
+                        if (inline_)
+                            showProgress();
+                    });
                 });
             p.result = task->get_future();
-            if (device.parallelCopies > 0)
+            if (!inline_)
                 pool.start([task] { (*task)(); });
             else
                 (*task)();
@@ -235,8 +245,7 @@ int runImport(const QStringList& args) {
             start(next++);
         Pending& oldest = pending.front();
         if (oldest.result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            progress.report(ended, endedBytes + inFlightBytes(), now());
-            display.update(progress);
+            showProgress();
             continue;
         }
         const AssetCopy copy = oldest.result.get();
