@@ -57,10 +57,17 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/sha
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/orvell-lumidrop"
 display_up() { xdpyinfo >/dev/null 2>&1; }
 await 100 display_up || fail "the display $DISPLAY does not answer"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-await 100 wm_running || fail "openbox did not start: $(cat "$work/openbox.log")"
+# On a busy machine openbox has been seen to give up on a display that had just answered; the
+# check is about our windows, so it is given a second and a third chance.
+for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    await 100 wm_running && break
+    [ "$attempt" = 3 ] && fail "openbox did not start: $(cat "$work/openbox.log")"
+    echo "wm-check: openbox did not start (attempt $attempt): $(cat "$work/openbox.log")" >&2
+    await 100 display_up || fail "the display $DISPLAY stopped answering"
+done
 
 export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
 export LUMIDROP_DEVICE="$work/device"
