@@ -15,39 +15,6 @@ namespace {
 
 constexpr char kUsage[] = "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]";
 
-// Counts what every file opened through it gives, for the share of the originals read.
-class CountingFolder : public MediaStore {
-public:
-    explicit CountingFolder(const QString& root) : folder_(root) {}
-    std::optional<std::vector<MediaEntry>> list(const QString& path) override {
-        return folder_.list(path);
-    }
-    std::unique_ptr<RangedSource> open(const QString& path) override {
-        auto inner = folder_.open(path);
-        return inner ? std::make_unique<Counted>(std::move(inner), &bytesRead) : nullptr;
-    }
-    std::int64_t bytesRead = 0;
-
-private:
-    class Counted : public RangedSource {
-    public:
-        Counted(std::unique_ptr<RangedSource> inner, std::int64_t* total)
-            : inner_(std::move(inner)), total_(total) {}
-        std::int64_t size() const override { return inner_->size(); }
-
-    protected:
-        std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override {
-            *total_ += count;
-            return inner_->read(offset, count);
-        }
-
-    private:
-        std::unique_ptr<RangedSource> inner_;
-        std::int64_t* total_;
-    };
-    LocalMediaFolder folder_;
-};
-
 }  // namespace
 
 // lumidrop camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]: the Camera Roll of a phone
@@ -72,7 +39,7 @@ int runCameraRoll(const QStringList& args) {
         throw CliError(QStringLiteral("no such folder: %1").arg(root));
 
     const PrivatePhotosDatabase database(root);
-    CountingFolder store(root);
+    CountingMediaFolder store(root);
     const CameraAssets assets = CameraRoll::list(database.path(), store);
     CameraRollList list;
     list.assets = assets;
@@ -101,7 +68,7 @@ int runCameraRoll(const QStringList& args) {
     printLine(QStringLiteral("%1 tiles from %2 assets; %3 bytes read of %4 in the originals")
                   .arg(made)
                   .arg(assets.size())
-                  .arg(store.bytesRead)
+                  .arg(store.bytesRead())
                   .arg(originals));
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "demo/ModernDemo.h"
+#include "demo/DeviceFolder.h"
 
 #include "demo/DemoPainter.h"
 #include "demo/ExifWriter.h"
@@ -410,32 +411,8 @@ bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {
 }
 
 bool ModernDemoDevice::write(const QString& dir, QString* error) const {
-    const QFileInfo info(dir);
-    if (info.exists() && !info.isDir()) {
-        if (error)
-            *error = QStringLiteral("%1 exists and is not a folder").arg(dir);
-        return false;
-    }
-    if (info.exists())
-        return writeInto(info.absoluteFilePath(), error);
-    // A new device folder appears complete: a watcher never sees half a device.
-    const QString parent = info.absolutePath();
-    QDir().mkpath(parent);
-    QTemporaryDir building(parent + QStringLiteral("/.") + info.fileName() +
-                           QStringLiteral(".partial-XXXXXX"));
-    if (!building.isValid() || !writeInto(building.path(), error))
-        return false;
-    QFile::setPermissions(building.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadGroup | QFile::ExeGroup |
-                                               QFile::ReadOther | QFile::ExeOther);
-    if (std::rename(QFile::encodeName(building.path()).constData(),
-                    QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("cannot rename %1 to %2").arg(building.path(), dir);
-        return false;
-    }
-    building.setAutoRemove(false);
-    return true;
+    return writeDeviceFolder(
+        dir, [this](const QString& folder, QString* why) { return writeInto(folder, why); }, error);
 }
 
 }  // namespace lumidrop

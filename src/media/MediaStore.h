@@ -42,4 +42,21 @@ private:
     QString root_;
 };
 
+// A local media folder that counts the bytes every file opened through it gives: the share of the
+// originals a listing or its tiles read.
+class CountingMediaFolder : public MediaStore {
+public:
+    explicit CountingMediaFolder(QString root) : folder_(std::move(root)) {}
+    std::optional<std::vector<MediaEntry>> list(const QString& path) override {
+        return folder_.list(path);
+    }
+    std::unique_ptr<RangedSource> open(const QString& path) override;
+
+    std::int64_t bytesRead() const { return bytesRead_; }
+
+private:
+    LocalMediaFolder folder_;
+    std::int64_t bytesRead_ = 0;
+};
+
 }  // namespace lumidrop

@@ -1,5 +1,6 @@
 // Photos of a phone of today written at another size or as JPEG: upright once, the right
 // picture, the original's EXIF date and camera kept when asked for, never a video.
+#include "LibheifReference.h"
 #include "ModernDevice.h"
 #include "common/TestFiles.h"
 #include "common/TestImages.h"
@@ -18,38 +19,6 @@ using namespace lumidrop;
 using namespace lumidrop::test;
 
 namespace {
-
-// libheif's own decode of a HEIC's primary picture, turned as the file says.
-QImage libheifPrimary(const QString& path) {
-    heif_context* context = heif_context_alloc();
-    heif_image_handle* primary = nullptr;
-    heif_image* image = nullptr;
-    QImage result;
-    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code ==
-            heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
-        heif_decode_image(primary, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                          nullptr)
-                .code == heif_error_Ok) {
-        int stride = 0;
-        const uint8_t* plane =
-            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        const int w = heif_image_get_width(image, heif_channel_interleaved);
-        const int h = heif_image_get_height(image, heif_channel_interleaved);
-        result = QImage(plane, w, h, stride, QImage::Format_RGB888).copy();
-    }
-    if (image)
-        heif_image_release(image);
-    if (primary)
-        heif_image_handle_release(primary);
-    heif_context_free(context);
-    return result;
-}
-
-QImage scaledTo(const QImage& picture, QSize size) {
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB888);
-}
 
 RenderedPicture render(const ModernDemoAsset& asset, const RenderOptions& how) {
     auto file = LocalFileSource::open(ModernDevice::get().root() + "/" + asset.devicePath);
@@ -105,7 +74,8 @@ TEST(Render, AHeicAsJpegMatchesLibheifsDecodeAndKeepsItsDateAndCamera) {
         SCOPED_TRACE(asset.devicePath.toStdString());
         const RenderedPicture out = render(asset, {0, RenderOptions::Format::Jpeg, true});
         ASSERT_TRUE(out) << out.error.toStdString();
-        const QImage reference = libheifPrimary(device.root() + "/" + asset.devicePath);
+        const QImage reference =
+            libheifDecode(HeifPicture::Primary, device.root() + "/" + asset.devicePath);
         ASSERT_FALSE(reference.isNull());
         EXPECT_LT(meanDifference(QImage::fromData(out.bytes, "JPEG"), reference), 3.0);
 

@@ -1,3 +1,4 @@
+#include "LibheifReference.h"
 #include "ModernDevice.h"
 #include "common/TestFiles.h"
 #include "common/TestImages.h"
@@ -21,81 +22,6 @@ using Origin = Thumbnail::Origin;
 
 QImage decodeTile(const QByteArray& jpeg) {
     return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_RGB888);
-}
-
-// libheif's own decode of the first thumbnail item of a HEIC file.
-QImage libheifThumbnail(const QString& path) {
-    heif_context* context = heif_context_alloc();
-    QImage result;
-    heif_image_handle* primary = nullptr;
-    heif_image_handle* thumb = nullptr;
-    heif_item_id id = 0;
-    heif_image* image = nullptr;
-    if (heif_context_read_from_file(context, QFile::encodeName(path).constData(), nullptr).code ==
-            heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok &&
-        heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1 &&
-        heif_image_handle_get_thumbnail(primary, id, &thumb).code == heif_error_Ok &&
-        heif_decode_image(thumb, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
-                .code == heif_error_Ok) {
-        int stride = 0;
-        const uint8_t* plane =
-            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        result =
-            QImage(heif_image_get_width(image, heif_channel_interleaved),
-                   heif_image_get_height(image, heif_channel_interleaved), QImage::Format_RGB888);
-        for (int y = 0; y < result.height(); ++y)
-            std::memcpy(result.scanLine(y), plane + y * stride, size_t(result.width()) * 3);
-    }
-    if (image)
-        heif_image_release(image);
-    if (thumb)
-        heif_image_handle_release(thumb);
-    if (primary)
-        heif_image_handle_release(primary);
-    heif_context_free(context);
-    return result;
-}
-
-QImage scaledTo(const QImage& picture, QSize size) {
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB888);
-}
-
-// Counts the bytes every file opened through it gives.
-class CountingStore : public MediaStore {
-public:
-    explicit CountingStore(QString root) : folder_(std::move(root)) {}
-    std::optional<std::vector<MediaEntry>> list(const QString& path) override {
-        return folder_.list(path);
-    }
-    std::unique_ptr<RangedSource> open(const QString& path) override;
-    std::int64_t bytesRead = 0;
-
-private:
-    LocalMediaFolder folder_;
-};
-
-class CountedSource : public RangedSource {
-public:
-    CountedSource(std::unique_ptr<RangedSource> inner, std::int64_t* total)
-        : inner_(std::move(inner)), total_(total) {}
-    std::int64_t size() const override { return inner_->size(); }
-
-protected:
-    std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override {
-        *total_ += count;
-        return inner_->read(offset, count);
-    }
-
-private:
-    std::unique_ptr<RangedSource> inner_;
-    std::int64_t* total_;
-};
-
-std::unique_ptr<RangedSource> CountingStore::open(const QString& path) {
-    auto inner = folder_.open(path);
-    return inner ? std::make_unique<CountedSource>(std::move(inner), &bytesRead) : nullptr;
 }
 
 }  // namespace
@@ -127,7 +53,7 @@ TEST(Thumbnails, EachAssetGetsItsTileFromTheCheapestSource) {
     for (const Case& c : cases) {
         const ModernDemoAsset& asset = device.asset(c.number);
         SCOPED_TRACE(asset.devicePath.toStdString());
-        CountingStore store(device.root());
+        CountingMediaFolder store(device.root());
         const auto tile = maker.make(store, asset.devicePath, phone.find(folder, asset.devicePath));
         ASSERT_TRUE(tile);
         EXPECT_EQ(int(tile->origin), int(c.origin));
@@ -137,8 +63,8 @@ TEST(Thumbnails, EachAssetGetsItsTileFromTheCheapestSource) {
 
         const qint64 fileSize = QFileInfo(device.root() + "/" + asset.devicePath).size();
         if (c.origin != Origin::PhoneThumbnail)
-            EXPECT_LE(store.bytesRead, c.largestShare * fileSize)
-                << store.bytesRead << " of " << fileSize;
+            EXPECT_LE(store.bytesRead(), c.largestShare * fileSize)
+                << store.bytesRead() << " of " << fileSize;
         if (asset.upright.isNull())
             continue;
         // Upright and the right picture: close to the drawn one (grain and two JPEG passes
@@ -164,7 +90,8 @@ TEST(Thumbnails, HeifTilesMatchLibheifsOwnThumbnailAndPhoneTilesThePhones) {
         const auto tile = maker.fromFile(*file, MediaType::Heif);
         ASSERT_TRUE(tile);
         const QImage shown = decodeTile(tile->jpeg);
-        const QImage reference = libheifThumbnail(device.root() + "/" + heic.devicePath);
+        const QImage reference =
+            libheifDecode(HeifPicture::FirstThumbnail, device.root() + "/" + heic.devicePath);
         ASSERT_FALSE(reference.isNull());
         EXPECT_LT(meanDifference(shown, scaledTo(reference, shown.size())), 6.0);
     }
@@ -222,7 +149,10 @@ TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
     for (qsizetype i = 40; i < std::min<qsizetype>(heicScrambled.size(), 4000); i += 7)
         heicScrambled[i] = char(heicScrambled[i] ^ 0x5A);
     // A box of nothing but its header: libheif reads its empty payload.
-    const QByteArray kEmptyBox("\0\0\0\x08" "free", 8);
+    const QByteArray kEmptyBox(
+        "\0\0\0\x08"
+        "free",
+        8);
     QByteArray jpegScrambled = jpeg;
     for (qsizetype i = 20; i < std::min<qsizetype>(jpegScrambled.size(), 3000); i += 5)
         jpegScrambled[i] = char(jpegScrambled[i] ^ 0xA5);
