@@ -85,6 +85,23 @@ QStringList modernDemoCopies() {
             "IMG_0005.MOV",  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
 }
 
+// The modern demo device's albums as `list --json` gives them: in title order, each with its
+// photos in the album's own order.
+void expectTheModernDemoAlbums(const QJsonObject& json) {
+    QStringList albums;
+    for (const QJsonValue& album : json.value("albums").toArray()) {
+        QStringList paths;
+        for (const QJsonValue& p : album.toObject().value("assets").toArray())
+            paths << p.toString();
+        albums << album.toObject().value("title").toString() + ": " + paths.join(" ");
+    }
+    EXPECT_EQ(albums, (QStringList{"Empty album: ",
+                                   "Pets: DCIM/100APPLE/IMG_0002.JPG DCIM/101APPLE/IMG_0009.JPG "
+                                   "DCIM/101APPLE/IMG_0007.HEIC",
+                                   "Summer 2026: DCIM/101APPLE/IMG_0008.HEIC "
+                                   "DCIM/100APPLE/IMG_0001.HEIC DCIM/100APPLE/IMG_0004.HEIC"}));
+}
+
 // An import of the whole modern demo device: every visible asset but the iCloud-only one (counted
 // apart), byte-identical under the phone's names, the Live Photo's video beside its photo, neither
 // the trashed asset nor anything else.
@@ -587,18 +604,7 @@ TEST_F(FolderModernTest, ListsEveryVisibleAssetWithItsCaptureTimeUuidAndTheAlbum
         EXPECT_LE(roll[i - 1].toObject().value("captured").toString(),
                   roll[i].toObject().value("captured").toString());
 
-    QStringList albums;
-    for (const QJsonValue& album : json.value("albums").toArray()) {
-        QStringList paths;
-        for (const QJsonValue& p : album.toObject().value("assets").toArray())
-            paths << p.toString();
-        albums << album.toObject().value("title").toString() + ": " + paths.join(" ");
-    }
-    EXPECT_EQ(albums, (QStringList{"Empty album: ",
-                                   "Pets: DCIM/100APPLE/IMG_0002.JPG DCIM/101APPLE/IMG_0009.JPG "
-                                   "DCIM/101APPLE/IMG_0007.HEIC",
-                                   "Summer 2026: DCIM/101APPLE/IMG_0008.HEIC "
-                                   "DCIM/100APPLE/IMG_0001.HEIC DCIM/100APPLE/IMG_0004.HEIC"}));
+    expectTheModernDemoAlbums(json);
     // Read from a private copy: the device folder's database and its log are as they were.
     EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite-wal"), log);
     EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite"), database);
@@ -778,18 +784,7 @@ TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
     const QJsonObject json = QJsonDocument::fromJson(listed.out).object();
     EXPECT_EQ(json.value("device").toString(), kSerial);
     EXPECT_EQ(json.value("cameraRoll").toArray().size(), 9);
-    QStringList albums;
-    for (const QJsonValue& album : json.value("albums").toArray()) {
-        QStringList paths;
-        for (const QJsonValue& p : album.toObject().value("assets").toArray())
-            paths << p.toString();
-        albums << album.toObject().value("title").toString() + ": " + paths.join(" ");
-    }
-    EXPECT_EQ(albums, (QStringList{"Empty album: ",
-                                   "Pets: DCIM/100APPLE/IMG_0002.JPG DCIM/101APPLE/IMG_0009.JPG "
-                                   "DCIM/101APPLE/IMG_0007.HEIC",
-                                   "Summer 2026: DCIM/101APPLE/IMG_0008.HEIC "
-                                   "DCIM/100APPLE/IMG_0001.HEIC DCIM/100APPLE/IMG_0004.HEIC"}));
+    expectTheModernDemoAlbums(json);
 
     const CliRun r = tool({"import", "usb", "--out", out, "--album", "Summer 2026", "--folders",
                            "album", "--convert-jpeg"});
