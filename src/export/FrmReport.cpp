@@ -9,6 +9,7 @@
 #include "shell/TextIds.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
@@ -122,7 +123,20 @@ void TFormReport::setStopped(bool stopped) {
 }
 
 void TFormReport::setSummary(const QString& text) {
-    FSummary->setText(text);
+    // The report keeps its size: a summary longer than its two lines (a long folder, a reason) is
+    // cut with "…" and shown whole as the label's hint; the log has it too.
+    const QFontMetrics metrics(FSummary->font());
+    const auto fits = [&](const QString& shown) {
+        return metrics
+                   .boundingRect(QRect(0, 0, FSummary->width(), 1000),
+                                 Qt::AlignCenter | Qt::TextWordWrap, shown)
+                   .height() <= FSummary->height();
+    };
+    QString shown = text;
+    for (qsizetype keep = text.size() - 1; keep > 0 && !fits(shown); --keep)
+        shown = text.left(keep).trimmed() + QChar(0x2026);
+    FSummary->setText(shown);
+    FSummary->setToolTip(shown == text ? QString() : text);
     FSummary->setVisible(!text.isEmpty());
     Label1->move(Label1->x(), text.isEmpty() ? 72 : 60);
 }
