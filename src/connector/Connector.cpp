@@ -55,6 +55,10 @@ void Connector::start(std::optional<QString> preferredPhone) {
     worker_.post([work = work_](const std::atomic_bool& stopping) { work->begin(stopping); });
 }
 
+void Connector::setTilesWanted(bool wanted) {
+    work_->setTilesWanted(wanted);
+}
+
 bool Connector::shutdown(std::chrono::milliseconds wait) {
     if (shutDownCleanly_)
         return *shutDownCleanly_;

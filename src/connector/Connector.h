@@ -2,7 +2,7 @@
 
 #include "connector/ConnectorLog.h"
 #include "connector/DeviceSource.h"
-#include "connector/JobQueue.h"
+#include "platform/JobQueue.h"
 #include "connector/LocalCache.h"
 #include "connector/ReplySink.h"
 #include "connector/ThumbnailCache.h"
@@ -37,6 +37,8 @@ public:
     // True when the worker ended within wait: a clean shutdown. Otherwise the worker is left
     // inside its job, which keeps everything it uses; nothing is freed under it.
     bool shutdown(std::chrono::milliseconds wait);
+    // Before start(): whether the application shows tiles (the command line does not).
+    void setTilesWanted(bool wanted);
 
 Q_SIGNALS:
     // The window received WM_DESTROY (wParam 1, lParam 1) and is gone.

@@ -11,10 +11,13 @@ std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& mes
     ConnectorRequest request;
     request.command = received->command;
     request.number = received->number;
-    if (request.command == Command::RenderFile)
+    if (request.command == Command::RenderFile) {
         request.render = protocol::decodeRenderParameter(received->parameter);
-    else
+        request.capturedMs = received->capturedMs;
+    } else {
         request.capturedMs = protocol::decodeCaptureTime(received->parameter);
+    }
+    request.phone = received->phone;
     request.error = received->error;
     if (!request.isValid())
         return request;

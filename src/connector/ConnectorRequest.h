@@ -26,6 +26,8 @@ struct ConnectorRequest {
     QString outputPath;
     // When the photo was taken (ms since 1970 UTC): the modification time of a new copy.
     std::optional<std::int64_t> capturedMs;
+    // The phone the request is for; empty: whichever is served (older senders).
+    QString phone;
     // Why the request cannot be served; empty when it can.
     QString error;
 

@@ -134,7 +134,7 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
         run = publishCameraRoll(id, std::move(*copied.cameraRoll), std::move(copied.albums),
                                 &copied.codes);
     replies_->text(protocol::fileListText(copied.codes));
-    if (!run)
+    if (!run || !tilesWanted_)
         return;
     const QList<int> cached = run->takeCached();
     if (!cached.isEmpty())
@@ -187,7 +187,24 @@ void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int ar
         log_->write(QStringLiteral("thumbnail cache over its size: the oldest tiles removed"));
 }
 
+bool DeviceWork::servesPhoneOf(const ConnectorRequest& request) {
+    if (request.phone.isEmpty())
+        return true;  // an older sender: whichever phone is served
+    const QString served = session_.isServing() ? session_.served() : QString();
+    if (served == request.phone && source_->isPresent())
+        return true;
+    // Never another phone's file under this one's name: the phone it was meant for has left, or
+    // another one is served now.
+    const QString why = protocol::refusalText(request.phone, served);
+    log_->write(QStringLiteral("request %1 refused: %2").arg(request.number).arg(why));
+    replies_->refused(why, request.number);
+    replies_->requestDone(request.number);
+    return false;
+}
+
 void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& stopping) {
+    if (!servesPhoneOf(request))
+        return;
     std::optional<DeviceOpening> again;
     if (request.command == ConnectorRequest::Command::RenderFile) {
         RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);

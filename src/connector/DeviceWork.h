@@ -49,6 +49,8 @@ public:
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
     // The application that started the connector will ask for states (see DeviceSession).
     void expectWatch(const QString& preferred) { session_.expectWatch(preferred); }
+    // An application that shows no tiles (the command line) wants none made.
+    void setTilesWanted(bool wanted) { tilesWanted_ = wanted; }
 
     // The connector has started watching: is the service there?
     void begin(const std::atomic_bool& stopping);
@@ -58,6 +60,9 @@ public:
 
 private:
     void run(DeviceSession::Step step, const std::atomic_bool& stopping);
+    // Whether the request's phone is the one served; a request for another is answered with a
+    // refusal and "2".
+    bool servesPhoneOf(const ConnectorRequest& request);
     void schedule(std::chrono::milliseconds delay, Later work);
     void schedulePoll();
     void send(const QList<SessionReply>& replies);
@@ -82,6 +87,7 @@ private:
     // Counts arrivals and departures: tiles still being made for an earlier one stop.
     int arrival_ = 0;
     Fetcher::AfterPlacing afterPlacing_;
+    bool tilesWanted_ = true;
 };
 
 }  // namespace lumidrop

@@ -33,7 +33,7 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
     DeviceFileSource source(std::move(file));
     RenderOptions how;
     how.maxSide = request.render.maxSide;
-    how.format = request.render.bmp ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
+    how.format = request.render.bmp() ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
     how.keepExif = request.render.keepExif;
     const RenderedPicture picture = renderPicture(source, mediaTypeOf(request.devicePath), how);
     if (!picture) {

@@ -26,6 +26,10 @@ public:
     void copyChecked(const protocol::CopyCheck& check, std::uint64_t request) {
         send(protocol::ReplyKind::CopyChecked, protocol::copyCheckText(check), request);
     }
+    // The request names a phone that is not the one served: not served, and said so.
+    void refused(const QString& why, std::uint64_t request) {
+        send(protocol::ReplyKind::Refused, why, request);
+    }
     void requestDone(std::uint64_t request) {
         send(protocol::ReplyKind::Text, protocol::kReplyPhotoDone, request);
     }

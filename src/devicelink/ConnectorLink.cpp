@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -260,26 +261,6 @@ void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
         // Reaped here, so no zombie stays behind.
         process->waitForFinished(1000);
     }
-}
-
-std::optional<Message> connectorRequest(int command, const QString& inputPath,
-                                        const QString& outputPath, std::uint64_t number,
-                                        std::uint64_t parameter) {
-    using protocol::Command;
-    if (protocol::isControlCommand(std::uint64_t(command)))
-        return protocol::controlMessage(Command(command), inputPath);
-    if (command != int(Command::CopyRange) && command != int(Command::CopyFile) &&
-        command != int(Command::RenderFile))
-        return std::nullopt;
-    return protocol::requestMessage({Command(command), inputPath, outputPath, number, parameter});
-}
-
-void TMessageThread::run() {
-    const auto request =
-        connectorRequest(AMessage, InputPath, OutputPath, RequestNumber, RequestParameter);
-    if (!request)
-        return;
-    delivered_ = SendMessage(iPhoneinterfaceHandle, *request, Timeout).has_value();
 }
 
 }  // namespace lumidrop

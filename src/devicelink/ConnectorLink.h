@@ -7,9 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -87,38 +85,5 @@ private:
 // then SIGKILL if it is still there after `grace`. Only processes of the connector program other
 // than this one are touched. True when the process has ended.
 bool endConnectorProcess(qint64 pid, std::chrono::milliseconds grace);
-
-// The request of a copy job: one WM_COPYDATA with dwData 5, 6 or 7 and the text InputPath + "|" +
-// OutputPath in UTF-16LE followed by one NUL; wParam is the request's number, lParam its
-// parameter (how command 7 renders). A request about the connection (20 to 23) names its phone in
-// InputPath. Nothing for other command codes.
-std::optional<Message> connectorRequest(int command, const QString& inputPath,
-                                        const QString& outputPath, std::uint64_t number = 0,
-                                        std::uint64_t parameter = 0);
-
-// Delivers one request to the connector on a thread of its own and ends; `finished` (from
-// QThread) tells the window, on its own thread, that the worker is done.
-class TMessageThread : public QThread {
-    Q_OBJECT
-public:
-    explicit TMessageThread(QObject* parent = nullptr) : QThread(parent) {}
-
-    int AMessage = 0;
-    WindowHandle iPhoneinterfaceHandle;
-    QString InputPath;
-    QString OutputPath;
-    std::uint64_t RequestNumber = 0;
-    std::uint64_t RequestParameter = 0;
-    // How long the connector may take to take the request.
-    std::chrono::milliseconds Timeout = kDefaultSendTimeout;
-    // Whether the connector took the request (false: no window, or it did not answer).
-    bool delivered() const { return delivered_; }
-
-protected:
-    void run() override;
-
-private:
-    std::atomic_bool delivered_{false};
-};
 
 }  // namespace lumidrop

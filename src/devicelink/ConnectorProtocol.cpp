@@ -97,12 +97,50 @@ std::optional<RangeInput> parseRangeInput(const QString& input) {
 
 std::uint64_t encodeRenderParameter(const RenderParameter& parameter) {
     return std::uint64_t(std::clamp(parameter.maxSide, 0, 0xFFFF)) |
-           (parameter.bmp ? std::uint64_t(1) << 16 : 0) |
-           (parameter.keepExif ? std::uint64_t(1) << 17 : 0);
+           (parameter.bmp() ? std::uint64_t(1) << 16 : 0) |
+           (parameter.keepExif ? std::uint64_t(1) << 17 : 0) |
+           (std::uint64_t(parameter.format) & 0xF) << 24;
 }
 
 RenderParameter decodeRenderParameter(std::uint64_t lParam) {
-    return {int(lParam & 0xFFFF), (lParam >> 16 & 1) != 0, (lParam >> 17 & 1) != 0};
+    RenderParameter parameter;
+    parameter.maxSide = int(lParam & 0xFFFF);
+    parameter.keepExif = (lParam >> 17 & 1) != 0;
+    // Without a format code (older senders) the BMP bit says it; an unknown code is JPEG.
+    switch (lParam >> 24 & 0xF) {
+        case 0:
+            parameter.format = (lParam >> 16 & 1) != 0 ? OutputFormat::Bmp : OutputFormat::Jpeg;
+            break;
+        case int(OutputFormat::Bmp):
+            parameter.format = OutputFormat::Bmp;
+            break;
+        case int(OutputFormat::HeicAsJpeg):
+            parameter.format = OutputFormat::HeicAsJpeg;
+            break;
+        default:
+            parameter.format = OutputFormat::Jpeg;
+            break;
+    }
+    return parameter;
+}
+
+namespace {
+
+constexpr QLatin1StringView kPhoneField("phone=");
+constexpr QLatin1StringView kCapturedField("captured=");
+
+void appendUtf16WithNul(QByteArray& data, const QString& text) {
+    data.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    data.append(2, '\0');
+}
+
+}  // namespace
+
+QString refusalText(const QString& wanted, const QString& served) {
+    return served.isEmpty()
+               ? QStringLiteral("the request is for the phone %1, and no phone is served").arg(wanted)
+               : QStringLiteral("the request is for the phone %1, and %2 is served")
+                     .arg(wanted, served);
 }
 
 Message requestMessage(const Request& request) {
@@ -111,9 +149,12 @@ Message requestMessage(const Request& request) {
     m.wParam = request.number;
     m.lParam = request.parameter;
     m.dwData = std::uint64_t(request.command);
-    const QString text = request.inputPath + QLatin1Char('|') + request.outputPath;
-    m.data = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    m.data.append(2, '\0');  // cbData = 2 x N + 2
+    appendUtf16WithNul(m.data, request.inputPath + QLatin1Char('|') + request.outputPath);
+    // A field only when it says something, so a plain request reads as older senders write it.
+    if (!request.phone.isEmpty())
+        appendUtf16WithNul(m.data, kPhoneField + request.phone);
+    if (request.capturedMs)
+        appendUtf16WithNul(m.data, kCapturedField + QString::number(*request.capturedMs));
     return m;
 }
 
@@ -139,11 +180,32 @@ std::optional<ReceivedRequest> receiveRequest(const Message& message) {
         request.error = QStringLiteral("the request text is not UTF-16 ended by one NUL");
         return request;
     }
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
-                                            data.size() / 2 - 1);
-    if (text.contains(QChar(u'\0'))) {
-        request.error = QStringLiteral("the request text holds a NUL");
-        return request;
+    // The text, then its fields, each ended by a NUL.
+    const QStringView all(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2 - 1);
+    const QList<QStringView> parts = all.split(QChar(u'\0'));
+    const QString text = parts.front().toString();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QStringView field = parts[i];
+        if (field.startsWith(kPhoneField)) {
+            request.phone = field.mid(kPhoneField.size()).toString();
+            if (request.phone.isEmpty()) {
+                request.error = QStringLiteral("the request names an empty phone");
+                return request;
+            }
+        } else if (field.startsWith(kCapturedField)) {
+            const QStringView value = field.mid(kCapturedField.size());
+            const bool negative = value.startsWith(u'-');
+            const auto ms = parseDecimal(negative ? value.mid(1) : value);
+            if (!ms) {
+                request.error = QStringLiteral("the request's capture time is not a number");
+                return request;
+            }
+            request.capturedMs = negative ? -*ms : *ms;
+        } else if (field.isEmpty() || !field.contains(u'=')) {
+            request.error = QStringLiteral("the request holds a NUL");
+            return request;
+        }
+        // Fields of later senders that this connector does not know are left alone.
     }
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     if (bar < 0) {
@@ -157,8 +219,9 @@ std::optional<ReceivedRequest> receiveRequest(const Message& message) {
 }
 
 Message replyMessage(ReplyKind kind, const QString& text, std::uint64_t requestNumber) {
-    QStringEncoder encoder(kind == ReplyKind::CopyChecked ? QStringConverter::Utf8
-                                                          : QStringConverter::System);
+    QStringEncoder encoder(kind == ReplyKind::CopyChecked || kind == ReplyKind::Refused
+                               ? QStringConverter::Utf8
+                               : QStringConverter::System);
     QByteArray bytes = encoder.encode(text);
     bytes.append('\0');
     Message message;

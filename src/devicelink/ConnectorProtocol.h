@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicelink/OutputChoice.h"
 #include "platform/MessageTransport.h"
 
 #include <QLatin1StringView>
@@ -12,10 +13,11 @@
 // What the application and the connector say to each other, in one place for both processes.
 //
 // Requests (application -> connector): WM_COPYDATA, dwData the command, the text
-// InputPath + "|" + OutputPath in UTF-16LE with one NUL. wParam carries the request's number
-// (0: unnumbered, as older senders send); lParam RenderFile's parameter, or for CopyRange and
-// CopyFile the photo's capture time (encodeCaptureTime; 0: not known, as older senders send).
-// docs/protocol.md describes every message.
+// InputPath + "|" + OutputPath in UTF-16LE with one NUL, then fields "key=value" each with one NUL
+// (older senders send none): "phone=" the phone the request is for, "captured=" the capture time.
+// wParam carries the request's number (0: unnumbered, as older senders send); lParam RenderFile's
+// parameter, or for CopyRange and CopyFile the photo's capture time (encodeCaptureTime; 0: not
+// known, as older senders send). docs/protocol.md describes every message.
 //
 // Replies (connector -> application): WM_COPYDATA, dwData the reply kind, the text in the locale's
 // encoding with one NUL. Replies that belong to a request (progress, "2", the copy check) carry
@@ -35,6 +37,9 @@ inline constexpr char kOwnerEnvironment[] = "LUMIDROP_OWNER_PID";
 // connector's window): the serial number of the phone it prefers, or empty. Phones plugged in at
 // the start are then not served before that request, so that the preferred one is served first.
 inline constexpr char kWatchStatesEnvironment[] = "LUMIDROP_WATCH_STATES";
+// Set to "1" by an application that shows no tiles (the command line): the connector then makes
+// none, so its requests never wait behind them.
+inline constexpr char kNoTilesEnvironment[] = "LUMIDROP_NO_TILES";
 
 enum class Command : std::uint64_t {
     CopyRange = 5,   // a byte range of a device file into the local "Pdbb.ant"
@@ -55,12 +60,14 @@ bool isCopyCommand(std::uint64_t command);
 bool isControlCommand(std::uint64_t command);
 
 // How RenderFile writes the photo, carried in the request's lParam: bits 0-15 the side of the
-// square it fits in (0: full size), bit 16 BMP (else JPEG at quality 90), bit 17 the original's
-// EXIF date and camera fields kept (JPEG).
+// square it fits in (0: full size), bits 24-27 the format's code (OutputFormat: 1 JPEG at quality
+// 90, 2 BMP, 3 a HEIC's full-size JPEG), bit 17 the original's EXIF date and camera fields kept
+// (JPEG). Bit 16 says BMP too, as older senders say it (without a format code).
 struct RenderParameter {
     int maxSide = 0;
-    bool bmp = false;
+    OutputFormat format = OutputFormat::Jpeg;  // Jpeg, Bmp or HeicAsJpeg
     bool keepExif = false;
+    bool bmp() const { return format == OutputFormat::Bmp; }
     friend bool operator==(const RenderParameter&, const RenderParameter&) = default;
 };
 std::uint64_t encodeRenderParameter(const RenderParameter& parameter);
@@ -85,6 +92,9 @@ enum class ReplyKind : std::uint64_t {
     ProgressPosition = 2,
     ThumbnailsReady = 3,
     CopyChecked = 4,
+    // The request was not served: it names a phone that is not the one served (it left, or
+    // another is served now). The text says which; "2" follows.
+    Refused = 5,
     ConnectionState = 20,
 };
 
@@ -140,6 +150,11 @@ struct Request {
     // lParam: RenderFile's RenderParameter; CopyRange's and CopyFile's capture time
     // (encodeCaptureTime), the new copy's modification time.
     std::uint64_t parameter = 0;
+    // The phone the request is for, as the connector names it in its states (a serial number, or
+    // the device folder); empty: whichever is served (as older senders ask).
+    QString phone;
+    // RenderFile: the new picture's modification time (its lParam says how to render).
+    std::optional<qint64> capturedMs;
 };
 
 // CopyRange's input path: path + "<" + offset + ">" + count.
@@ -167,9 +182,15 @@ struct ReceivedRequest {
     std::uint64_t parameter = 0;
     QString inputPath;
     QString outputPath;
+    QString phone;                     // empty: not bound to a phone
+    std::optional<qint64> capturedMs;  // the "captured" field
     QString error;
 };
 std::optional<ReceivedRequest> receiveRequest(const Message& message);
+
+// The Refused reply's text for a request that names `wanted` while `served` is served (empty:
+// none is).
+QString refusalText(const QString& wanted, const QString& served);
 
 // A reply's message. The text is in the locale's encoding, but CopyChecked's in UTF-8 (a path
 // must come across whole whatever the locale).

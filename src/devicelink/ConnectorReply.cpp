@@ -48,6 +48,19 @@ ConnectorReply decodeConnectorReply(std::uint64_t dwData, const QByteArray& data
             return reply;
         }
     }
+    if (dwData == std::uint64_t(ReplyKind::Refused)) {
+        // UTF-8, as it may name a device folder. A text that is one of the text replies keeps
+        // that meaning, as every other dwData gives it.
+        const QString utf8 =
+            QString::fromUtf8(nul < 0 ? QByteArrayView(data) : QByteArrayView(data).first(nul));
+        if (!utf8.isEmpty() && utf8 != protocol::kReplyPhotoDone &&
+            utf8 != protocol::kReplyDeviceGone && utf8 != protocol::kReplyDeviceReached &&
+            utf8 != protocol::kReplyNotAuthorized && !utf8.startsWith(protocol::kFileListPrefix)) {
+            reply.kind = ConnectorReply::Kind::Refused;
+            reply.text = utf8;
+            return reply;
+        }
+    }
     if (dwData == std::uint64_t(ReplyKind::ProgressTotal) ||
         dwData == std::uint64_t(ReplyKind::ProgressPosition)) {
         const auto value = decimal(reply.text);

@@ -24,6 +24,7 @@ struct ConnectorReply {
         FileList,          // "filelist" + codes
         ThumbnailsReady,   // dwData 3: tiles of the Camera Roll list ready
         CopyChecked,       // dwData 4: where a copy went and whether it read back whole
+        Refused,           // dwData 5: the request names a phone that is not served (text: why)
         ConnectionState,   // dwData 20 with a state report
         Ignored,           // anything else, and progress that is not a decimal number
     };

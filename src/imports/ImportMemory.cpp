@@ -76,6 +76,10 @@ QString libraryImage(qint64 imageId) {
     return QStringLiteral("image:%1").arg(imageId);
 }
 
+QString companion(const QString& photoKey) {
+    return photoKey + QStringLiteral("#video");
+}
+
 }  // namespace assetkey
 
 QString ImportMemory::defaultFile() {

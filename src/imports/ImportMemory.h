@@ -19,6 +19,8 @@ namespace assetkey {
 QString uuid(const QString& uuid);
 QString file(const QString& devicePath, qint64 size, qint64 modifiedMs);
 QString libraryImage(qint64 imageId);
+// A Live Photo's video, remembered beside its photo: the photo counts as copied with both only.
+QString companion(const QString& photoKey);
 }  // namespace assetkey
 
 // One remembered copy.

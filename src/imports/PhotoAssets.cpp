@@ -54,7 +54,10 @@ QList<ImportAlbum> importAlbumsOf(const CameraRollList& list) {
 }
 
 bool CopiedPhotos::isCopied(const PhotoItem& photo) const {
-    return keys_.contains(importAssetOf(photo).memoryKey());
+    const QString key = importAssetOf(photo).memoryKey();
+    // A Live Photo is copied with its video only; one whose video is gone is new again.
+    return keys_.contains(key) &&
+           (photo.companionPath.isEmpty() || keys_.contains(assetkey::companion(key)));
 }
 
 QList<int> CopiedPhotos::copied(const PhotoItems& items) const {

@@ -21,7 +21,8 @@ ImportAssets importAssetsOf(const CameraRollList& list);
 QList<ImportAlbum> importAlbumsOf(const CameraRollList& list);
 
 // Which photos of a grid the memory counts as copied from one device, and which are new: the
-// window's marks and "Select New", without widgets.
+// window's marks, "Select New" and the command line's --new-only, without widgets. A Live Photo
+// counts only when both its photo and its video are remembered and still there.
 class CopiedPhotos {
 public:
     // copiedKeys: the memory's keys of the device's assets whose copies are still on disk.

@@ -8,7 +8,6 @@
 #include "iPhonecomponent/TiPhone.h"
 #include "shell/LogClass.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -41,6 +40,11 @@ ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
     watchTimer_ = new QTimer(this);
     watchTimer_->setInterval(100);
     connect(watchTimer_, &QTimer::timeout, this, &ConnectorSession::askForStates);
+    silence_ = new QTimer(this);
+    silence_->setSingleShot(true);
+    connect(silence_, &QTimer::timeout, this, &ConnectorSession::onSilence);
+    mailbox_->session = this;
+    sender_.start();
 }
 
 ConnectorSession::~ConnectorSession() {
@@ -139,13 +143,28 @@ void ConnectorSession::pairAgainDevice(const QString& serial) {
 void ConnectorSession::sendControl(protocol::Command command, const QString& serial) {
     if (!FConnector || FStopped || !FConnector->connectorRuns())
         return;
-    auto* thread = new TMessageThread(this);
-    thread->AMessage = int(command);
-    thread->InputPath = serial;
-    thread->Timeout = kRequestTimeout;
-    thread->iPhoneinterfaceHandle = FConnector->GetConnectorWindow();
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    if (const auto message = protocol::controlMessage(command, serial))
+        sendFromPool(*message, {});
+}
+
+void ConnectorSession::sendFromPool(const Message& message, std::function<void(bool taken)> sent) {
+    const WindowHandle window =
+        FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};
+    sender_.post([mailbox = mailbox_, window, message,
+                  sent = std::move(sent)](const std::atomic_bool&) mutable {
+        const bool taken = window && SendMessage(window, message, kRequestTimeout).has_value();
+        if (!sent)
+            return;
+        // Back on the session's thread, in order with the replies that came meanwhile.
+        const std::lock_guard lock(mailbox->mutex);
+        if (ConnectorSession* session = mailbox->session)
+            QMetaObject::invokeMethod(
+                session,
+                [session, taken, sent = std::move(sent)] {
+                    session->queue_.post([taken, sent] { sent(taken); });
+                },
+                Qt::QueuedConnection);
+    });
 }
 
 void ConnectorSession::takeState(const protocol::StateReport& report) {
@@ -153,6 +172,11 @@ void ConnectorSession::takeState(const protocol::StateReport& report) {
         const auto known = std::find_if(phones_.begin(), phones_.end(), [&](const auto& phone) {
             return phone.serial == report.serial;
         });
+        if (report.state == protocol::ConnectionState::Connected)
+            setServed(report.serial,
+                      report.name.isEmpty() && known != phones_.end() ? known->name : report.name);
+        else if (report.serial == servedPhone_)
+            setServed({}, {});
         if (report.state == protocol::ConnectionState::Gone) {
             if (known != phones_.end()) {
                 phones_.erase(known);
@@ -197,28 +221,28 @@ void ConnectorSession::stop() {
     if (FStopped)
         return;
     FStopped = true;
+    {
+        const std::lock_guard lock(mailbox_->mutex);
+        mailbox_->session = nullptr;
+    }
     TimerLoadData->stop();
     watchTimer_->stop();
+    silence_->stop();
     queue_.close();
+    // Nothing is signalled from here on: the requests in flight are given up silently.
+    for (RequestHandle* handle : std::as_const(handles_)) {
+        handle->cancel();
+        handle->deleteLater();
+    }
+    handles_.clear();
     if (FConnector)
         FConnector->StopConnector();
     clearCameraFolder();
     if (FDispatcher && FWindow)
         FDispatcher->destroyWindow(FWindow);
     FWindow = {};
-    waitForRequestWorkers();
-}
-
-void ConnectorSession::waitForRequestWorkers() {
-    // A request's worker may still be in its send; the connector is gone, so it ends soon. One that
-    // does not is let go rather than destroyed while it runs.
-    const QDeadlineTimer deadline(std::chrono::seconds(5));
-    for (TMessageThread* worker : findChildren<TMessageThread*>(Qt::FindDirectChildrenOnly)) {
-        if (worker->wait(deadline))
-            continue;
-        worker->setParent(nullptr);
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    }
+    // A send still under way ends within its bound; the sending thread is let go, not waited for.
+    sender_.stop();
 }
 
 std::int64_t ConnectorSession::onWindowMessage(const Message& message) {
@@ -245,7 +269,8 @@ void ConnectorSession::handle(const ConnectorReply& reply) {
         case Kind::ProgressPosition:
         case Kind::PhotoDone:
         case Kind::CopyChecked:
-            Q_EMIT requestReply(reply);
+        case Kind::Refused:
+            routeReply(reply);
             break;
         case Kind::Connected:
             Q_EMIT deviceReached();
@@ -289,6 +314,8 @@ void ConnectorSession::readFileList(const QStringList& codes) {
 }
 
 void ConnectorSession::loseConnection() {
+    endRequests(RequestOutcome::Kind::PhoneGone, QStringLiteral("the iPhone was disconnected"));
+    setServed({}, {});
     iPodConnected = false;
     FFlags.clear();
     // A view load due for the device that has gone must not open the next device's views.
@@ -309,6 +336,8 @@ void ConnectorSession::onConnectorEnded() {
                std::chrono::duration_cast<std::chrono::milliseconds>(kRestartWindow).count())
         restarts_.removeFirst();
     const bool restarting = restarts_.size() <= kMaxRestarts;
+    endRequests(RequestOutcome::Kind::ConnectorEnded, QStringLiteral("the connector has ended"));
+    setServed({}, {});
     Q_EMIT connectorEnded(restarting);
     if (iPodConnected)
         loseConnection();
@@ -324,6 +353,10 @@ void ConnectorSession::connectorNotAnswering() {
         return;
     log(QStringLiteral("Connector:the connector stopped answering; starting a fresh one"));
     FConnector->endUnresponsiveConnector();
+    endRequests(RequestOutcome::Kind::ConnectorEnded,
+                QStringLiteral("the connector did not answer for %1 s and was ended")
+                    .arg(silenceLimit_.count() / 1000.0));
+    setServed({}, {});
     Q_EMIT connectorEnded(true);
     if (iPodConnected)
         loseConnection();
@@ -340,22 +373,63 @@ bool ConnectorSession::connectorRuns() const {
     return FConnector && FConnector->connectorRuns();
 }
 
-void ConnectorSession::sendRequest(const protocol::Request& request) {
-    auto* thread = new TMessageThread(this);
-    thread->AMessage = int(request.command);
-    thread->InputPath = request.inputPath;
-    thread->OutputPath = request.outputPath;
-    thread->RequestNumber = request.number;
-    thread->RequestParameter = request.parameter;
-    thread->Timeout = kRequestTimeout;
-    thread->iPhoneinterfaceHandle =
-        FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};
-    connect(thread, &QThread::finished, this, [this, thread, number = request.number] {
-        const bool delivered = thread->delivered();
-        thread->deleteLater();
-        queue_.post([this, number, delivered] { Q_EMIT requestEnded(number, delivered); });
+RequestHandle* ConnectorSession::submit(protocol::Request request) {
+    request.number = ++lastRequest_;
+    auto* handle = new RequestHandle(request, this);
+    const std::uint64_t number = request.number;
+    if (FStopped || !connectorRuns()) {
+        // Said after the caller has connected to it.
+        queue_.post([handle] { handle->delivered(false); });
+        connect(handle, &RequestHandle::ended, handle, &QObject::deleteLater);
+        return handle;
+    }
+    handles_.insert(number, handle);
+    connect(handle, &RequestHandle::ended, this, [this, handle, number] {
+        handles_.remove(number);
+        handle->deleteLater();
+        if (handles_.isEmpty())
+            silence_->stop();
     });
-    thread->start();
+    if (!silence_->isActive())
+        silence_->start(silenceLimit_);
+    sendFromPool(protocol::requestMessage(request), [this, number](bool taken) {
+        if (RequestHandle* h = handles_.value(number))
+            h->delivered(taken);
+    });
+    return handle;
+}
+
+void ConnectorSession::routeReply(const ConnectorReply& reply) {
+    // Replies without a number (older connectors) belong to the request being served: the
+    // oldest one in flight.
+    std::uint64_t number = reply.request;
+    if (number == 0 && !handles_.isEmpty())
+        number = *std::min_element(handles_.keyBegin(), handles_.keyEnd());
+    RequestHandle* handle = handles_.value(number);
+    if (!handle)
+        return;  // a late reply of a request given up
+    // The connector is alive: the silence starts again.
+    silence_->start(silenceLimit_);
+    handle->take(reply);
+}
+
+void ConnectorSession::endRequests(RequestOutcome::Kind kind, const QString& reason) {
+    const QList<RequestHandle*> handles = handles_.values();
+    for (RequestHandle* handle : handles) handle->end(kind, reason);
+    silence_->stop();
+}
+
+void ConnectorSession::onSilence() {
+    if (handles_.isEmpty() || FStopped)
+        return;
+    connectorNotAnswering();
+}
+
+void ConnectorSession::setServed(const QString& serial, const QString& name) {
+    if (serial == servedPhone_)
+        return;
+    servedPhone_ = serial;
+    Q_EMIT servedPhoneChanged(serial, name);
 }
 
 void ConnectorSession::clearCameraFolder() {

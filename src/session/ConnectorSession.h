@@ -3,16 +3,21 @@
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/ConnectorReply.h"
 #include "devicelink/CopiedFlags.h"
+#include "devicelink/RequestGateway.h"
+#include "platform/JobQueue.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/SupportSoftware.h"
 #include "session/ReplyQueue.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 
@@ -30,17 +35,23 @@ struct SessionPlaces {
 
 // The application's side of the device: the transport window the connector replies to, the
 // connector process, the library component, the copied flags, the camera folder and the request
-// workers. It turns the connector's replies into signals, handled in the order they came and never
+// requests. It turns the connector's replies into signals, handled in the order they came and never
 // inside another handler (see ReplyQueue), and notices a connector that crashed or hangs: the
 // device then counts as lost and a fresh connector is started.
-class ConnectorSession : public QObject {
+//
+// It is the one way to the connector for every requester (the import, a preview): it numbers each
+// request, sends it from one sending thread in the order asked, and routes every reply to the
+// handle of its request. A connector that leaves requests unanswered for silenceLimit is ended.
+class ConnectorSession : public QObject, public RequestGateway {
     Q_OBJECT
 public:
     // A connector that ends this many times within kRestartWindow is not started again.
     static constexpr int kMaxRestarts = 3;
     static constexpr std::chrono::seconds kRestartWindow{60};
-    // How long a request's worker waits for the connector to take the request.
+    // How long a send waits for the connector to take the request.
     static constexpr std::chrono::seconds kRequestTimeout{5};
+    // How long requests may go without any reply before the connector counts as hung.
+    static constexpr std::chrono::milliseconds kDefaultSilenceLimit{15000};
 
     explicit ConnectorSession(SessionPlaces places, QObject* parent = nullptr);
     ~ConnectorSession() override;
@@ -57,8 +68,13 @@ public:
     // request workers waited for (a few seconds at most). Nothing is signalled afterwards.
     void stop();
 
-    // Sends a request on a worker thread; requestEnded(number, delivered) follows.
-    void sendRequest(const protocol::Request& request);
+    // RequestGateway: the request numbered, sent and answered on its handle.
+    RequestHandle* submit(protocol::Request request) override;
+    // The phone the connector reports as served (a serial number, or its device folder).
+    QString servedPhone() const override { return servedPhone_; }
+    void setSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+    // Requests sent and not yet ended.
+    qsizetype requestsInFlight() const { return handles_.size(); }
 
     // The phone this application prefers (the user's choice, remembered by its serial number):
     // told to every connector started from now on and to every one found.
@@ -112,10 +128,8 @@ Q_SIGNALS:
     void connectionStateChanged(const protocol::StateReport& report);
     // The phones plugged in changed (one came or went, or its name or state changed).
     void phonesChanged(const QList<protocol::StateReport>& phones);
-    // A progress reply or "2", for the copy job.
-    void requestReply(const ConnectorReply& reply);
-    // The worker that carried request `number` has ended.
-    void requestEnded(std::uint64_t number, bool delivered);
+    // The phone served changed (one was reached, or it left): its name as the phone tells it.
+    void servedPhoneChanged(const QString& serial, const QString& name);
     // The connector ended without being asked to; `restarting` says whether a fresh one starts.
     void connectorEnded(bool restarting);
     // A second start asked this application to come to the front.
@@ -128,7 +142,13 @@ private:
     void loseConnection();
     void onConnectorEnded();
     void clearCameraFolder();
-    void waitForRequestWorkers();
+    // Sends a message from the sending thread; `sent` runs on this thread, in the order sent.
+    void sendFromPool(const Message& message, std::function<void(bool taken)> sent);
+    void routeReply(const ConnectorReply& reply);
+    // Every request still in flight ends so.
+    void endRequests(RequestOutcome::Kind kind, const QString& reason);
+    void onSilence();
+    void setServed(const QString& serial, const QString& name);
     // After a launch: once the connector's window is there, it is asked for states.
     void watchConnector();
     void askForStates();
@@ -156,6 +176,19 @@ private:
     QString preferredPhone_;
     QList<protocol::StateReport> phones_;
     QElapsedTimer clock_;
+    QString servedPhone_;
+    std::uint64_t lastRequest_ = 0;
+    QHash<std::uint64_t, RequestHandle*> handles_;  // in flight, by number
+    std::chrono::milliseconds silenceLimit_ = kDefaultSilenceLimit;
+    QTimer* silence_ = nullptr;
+    // What the sending thread hands back goes through here; once the session has stopped it
+    // goes nowhere (a send may outlast the session by its bound).
+    struct Mailbox {
+        std::mutex mutex;
+        ConnectorSession* session = nullptr;
+    };
+    std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
+    JobQueue sender_{JobQueue::FailureReport{}};  // one thread: requests leave in the order sent
 };
 
 }  // namespace lumidrop

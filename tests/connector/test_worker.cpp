@@ -1,7 +1,7 @@
 #include "ConnectorProcess.h"
 #include "RecordingReplies.h"
 #include "connector/Connector.h"
-#include "connector/JobQueue.h"
+#include "platform/JobQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "connector/JobQueue.h"
+#include "platform/JobQueue.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,0 +1,613 @@
+#include "imports/ImportEngine.h"
+
+#include "devicelink/LocalNames.h"
+#include "iPhonecomponent/LibraryPhotoWriter.h"
+#include "iPhonecomponent/TiPhone.h"
+#include "imports/ImportMemory.h"
+#include "imports/OutputPlan.h"
+#include "imports/PhotoAssets.h"
+#include "platform/AtomicFileWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace lumidrop {
+
+namespace {
+
+bool isHeif(const QString& devicePath) {
+    const QString extension = devicePath.section(QLatin1Char('.'), -1).toUpper();
+    return extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF");
+}
+
+// relative with its extension replaced ("2026/IMG_1.HEIC" and ".jpg" give "2026/IMG_1.jpg").
+QString withExtension(const QString& relative, const QString& extension) {
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = relative.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash + 1 ? relative.left(dot) : relative) + extension;
+}
+
+// Gives a picture written here the capture time as its modification time.
+void keepCaptureTime(const QString& path, qint64 capturedMs) {
+    if (capturedMs == 0 || path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(capturedMs, Qt::UTC),
+                         QFileDevice::FileModificationTime);
+}
+
+std::optional<qint64> captureOf(const PhotoItem& photo) {
+    return photo.capturedMs != 0 ? std::optional(photo.capturedMs) : std::nullopt;
+}
+
+}  // namespace
+
+ImportEngine::ImportEngine(RequestGateway& gateway, const LanguageTable* texts, QObject* parent)
+    : QObject(parent), gateway_(gateway), texts_(texts) {
+    writers_.setMaxThreadCount(kWriterThreads);
+}
+
+ImportEngine::~ImportEngine() {
+    for (const Flight& flight : std::as_const(flights_)) flight.handle->cancel();
+}
+
+QString ImportEngine::describe(const PhotoItem& photo) const {
+    if (photo.kind == PhotoItem::Kind::CameraFile)
+        return photo.devicePath;
+    return QStringLiteral("image %1, tile %2").arg(photo.imageId).arg(photo.gridIndex);
+}
+
+bool ImportEngine::start(const ImportJob& job) {
+    if (running_ || job.items.isEmpty())
+        return false;
+    job_ = job;
+    if (!job_.dataFolder.isEmpty() && !job_.dataFolder.endsWith(QLatin1Char('/')))
+        job_.dataFolder += QLatin1Char('/');
+    job_.options.convertHeicToJpeg = job_.choice.heicAsJpeg();
+    running_ = true;
+    stopping_ = false;
+    ending_.reset();
+    endReason_.clear();
+    flights_.clear();
+    pendingWrites_ = 0;
+    reached_ = 0;
+    ended_ = 0;
+    endedBytes_ = 0;
+    summary_ = {};
+    summary_.photos = int(job_.items.size());
+    summary_.folder = job_.folder;
+    clock_.start();
+    planTasks();
+    qint64 bytes = 0;
+    for (const Photo& photo : std::as_const(photos_))
+        if (!photo.item.originalMissing)
+            bytes = photo.item.size < 0 || bytes < 0 ? -1 : bytes + photo.item.size;
+    progress_.emplace(int(photos_.size()), bytes, texts_);
+    // What an earlier job of a process that was killed left half-written goes first.
+    QSet<QString> folders{job_.folder};
+    for (const Task& task : std::as_const(tasks_))
+        if (const QString target = targetOf(task); !target.isEmpty())
+            folders.insert(QFileInfo(target).absolutePath());
+    for (const QString& folder : std::as_const(folders)) removeStaleTemporaries(folder);
+    // Nothing on the phone to copy: told apart at once, not failures of the copy.
+    for (int i = 0; i < photos_.size(); ++i)
+        if (photos_[i].item.originalMissing)
+            endPhoto(i,
+                     {PhotoOutcome::Kind::ICloudOnly, photos_[i].position, photos_[i].item, {}, {}});
+    Q_EMIT progressChanged();
+    pump();
+    return true;
+}
+
+void ImportEngine::planTasks() {
+    photos_.clear();
+    tasks_.clear();
+    queue_.clear();
+    QList<PlanItem> plan;
+    QList<int> planned;  // the photo task of each plan item
+    for (qsizetype i = 0; i < job_.items.size(); ++i) {
+        const PhotoItem& item = job_.items[i];
+        Photo photo;
+        photo.item = item;
+        photo.position = int(i + 1);
+        photos_.append(photo);
+        const ImportAsset asset = importAssetOf(item);
+        if (item.originalMissing)
+            continue;  // never copied: it takes no name
+        Task task;
+        task.photo = int(i);
+        task.devicePath = item.devicePath;
+        task.memoryKey = asset.memoryKey();
+        const bool full = !job_.choice.reduced();
+        if (item.kind == PhotoItem::Kind::LibraryPhoto) {
+            task.route = Route::Library;
+            task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
+            task.maxSide = job_.choice.maxSide();
+        } else if (item.renderable && !item.video && !full) {
+            task.route = Route::Render;
+            task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
+            task.maxSide = job_.choice.maxSide();
+        } else if (item.renderable && !item.video && job_.choice.heicAsJpeg() &&
+                   isHeif(item.devicePath)) {
+            task.route = Route::Render;
+            task.written = OutputFormat::HeicAsJpeg;
+        } else {
+            task.route = Route::CopyFile;
+            task.written = OutputFormat::AsOnPhone;
+            // Videos and the oldest phones' camera files have no other size or form.
+            if (!full || job_.choice.bmp())
+                ++summary_.asIs;
+        }
+        planned.append(int(tasks_.size()));
+        plan.append(asset.planItem());
+        tasks_.append(task);
+        // A Live Photo's video goes beside its photo, under the same stem, as it is.
+        if (!item.companionPath.isEmpty()) {
+            Task video;
+            video.photo = int(i);
+            video.companion = true;
+            video.devicePath = item.companionPath;
+            video.memoryKey = assetkey::companion(task.memoryKey);
+            tasks_.append(video);
+        }
+    }
+    const QStringList paths = OutputPlan(job_.options).relativePaths(plan);
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        Task& task = tasks_[planned[k]];
+        task.relative = paths[k];
+        if (task.route == Route::Render && task.maxSide > 0)
+            task.relative = withExtension(task.relative, job_.choice.renderedExtension());
+        if (planned[k] + 1 < tasks_.size() && tasks_[planned[k] + 1].companion)
+            tasks_[planned[k] + 1].relative =
+                companionRelativePath(task.relative, tasks_[planned[k] + 1].devicePath);
+    }
+    for (int i = 0; i < tasks_.size(); ++i) queue_.push_back(i);
+}
+
+QString ImportEngine::targetOf(const Task& task) const {
+    return outputPathInside(job_.folder, task.relative);
+}
+
+bool ImportEngine::canSubmit(const Task& task) const {
+    // A video waits for its photo: it goes where the photo really went.
+    if (task.companion && !photos_[task.photo].pending)
+        return false;
+    // A library picture's bytes arrive in the one "Pdbb.ant": one fetch at a time, and no more
+    // while the writes lag behind.
+    if (task.route == Route::Library)
+        return flights_.isEmpty() && pendingWrites_ < kMaxPendingWrites;
+    return std::none_of(flights_.begin(), flights_.end(), [&](const Flight& f) {
+        return tasks_[f.task].route == Route::Library;
+    });
+}
+
+void ImportEngine::pump() {
+    while (running_ && !ending_ && !stopping_ && flights_.size() < maxInFlight_) {
+        // The first task that can go: a video waiting for its photo lets the next photos pass.
+        std::optional<int> chosen;
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            const Task& task = tasks_[*it];
+            const Photo& photo = photos_[task.photo];
+            if (task.companion && (photo.failed || photo.ended)) {
+                it = queue_.erase(it);  // its photo failed: counted so already
+                continue;
+            }
+            if (canSubmit(task)) {
+                chosen = *it;
+                queue_.erase(it);
+                break;
+            }
+            // Library pictures keep their order: one fetch at a time anyway.
+            if (task.route == Route::Library)
+                break;
+            ++it;
+        }
+        if (!chosen)
+            break;
+        const int index = *chosen;
+        const Task& task = tasks_[index];
+        if (!task.companion)
+            reached_ = std::max(reached_, photos_[task.photo].position);
+        Flight flight;
+        flight.task = index;
+        QString error;
+        const std::optional<protocol::Request> request = requestFor(task, flight, &error);
+        if (!request) {
+            taskFailed(task, error);
+            continue;
+        }
+        flight.handle = gateway_.submit(*request);
+        RequestHandle* handle = flight.handle;
+        flights_.append(flight);
+        connect(handle, &RequestHandle::progressTotal, this, [this, handle](qint64 total) {
+            if (Flight* f = flightOf(handle))
+                f->total = total;
+        });
+        connect(handle, &RequestHandle::progressPosition, this, [this, handle](qint64 position) {
+            if (Flight* f = flightOf(handle)) {
+                f->position = position;
+                if (!tasks_[f->task].companion)
+                    photos_[tasks_[f->task].photo].bytes = position;
+            }
+            showProgress();
+        });
+        connect(handle, &RequestHandle::checked, this,
+                [this, handle](const protocol::CopyCheck& check) {
+                    // The last one counts: a copy the connector tried again has a check of its own.
+                    if (Flight* f = flightOf(handle))
+                        f->check = check;
+                });
+        connect(handle, &RequestHandle::ended, this,
+                [this, handle](const RequestOutcome& outcome) { onEnded(handle, outcome); });
+    }
+    showProgress();
+    finishIfIdle();
+}
+
+ImportEngine::Flight* ImportEngine::flightOf(const RequestHandle* handle) {
+    for (Flight& flight : flights_)
+        if (flight.handle == handle)
+            return &flight;
+    return nullptr;
+}
+
+std::optional<protocol::Request> ImportEngine::requestFor(const Task& task, Flight& flight,
+                                                          QString* error) {
+    const PhotoItem& item = photos_[task.photo].item;
+    protocol::Request request;
+    request.phone = job_.phone;
+    if (task.route == Route::Library) {
+        if (!locator_) {
+            *error = QStringLiteral("the Photo Database is not read");
+            return std::nullopt;
+        }
+        const LocateResult found =
+            locator_(item.imageId, locatorModeForResolution(job_.choice.resolution()));
+        if (!found.location) {
+            *error = found.error;
+            return std::nullopt;
+        }
+        flight.location = *found.location;
+        request.command = protocol::Command::CopyRange;
+        request.inputPath = protocol::rangeInput(flight.location.path, flight.location.offset,
+                                                 flight.location.size);
+        request.outputPath = job_.dataFolder + QString(localnames::kFetchedPicture);
+        request.parameter = protocol::encodeCaptureTime(captureOf(item));
+        return request;
+    }
+    if (task.devicePath.isEmpty()) {
+        *error = QStringLiteral("the tile names no device file");
+        return std::nullopt;
+    }
+    QString target;
+    if (task.companion) {
+        // Beside where its photo went (a taken name gave the photo "NAME (1).HEIC").
+        const QString photoPath = photos_[task.photo].pending->path;
+        target = QFileInfo(photoPath).absolutePath() + QLatin1Char('/') +
+                 companionRelativePath(QFileInfo(photoPath).fileName(), task.devicePath);
+    } else {
+        target = targetOf(task);
+    }
+    if (target.isEmpty()) {
+        *error = QStringLiteral("no name for its copy inside %1").arg(job_.folder);
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        *error = QStringLiteral("cannot create the folder of %1").arg(target);
+        return std::nullopt;
+    }
+    request.inputPath = task.devicePath;
+    request.outputPath = target;
+    if (task.route == Route::CopyFile) {
+        request.command = protocol::Command::CopyFile;
+        request.parameter = protocol::encodeCaptureTime(captureOf(item));
+    } else {
+        request.command = protocol::Command::RenderFile;
+        request.parameter = protocol::encodeRenderParameter(
+            {task.maxSide, task.written, task.written == OutputFormat::HeicAsJpeg});
+        request.capturedMs = captureOf(item);
+    }
+    return request;
+}
+
+void ImportEngine::onEnded(RequestHandle* handle, const RequestOutcome& outcome) {
+    const auto it = std::find_if(flights_.begin(), flights_.end(),
+                                 [&](const Flight& f) { return f.handle == handle; });
+    if (it == flights_.end())
+        return;
+    const Flight flight = *it;
+    flights_.erase(it);
+    const Task& task = tasks_[flight.task];
+    using Kind = RequestOutcome::Kind;
+    switch (outcome.kind) {
+        case Kind::Served:
+            if (task.route == Route::Library)
+                onLibraryServed(task, flight);
+            else
+                onFileServed(task, flight);
+            break;
+        case Kind::Refused:
+        case Kind::PhoneGone:
+            taskFailed(task, outcome.reason);
+            endNowBecause(ImportSummary::End::PhoneGone, outcome.reason);
+            break;
+        case Kind::NotDelivered:
+        case Kind::ConnectorEnded:
+            taskFailed(task, outcome.reason);
+            endNowBecause(ImportSummary::End::ConnectorEnded, outcome.reason);
+            break;
+        case Kind::Cancelled:
+            taskFailed(task, outcome.reason);
+            break;
+    }
+    pump();
+}
+
+void ImportEngine::onFileServed(const Task& task, const Flight& flight) {
+    if (!flight.check) {
+        taskFailed(task, QStringLiteral("the connector sent no check of the copy (see its log)"));
+        return;
+    }
+    const protocol::CopyCheck& check = *flight.check;
+    if (!check.verified()) {
+        taskFailed(task, QStringLiteral("%1 read back from disk differs from the phone's file")
+                             .arg(check.path));
+        return;
+    }
+    if (!outputFilePresent(check.path)) {
+        taskFailed(task, QStringLiteral("%1 is not in the folder after the copy").arg(check.path));
+        return;
+    }
+    filePlaced(task, check.path, check.size, check.digest,
+               check.outcome == protocol::CopyOutcome::Found);
+}
+
+void ImportEngine::onLibraryServed(const Task& task, const Flight& flight) {
+    const qint64 expected = flight.location.size;
+    if (flight.total != expected || flight.position != expected) {
+        taskFailed(task, flight.total < 0
+                             ? QStringLiteral("the connector reported no transfer")
+                             : QStringLiteral("the connector delivered %1 of %2 bytes")
+                                   .arg(std::max<qint64>(flight.position, 0))
+                                   .arg(expected));
+        return;
+    }
+    // Taken at once, before the next fetch can replace them.
+    QFile fetched(job_.dataFolder + QString(localnames::kFetchedPicture));
+    if (!fetched.open(QIODevice::ReadOnly)) {
+        taskFailed(task, QStringLiteral("cannot read %1: %2")
+                             .arg(fetched.fileName(), fetched.errorString()));
+        return;
+    }
+    QByteArray bytes = fetched.read(expected + 1);
+    if (bytes.size() != expected) {
+        taskFailed(task, QStringLiteral("%1 holds %2 bytes, %3 were fetched")
+                             .arg(fetched.fileName())
+                             .arg(bytes.size())
+                             .arg(expected));
+        return;
+    }
+    writeLibraryPicture(flight.task, flight.location, std::move(bytes));
+}
+
+void ImportEngine::writeLibraryPicture(int taskIndex, const PhotoLocation& location,
+                                       QByteArray bytes) {
+    const Task& task = tasks_[taskIndex];
+    const PhotoItem& item = photos_[task.photo].item;
+    const QString target = targetOf(task);
+    if (target.isEmpty()) {
+        taskFailed(task, QStringLiteral("no name for its copy inside %1").arg(job_.folder));
+        return;
+    }
+    // The plan leaves the extension to the writer, which knows the picture's.
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString name = QFileInfo(target).fileName();
+    QDir().mkpath(folder);
+    ++pendingWrites_;
+    const PhotoFileFormat format =
+        task.written == OutputFormat::Bmp ? PhotoFileFormat::Bmp : PhotoFileFormat::Jpeg;
+    QtConcurrent::run(&writers_,
+                      [location, bytes = std::move(bytes), format, folder, name,
+                       captured = item.capturedMs] {
+                          const OutputFile written = LibraryPhotoWriter::write(
+                              FetchedPhoto::of(location, bytes), format, folder, name);
+                          if (written && !written.alreadyThere)
+                              keepCaptureTime(written.path, captured);
+                          return written;
+                      })
+        .then(this, [this, taskIndex](const OutputFile& written) {
+            --pendingWrites_;
+            if (!running_)
+                return;
+            const Task& task = tasks_[taskIndex];
+            if (written)
+                filePlaced(task, written.path, QFileInfo(written.path).size(), {},
+                           written.alreadyThere);
+            else
+                taskFailed(task, written.error);
+            pump();
+        });
+}
+
+void ImportEngine::filePlaced(const Task& task, const QString& path, qint64 size,
+                              const QByteArray& digest, bool found) {
+    Photo& photo = photos_[task.photo];
+    const bool imported = countsAsImport(task.maxSide, task.written);
+    // Every byte written counts, a Live Photo's video's too.
+    if (!found)
+        summary_.totals.bytes += size;
+    if (memory_ && imported && !job_.memoryDevice.isEmpty() && !task.memoryKey.isEmpty())
+        memory_->record(job_.memoryDevice, task.memoryKey, path, size, digest);
+    if (!task.companion && !imported)
+        ++summary_.exports;
+    if (task.companion) {
+        PhotoOutcome outcome = *photo.pending;
+        if (!found && outcome.kind == PhotoOutcome::Kind::AlreadyThere)
+            outcome.kind = PhotoOutcome::Kind::Copied;  // its missing video came back
+        endPhoto(task.photo, outcome);
+        return;
+    }
+    PhotoOutcome outcome{found ? PhotoOutcome::Kind::AlreadyThere : PhotoOutcome::Kind::Copied,
+                         photo.position, photo.item, path, {}};
+    if (!photo.item.companionPath.isEmpty()) {
+        photo.pending = outcome;  // whole with its video only
+        return;
+    }
+    endPhoto(task.photo, outcome);
+}
+
+void ImportEngine::taskFailed(const Task& task, const QString& reason) {
+    Photo& photo = photos_[task.photo];
+    if (photo.ended)
+        return;
+    photo.failed = true;
+    const QString why = task.companion ? QStringLiteral("its video: ") + reason : reason;
+    endPhoto(task.photo, {PhotoOutcome::Kind::Failed, photo.position, photo.item, {}, why});
+}
+
+void ImportEngine::endPhoto(int index, PhotoOutcome outcome) {
+    Photo& photo = photos_[index];
+    if (photo.ended)
+        return;
+    photo.ended = true;
+    photo.pending.reset();
+    ++ended_;
+    endedBytes_ += std::max<qint64>(photo.item.size, 0);
+    photo.bytes = 0;
+    switch (outcome.kind) {
+        case PhotoOutcome::Kind::Copied:
+            ++summary_.totals.copied;
+            break;
+        case PhotoOutcome::Kind::AlreadyThere:
+            ++summary_.totals.alreadyThere;
+            break;
+        case PhotoOutcome::Kind::Failed:
+            ++summary_.totals.failed;
+            summary_.failures.append({outcome.position, describe(outcome.photo), outcome.reason});
+            Q_EMIT logEntry(QStringLiteral("CopyOnePhoto:photo %1 of %2 (%3): %4")
+                                .arg(outcome.position)
+                                .arg(photos_.size())
+                                .arg(describe(outcome.photo), outcome.reason));
+            break;
+        case PhotoOutcome::Kind::ICloudOnly:
+            ++summary_.totals.iCloudOnly;
+            summary_.iCloudOnly.append(describe(outcome.photo));
+            break;
+    }
+    Q_EMIT photoEnded(outcome);
+}
+
+void ImportEngine::showProgress() {
+    if (!progress_ || !running_)
+        return;
+    qint64 inFlight = 0;
+    for (const Photo& photo : std::as_const(photos_))
+        if (!photo.ended)
+            inFlight += photo.bytes;
+    progress_->report(ended_, endedBytes_ + inFlight, elapsed());
+    Q_EMIT progressChanged();
+}
+
+void ImportEngine::stop() {
+    if (!running_ || stopping_)
+        return;
+    stopping_ = true;
+    finishIfIdle();
+}
+
+void ImportEngine::phoneLost(const QString& reason) {
+    if (running_)
+        endNowBecause(ImportSummary::End::PhoneGone, reason);
+}
+
+void ImportEngine::connectorLost(const QString& reason) {
+    if (running_)
+        endNowBecause(ImportSummary::End::ConnectorEnded, reason);
+}
+
+void ImportEngine::endNowBecause(ImportSummary::End end, const QString& reason) {
+    if (!running_ || ending_)
+        return;
+    ending_ = end;
+    endReason_ = reason;
+    // Nothing more is asked: what is in flight counts as not copied.
+    const QList<Flight> flights = flights_;
+    flights_.clear();
+    for (const Flight& flight : flights) {
+        flight.handle->cancel();
+        taskFailed(tasks_[flight.task], reason);
+    }
+    queue_.clear();
+    finishIfIdle();
+}
+
+void ImportEngine::finishIfIdle() {
+    if (!running_ || !flights_.isEmpty() || pendingWrites_ > 0)
+        return;
+    if (ending_) {
+        endJob(*ending_, endReason_);
+        return;
+    }
+    const bool left = std::any_of(queue_.begin(), queue_.end(),
+                                  [&](int task) { return !photos_[tasks_[task].photo].ended; });
+    if (stopping_ && left) {
+        endJob(ImportSummary::End::Stopped, QStringLiteral("stopped by the user"));
+        return;
+    }
+    if (!left)
+        endJob(ImportSummary::End::Finished, {});
+}
+
+void ImportEngine::endJob(ImportSummary::End end, const QString& reason) {
+    if (end == ImportSummary::End::Finished)
+        reached_ = int(photos_.size());
+    showProgress();
+    running_ = false;
+    summary_.end = end;
+    summary_.reason = reason;
+    summary_.reached = reached_;
+    summary_.totals.elapsed = elapsed();
+    if (!summary_.iCloudOnly.isEmpty())
+        Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:%1 only in iCloud: %2")
+                            .arg(summary_.iCloudOnly.size())
+                            .arg(summary_.iCloudOnly.join(QStringLiteral("; "))));
+    if (summary_.endedEarly())
+        Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:%1 after %2 of %3 photos; %4 copied into %5, "
+                                       "%6 not copied")
+                            .arg(reason)
+                            .arg(reached_)
+                            .arg(photos_.size())
+                            .arg(summary_.totals.copied + summary_.totals.alreadyThere)
+                            .arg(job_.folder)
+                            .arg(summary_.notCopied()));
+    removeStaleTemporaries(job_.folder);
+    Q_EMIT finished(summary_);
+}
+
+void ImportEngine::abandon() {
+    if (!running_)
+        return;
+    const QList<Flight> flights = flights_;
+    flights_.clear();
+    for (const Flight& flight : flights) {
+        flight.handle->cancel();
+        taskFailed(tasks_[flight.task], QStringLiteral("the program was closed during the copy"));
+    }
+    running_ = false;
+    Q_EMIT logEntry(QStringLiteral("CopyOutPhoto:closed during the copy after %1 of %2 photos; %3 "
+                                   "were copied into %4, %5 could not be copied")
+                        .arg(reached_)
+                        .arg(photos_.size())
+                        .arg(summary_.totals.copied + summary_.totals.alreadyThere)
+                        .arg(job_.folder)
+                        .arg(summary_.totals.failed));
+}
+
+}  // namespace lumidrop
