@@ -16,6 +16,7 @@
 #include "controls/XP_Button_Small.h"
 #include "controls/XP_GroupBox.h"
 #include "controls/XP_RadioBox.h"
+#include "devicelink/CameraFolderNames.h"
 #include "export/CopyAvailability.h"
 #include "export/CopyJob.h"
 #include "export/FrmReport.h"
@@ -209,13 +210,16 @@ void TFormMain::FormCreate() {
 
     buildBrowser();
     FCopyHost = std::make_unique<CopyHost>(*this);
-    FCopyJob = std::make_unique<CopyJob>(*FCopyHost, *FCopyHost, &FLanguageStrings);
+    FCopyJob = std::make_unique<CopyJob>(*FCopyHost, *FCopyHost, *FSession, &FLanguageStrings);
+    FCopyJob->setLocator([this](qint64 imageId, int mode) {
+        return iPhone().ReadImageDetailByIDAndMode(imageId, mode);
+    });
     FMemory = std::make_unique<ImportMemory>(
         ImportMemory::defaultFile(),
         [this](const QString& line) { log(QStringLiteral("ImportMemory:") + line); });
     FCopyJob->setMemory(FMemory.get());
     FCopyJob->setSavePath(FSettings.FSavePath);
-    FCopyJob->setReplySilenceLimit(FPlaces.replySilenceLimit);
+    FSession->setSilenceLimit(FPlaces.replySilenceLimit);
     connectCopyJob();
     FUpdateTarget = std::make_unique<UpdateTarget>(*this);
     TFormReport::Actions reportActions;
@@ -246,8 +250,6 @@ void TFormMain::connectSession() {
     ConnectorSession* s = FSession;
     connect(s, &ConnectorSession::deviceReached, this,
             [this] { SetStatusText(FConnectionStatus->reachedText()); });
-    connect(s, &ConnectorSession::requestReply, FCopyJob.get(), &CopyJob::onReply);
-    connect(s, &ConnectorSession::requestEnded, FCopyJob.get(), &CopyJob::WorkerEnded);
     connect(s, &ConnectorSession::connectionLost, this, &TFormMain::connectionLost);
     connect(s, &ConnectorSession::connectorEnded, this, &TFormMain::connectorEnded);
     connect(s, &ConnectorSession::viewsDue, this, &TFormMain::TimerLoadDataTimer);
@@ -645,14 +647,20 @@ void TFormMain::ClearSelectClick() {
 
 void TFormMain::SelectNewClick() {
     FBrowser->SelectOnlyClick(
-        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId())).fresh(FBrowser->allItems()));
+        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId())).fresh(withFacts(FBrowser->allItems())));
+}
+
+PhotoItems TFormMain::withFacts(PhotoItems items) const {
+    // The oldest phones' camera tiles: their times as the connector kept them.
+    for (PhotoItem& item : items) addCameraFolderFacts(item, FSession->cameraFolder());
+    return items;
 }
 
 void TFormMain::showCopiedMarks() {
     const QString device = FSession->deviceId();
     FBrowser->setCopied(
         device.isEmpty() ? QList<int>()
-                         : CopiedPhotos(FMemory->copiedKeys(device)).copied(FBrowser->allItems()));
+                         : CopiedPhotos(FMemory->copiedKeys(device)).copied(withFacts(FBrowser->allItems())));
 }
 
 void TFormMain::RadioResolutionClick() {

@@ -169,6 +169,8 @@ private:
     void connectorEnded(bool restarting);
     void TimerLoadDataTimer();
     void showReport(const CopySummary& summary);
+    // The grid's photos with what the camera folder knows of them.
+    PhotoItems withFacts(PhotoItems items) const;
     // The copied marks of the grid's tiles, as the memory of copies has them now.
     void showCopiedMarks();
     void startDrag(const QMouseEvent& press);

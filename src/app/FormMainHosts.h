@@ -6,6 +6,7 @@
 #include "app/FormMain.h"
 #include "app/NoticePanel.h"
 #include "browser/PhotoBrowser.h"
+#include "devicelink/CameraFolderNames.h"
 #include "export/CopyJob.h"
 #include "iPhonecomponent/TiPhone.h"
 #include "imports/ImportOptions.h"
@@ -23,23 +24,18 @@ public:
 
     CopyStart copyStart() const override {
         CopyStart start;
-        start.items = f_.FBrowser->selectedItems();
-        start.options.resolution = f_.FSettings.FResolution;
-        start.options.fileFormat = f_.FSettings.FFileFormat;
-        start.options.dataFolder = f_.InstalledPath();
+        start.items = f_.withFacts(f_.FBrowser->selectedItems());
         // The import's choices as the Options dialog last kept them.
-        start.options.import = ImportSettings::read(f_.FPlaces.settings.storeFile);
-        start.options.convertHeicToJpeg = start.options.import->convertHeicToJpeg;
+        start.options = ImportSettings::read(f_.FPlaces.settings.storeFile);
+        start.choice = OutputChoice::fromSettings(f_.FSettings.FResolution,
+                                                  f_.FSettings.FFileFormat,
+                                                  start.options.convertHeicToJpeg);
+        start.dataFolder = f_.InstalledPath();
         start.deviceId = f_.FSession->deviceId();
+        start.phone = f_.FSession->servedPhone();
         return start;
     }
     bool deviceConnected() const override { return f_.FSession->connected(); }
-    LocateResult locate(qint64 imageId, int mode) override {
-        return f_.iPhone().ReadImageDetailByIDAndMode(imageId, mode);
-    }
-    void sendRequest(const CopyRequest& request) override { f_.FSession->sendRequest(request); }
-    bool connectorRuns() const override { return f_.FSession->connectorRuns(); }
-    void connectorNotAnswering() override { f_.FSession->connectorNotAnswering(); }
 
     std::optional<QString> chooseFolder(const QString& preselected) override {
         return f_.FPlaces.interaction->chooseFolder(&f_, QStringLiteral("Select Folder"),

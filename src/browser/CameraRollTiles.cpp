@@ -18,25 +18,6 @@ TileMarks marksOf(const CameraAsset& asset) {
     return marks;
 }
 
-PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album) {
-    PhotoItem item;
-    item.album = album;
-    item.gridIndex = index;
-    item.kind = PhotoItem::Kind::CameraFile;
-    item.devicePath = asset.devicePath;
-    item.companionPath = asset.companionPath;
-    item.originalMissing = asset.originalMissing;
-    item.video = asset.kind == CameraAsset::Kind::Video;
-    // The connector decodes the photos of a phone of today (never its videos) at other sizes.
-    item.renderable = !item.video;
-    item.size = asset.size;
-    item.capturedMs = asset.capturedMs.value_or(0);
-    item.modifiedMs = asset.modifiedMs;
-    item.uuid = asset.uuid;
-    item.phoneNamed = true;
-    return item;
-}
-
 QString tilePath(const CameraRollList& list, int index) {
     const QString name = list.thumbnailNames.value(index);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||

@@ -46,8 +46,7 @@ namespace CameraRollTiles {
 
 // The marks of an item's tile.
 TileMarks marksOf(const CameraAsset& asset);
-// The item as the copy job takes it (grid index `index`), chosen in album `album` (empty: none).
-PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album = {});
+using lumidrop::photoItemOf;
 // The tile's file of item `index` in the list's thumbnail folder; empty when the list names none
 // or a name that is not a plain file name (a tile never comes from outside its folder).
 QString tilePath(const CameraRollList& list, int index);

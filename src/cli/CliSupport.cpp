@@ -95,6 +95,24 @@ void printJson(const QJsonObject& object) {
     std::fflush(stdout);
 }
 
+QString printable(const QString& text) {
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const QString hex = QString::number(u, 16).toUpper();
+        // C0 and C1 controls, DEL, and the marks that reorder or break a line.
+        if (u < 0x20 || u == 0x7F)
+            safe += QStringLiteral("\\x") + hex.rightJustified(2, QLatin1Char('0'));
+        else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
+                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            safe += QStringLiteral("\\u") + hex.rightJustified(4, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    return safe;
+}
+
 void printLine(const QString& line) {
     const QByteArray text = line.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);

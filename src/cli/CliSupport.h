@@ -61,6 +61,10 @@ ParsedArguments parseArguments(const QStringList& args, const QStringList& value
 // Prints one JSON object, compact UTF-8, and a newline on stdout.
 void printJson(const QJsonObject& object);
 
+// Text from the phone made safe for a terminal: control characters (which could move the cursor,
+// set the title or colours) are written as "\x1B", "\u009B" and the like.
+QString printable(const QString& text);
+
 // One progress or diagnostic line on stderr.
 void printLine(const QString& line);
 

@@ -1,51 +1,50 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
-#include "cli/ImportDevice.h"
+#include "cli/PhoneConnection.h"
 #include "cli/ProgressDisplay.h"
+#include "imports/ImportEngine.h"
 #include "imports/ImportMemory.h"
-#include "imports/ImportProgress.h"
-#include "imports/OutputPlan.h"
-#include "platform/AtomicFileWriter.h"
+#include "imports/PhotoAssets.h"
+#include "session/ConnectorSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThreadPool>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <deque>
-#include <future>
-#include <memory>
 
 namespace lumidrop::cli {
 
 namespace {
 
 constexpr char kUsage[] =
-    "import DEVICE --out DIR [--new-only] [--album NAME] [--names phone|date] "
-    "[--folders none|year|month|album] [--convert-jpeg]";
+    "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
+    "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
+    "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp]";
 
 struct ImportRequest {
     QString device;
+    QString chosen;
     QString out;
     bool newOnly = false;
     std::optional<QString> album;
     ImportOptions options;
+    OutputChoice choice;
 };
 
 ImportRequest parseImport(const QStringList& args) {
-    const ParsedArguments a =
-        parseArguments(args,
-                       {QStringLiteral("--out"), QStringLiteral("--album"),
-                        QStringLiteral("--names"), QStringLiteral("--folders")},
-                       {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
+    const ParsedArguments a = parseArguments(
+        args,
+        {QStringLiteral("--out"), QStringLiteral("--album"), QStringLiteral("--names"),
+         QStringLiteral("--folders"), QStringLiteral("--device"), QStringLiteral("--resolution"),
+         QStringLiteral("--format")},
+        {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
     if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
         throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     ImportRequest r;
     r.device = a.positionals[0];
+    r.chosen = a.value(QStringLiteral("--device"));
     r.out = a.value(QStringLiteral("--out"));
     r.newOnly = a.has(QStringLiteral("--new-only"));
     if (a.values.contains(QStringLiteral("--album")))
@@ -60,34 +59,42 @@ ImportRequest parseImport(const QStringList& args) {
                                       {QStringLiteral("none"), QStringLiteral("year"),
                                        QStringLiteral("month"), QStringLiteral("album")},
                                       QStringLiteral("--folders")));
+    if (r.options.folders == OutputFolders::Album && !r.album)
+        throw UsageError(QStringLiteral("--folders album puts each photo in the folder of the "
+                                        "album it is taken from: give that album with --album"));
+    const int resolution = a.values.contains(QStringLiteral("--resolution"))
+                               ? parseResolution(a.value(QStringLiteral("--resolution")),
+                                                 QStringLiteral("--resolution"))
+                               : 1;
+    const int format = a.values.contains(QStringLiteral("--format"))
+                           ? 2 - parseChoice(a.value(QStringLiteral("--format")),
+                                             {QStringLiteral("jpg"), QStringLiteral("bmp")},
+                                             QStringLiteral("--format"))
+                           : 2;
     r.options.convertHeicToJpeg = a.has(QStringLiteral("--convert-jpeg"));
+    r.choice = OutputChoice::fromSettings(resolution, format, r.options.convertHeicToJpeg);
     return r;
 }
 
-bool isHeif(const QString& devicePath) {
-    return devicePath.endsWith(QLatin1String(".HEIC"), Qt::CaseInsensitive) ||
-           devicePath.endsWith(QLatin1String(".HEIF"), Qt::CaseInsensitive);
-}
-
-// The assets of the album titled `title`, in the album's order, each naming it (for the album
+// The photos of the album titled `title`, in the album's order, each naming it (for the album
 // folders).
-ImportAssets albumAssets(const ImportAssets& all, const QList<ImportAlbum>& albums,
-                         const QString& title) {
-    for (const ImportAlbum& album : albums) {
+PhotoItems albumItems(const PhotoItems& all, const QList<PhoneAlbum>& albums,
+                      const QString& title) {
+    for (const PhoneAlbum& album : albums) {
         if (album.title != title)
             continue;
-        ImportAssets chosen;
+        PhotoItems chosen;
         for (const int item : album.items) {
             if (item < 0 || item >= all.size())
                 continue;
-            ImportAsset asset = all[item];
-            asset.album = title;
-            chosen.append(asset);
+            PhotoItem photo = all[item];
+            photo.album = title;
+            chosen.append(photo);
         }
         return chosen;
     }
     QStringList titles;
-    for (const ImportAlbum& album : albums) titles << album.title;
+    for (const PhoneAlbum& album : albums) titles << album.title;
     throw CliError(
         titles.isEmpty()
             ? QStringLiteral("the device has no album named \"%1\" (it has none)").arg(title)
@@ -95,204 +102,92 @@ ImportAssets albumAssets(const ImportAssets& all, const QList<ImportAlbum>& albu
                   .arg(title, titles.join(QLatin1String(", "))));
 }
 
-// One asset: its file, then a Live Photo's video beside its copy under the same stem (never
-// converted). The asset counts as copied once both are.
-AssetCopy copyAsset(AssetCopying& copier, const ImportAsset& asset, const QString& target,
-                    bool toJpeg, const AssetCopying::Progress& progress) {
-    AssetCopy photo = copier.copy({asset.devicePath, target, asset.capturedMs, toJpeg}, progress);
-    if (!photo.verified || asset.companionPath.isEmpty())
-        return photo;
-    const QString video =
-        QFileInfo(photo.check.path).absolutePath() + QLatin1Char('/') +
-        companionRelativePath(QFileInfo(photo.check.path).fileName(), asset.companionPath);
-    const qint64 photoBytes = photo.check.size;
-    const AssetCopy companion =
-        copier.copy({asset.companionPath, video, asset.capturedMs, false}, [&](qint64 done) {
-            if (progress)
-                progress(photoBytes + done);
-        });
-    if (!companion.verified) {
-        photo.verified = false;
-        photo.error = QStringLiteral("its video %1: %2").arg(asset.companionPath, companion.error);
-    }
-    return photo;
-}
-
 }  // namespace
 
-// lumidrop import DEVICE --out DIR ...: the Camera Roll into DIR, verified and remembered.
+// lumidrop import DEVICE --out DIR ...: the Camera Roll into DIR, verified and remembered, by the
+// window's own import engine.
 int runImport(const QStringList& args) {
     const ImportRequest request = parseImport(args);
-    const QString logFile =
-        QFileInfo(ImportMemory::defaultFile()).absolutePath() + QStringLiteral("/lumidrop.log");
-    ImportDevice device = openImportDevice(request.device, logFile);
-    std::optional<ImportAssets> listed = device.assets->assets();
-    if (!listed)
-        throw CliError(QStringLiteral("cannot read the Camera Roll of %1").arg(request.device));
+    PhoneConnection phone(request.device, request.chosen);
+    runUntilOpen(phone);
+    PhotoItems items = phone.cameraRoll();
     if (request.album)
-        listed = albumAssets(*listed, device.assets->albums(), *request.album);
+        items = albumItems(items, phone.albums(), *request.album);
     if (!QDir().mkpath(request.out) || !QFileInfo(request.out).isDir())
         throw CliError(QStringLiteral("cannot create the folder %1").arg(request.out));
-    const QString out = QDir(request.out).absolutePath();
 
     ProgressDisplay display(ProgressDisplay::stderrIsTerminal());
     ImportMemory memory(ImportMemory::defaultFile(), [&](const QString& line) {
-        display.note(QStringLiteral("memory: ") + line);
+        display.note(QStringLiteral("memory: ") + printable(line));
     });
-    const QString deviceId = device.assets->deviceId();
+    const QString deviceId = phone.memoryDevice();
 
-    // What this import takes: not the photos only iCloud holds, and with --new-only not those
-    // copied before whose copies are still there.
-    ImportTotals totals;
-    const QSet<QString> copiedBefore =
-        request.newOnly ? memory.copiedKeys(deviceId) : QSet<QString>();
-    ImportAssets chosen;
-    for (const ImportAsset& asset : *listed) {
-        if (asset.originalMissing)
-            ++totals.iCloudOnly;
-        else if (copiedBefore.contains(asset.memoryKey()))
-            ++totals.leftOut;
-        else
-            chosen.append(asset);
+    // With --new-only, not those copied before whose copies are still there (a Live Photo with
+    // both its parts).
+    int leftOut = 0;
+    if (request.newOnly) {
+        const CopiedPhotos copied(memory.copiedKeys(deviceId));
+        items.removeIf([&](const PhotoItem& item) {
+            const bool before = !item.originalMissing && copied.isCopied(item);
+            leftOut += before;
+            return before;
+        });
     }
-    QList<PlanItem> items;
-    qint64 totalBytes = 0;
-    for (const ImportAsset& asset : chosen) {
-        items.append(asset.planItem());
-        totalBytes = asset.size < 0 || totalBytes < 0 ? -1 : totalBytes + asset.size;
-    }
-    const QStringList relative = OutputPlan(request.options).relativePaths(items);
 
-    // What an import that was killed left half-written in these folders goes first.
-    QSet<QString> folders{out};
-    for (const QString& path : relative) {
-        const QString target = outputPathInside(out, path);
-        if (!target.isEmpty())
-            folders.insert(QFileInfo(target).absolutePath());
+    ImportSummary summary;
+    if (!items.isEmpty()) {
+        ImportJob job;
+        job.items = items;
+        job.choice = request.choice;
+        job.options = request.options;
+        job.folder = QDir(request.out).absolutePath();
+        job.memoryDevice = deviceId;
+        job.phone = phone.phone();
+        ImportEngine engine(phone.session());
+        engine.setMemory(&memory);
+        QObject::connect(&engine, &ImportEngine::progressChanged, &engine, [&] {
+            if (const ImportProgress* progress = engine.progress())
+                display.update(*progress);
+        });
+        const int count = int(items.size());
+        QObject::connect(&engine, &ImportEngine::photoEnded, &engine,
+                         [&](const PhotoOutcome& outcome) {
+                             const QString head = QStringLiteral("[%1/%2] %3")
+                                                      .arg(outcome.position)
+                                                      .arg(count)
+                                                      .arg(printable(outcome.photo.devicePath));
+                             using Kind = PhotoOutcome::Kind;
+                             if (outcome.kind == Kind::Failed)
+                                 display.note(head + QStringLiteral(": not copied: ") +
+                                              printable(outcome.reason));
+                             else if (outcome.kind != Kind::ICloudOnly && !display.isTerminal())
+                                 display.note(head + QStringLiteral(" -> ") +
+                                              printable(outcome.path) +
+                                              (outcome.kind == Kind::AlreadyThere
+                                                   ? QStringLiteral(" (already there)")
+                                                   : QString()));
+                         });
+        QObject::connect(&engine, &ImportEngine::finished, &engine,
+                         [&](const ImportSummary& s) {
+                             summary = s;
+                             QCoreApplication::quit();
+                         });
+        QObject::connect(&phone, &PhoneConnection::lost, &engine,
+                         [&](const QString& why) { engine.phoneLost(why); });
+        if (engine.start(job))
+            QCoreApplication::exec();
+        display.finish();
     }
-    for (const QString& folder : folders) removeStaleTemporaries(folder);
-
-    AssetCopying& copier = *device.copier;
-    ImportProgress progress(int(chosen.size()), totalBytes);
-    QElapsedTimer clock;
-    clock.start();
-    const auto now = [&] { return ImportProgress::Ms(clock.elapsed()); };
-
-    // Copies run a few at a time; their results are taken in the order of the photos, so the
-    // lines, the memory and the numbering read the same whatever finishes first.
-    struct Pending {
-        qsizetype index = 0;
-        std::shared_ptr<std::atomic<qint64>> bytes;
-        std::future<AssetCopy> result;
-    };
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(device.parallelCopies, 1));
-    std::deque<Pending> pending;
-    qsizetype next = 0;
-    int ended = 0;
-    qint64 endedBytes = 0;
-    const auto inFlightBytes = [&] {
-        qint64 sum = 0;
-        for (const Pending& p : pending) sum += p.bytes->load();
-        return sum;
-    };
-    const auto showProgress = [&] {
-        progress.report(ended, endedBytes + inFlightBytes(), now());
-        display.update(progress);
-    };
-    const auto start = [&](qsizetype i) {
-        const ImportAsset& asset = chosen[i];
-        const QString target = outputPathInside(out, relative[i]);
-        Pending p{i, std::make_shared<std::atomic<qint64>>(0), {}};
-        QString refused;
-        if (target.isEmpty())
-            refused = QStringLiteral("no name inside %1").arg(out);
-        else if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            refused = QStringLiteral("cannot create the folder of %1").arg(target);
-        if (!refused.isEmpty()) {
-            std::promise<AssetCopy> done;
-            AssetCopy copy;
-            copy.error = refused;
-            done.set_value(copy);
-            p.result = done.get_future();
-        } else {
-            const bool toJpeg = request.options.convertHeicToJpeg && isHeif(asset.devicePath);
-            const bool inline_ = device.parallelCopies <= 0;
-            auto task = std::make_shared<std::packaged_task<AssetCopy()>>(
-                [&copier, asset, target, toJpeg, bytes = p.bytes, inline_, &showProgress] {
-                    return copyAsset(copier, asset, target, toJpeg, [&](qint64 done) {
-                        bytes->store(done);
-                        // A copy on this thread (the phone's) is the only chance to move the
-                        // bar while its bytes come.
-                        if (inline_)
-                            showProgress();
-                    });
-                });
-            p.result = task->get_future();
-            if (!inline_)
-                pool.start([task] { (*task)(); });
-            else
-                (*task)();
-        }
-        pending.push_back(std::move(p));
-    };
-    // Set when the device can copy nothing more: no new copy starts, those in flight end, and the
-    // import ends with that one reason instead of a line for every photo left.
-    QString deviceGone;
-    while ((deviceGone.isEmpty() && next < chosen.size()) || !pending.empty()) {
-        while (deviceGone.isEmpty() && next < chosen.size() &&
-               qsizetype(pending.size()) < 2 * pool.maxThreadCount())
-            start(next++);
-        Pending& oldest = pending.front();
-        if (oldest.result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-            showProgress();
-            continue;
-        }
-        const AssetCopy copy = oldest.result.get();
-        const ImportAsset& asset = chosen[oldest.index];
-        const QString head = QStringLiteral("[%1/%2] %3")
-                                 .arg(oldest.index + 1)
-                                 .arg(chosen.size())
-                                 .arg(asset.devicePath);
-        pending.pop_front();
-        ++ended;
-        endedBytes += std::max<qint64>(asset.size, 0);
-        progress.report(ended, endedBytes + inFlightBytes(), now());
-        if (!copy.verified) {
-            ++totals.failed;
-            if (copy.deviceGone) {
-                if (deviceGone.isEmpty())
-                    deviceGone = copy.error;
-                continue;
-            }
-            display.note(head + QStringLiteral(": not copied: ") + copy.error);
-            continue;
-        }
-        const bool found = copy.check.outcome == protocol::CopyOutcome::Found;
-        if (found) {
-            ++totals.alreadyThere;
-        } else {
-            ++totals.copied;
-            totals.bytes += copy.check.size;
-        }
-        memory.record(deviceId, asset.memoryKey(), copy.check.path, copy.check.size,
-                      copy.check.digest);
-        if (!display.isTerminal())
-            display.note(head + QStringLiteral(" -> ") + copy.check.path +
-                         (found ? QStringLiteral(" (already there)") : QString()));
-        display.update(progress);
-    }
-    display.finish();
-    totals.elapsed = ImportProgress::Ms(clock.elapsed());
+    summary.totals.leftOut = leftOut;
     const QByteArray report =
-        ImportProgress::reportText(totals, nullptr, QLocale::c()).toUtf8() + '\n';
+        ImportProgress::reportText(summary.totals, nullptr, QLocale::c()).toUtf8() + '\n';
     std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
-    if (!deviceGone.isEmpty())
+    if (summary.endedEarly())
         throw CliError(QStringLiteral("%1; %2 of %3 photos not copied, the next import copies them")
-                           .arg(deviceGone)
-                           .arg(chosen.size() - totals.copied - totals.alreadyThere)
-                           .arg(chosen.size()));
-    return totals.failed == 0 ? 0 : kExitFailed;
+                           .arg(printable(summary.reason))
+                           .arg(summary.notCopied())
+                           .arg(summary.photos));
+    return summary.totals.failed == 0 ? 0 : kExitFailed;
 }
 
 }  // namespace lumidrop::cli

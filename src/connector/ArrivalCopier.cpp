@@ -10,6 +10,7 @@
 #include "media/MediaKind.h"
 #include "platform/AtomicFileWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,8 +186,36 @@ void ArrivalCopier::fillCameraFolder(const CameraFiles& files) {
             log_.write(QStringLiteral("camera file name too long, skipped: DCIM/%1").arg(path));
             continue;
         }
-        copyFile(QStringLiteral("DCIM/") + path, cache_.cameraFolder() + name);
+        if (copyFile(QStringLiteral("DCIM/") + path, cache_.cameraFolder() + name))
+            keepPhotoTime(files, path, cache_.cameraFolder() + name);
     }
+}
+
+void ArrivalCopier::keepPhotoTime(const CameraFiles& files, const QString& path,
+                                  const QString& localPath) {
+    // The copy takes the photo's own time (its ".JPG"'s, a ".THM" standing for it): the layout
+    // keeps no capture time, and the window and the command line name and remember the photo by
+    // it.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = QStringLiteral("DCIM") + (slash < 0 ? QString() : QLatin1Char('/') +
+                                                                                path.left(slash));
+    const QString photo = path.mid(slash + 1).chopped(4) + QStringLiteral(".JPG");
+    const QString own = path.mid(slash + 1);
+    std::int64_t time = 0;
+    for (const DeviceEntry& entry : files.listings.value(folder)) {
+        if (entry.name == photo && entry.modifiedMs != 0) {
+            time = entry.modifiedMs;
+            break;
+        }
+        if (entry.name == own && entry.modifiedMs != 0)
+            time = entry.modifiedMs;
+    }
+    if (time == 0)
+        return;
+    QFile copy(localPath);
+    if (copy.open(QIODevice::ReadWrite))
+        copy.setFileTime(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC),
+                         QFileDevice::FileModificationTime);
 }
 
 }  // namespace lumidrop

@@ -71,6 +71,7 @@ private:
     };
     bool copyFile(const QString& devicePath, const QString& localPath);
     void fillCameraFolder(const CameraFiles& files);
+    void keepPhotoTime(const CameraFiles& files, const QString& path, const QString& localPath);
     void collectCameraFiles(const QString& folder, const QString& below, int depth,
                             CameraFiles* files);
 

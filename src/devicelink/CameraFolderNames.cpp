@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 namespace lumidrop {
 
@@ -60,6 +62,43 @@ QString pathBelowDcim(const QString& cameraFolderName) {
         cameraFolderName.split(kSeparator, Qt::KeepEmptyParts, Qt::CaseInsensitive);
     for (QString& segment : segments) segment = unescapedSegment(segment);
     return segments.join(QLatin1Char('/'));
+}
+
+void addCameraFolderFacts(PhotoItem& item, const QString& cameraFolder) {
+    if (item.kind != PhotoItem::Kind::CameraFile || item.phoneNamed ||
+        !item.devicePath.startsWith(QLatin1String("DCIM/")))
+        return;
+    const QString base = cameraFolderName(item.devicePath.mid(5));
+    for (const char* extension : {".JPG", ".THM"}) {
+        const QFileInfo copy(QDir(cameraFolder).filePath(base + QLatin1String(extension)));
+        if (!copy.isFile())
+            continue;
+        item.modifiedMs = copy.lastModified().toMSecsSinceEpoch();
+        item.capturedMs = item.modifiedMs;
+        return;
+    }
+}
+
+PhotoItems cameraFolderItems(const QString& cameraFolder) {
+    QStringList names = QDir(cameraFolder).entryList(QDir::Files);
+    names.sort(Qt::CaseInsensitive);
+    PhotoItems items;
+    QSet<QString> seen;
+    for (const QString& name : std::as_const(names)) {
+        if (!name.endsWith(QLatin1String(".JPG")) && !name.endsWith(QLatin1String(".THM")))
+            continue;
+        const QString base = name.chopped(4);
+        if (seen.contains(base))
+            continue;
+        seen.insert(base);
+        PhotoItem item;
+        item.gridIndex = int(items.size());
+        item.kind = PhotoItem::Kind::CameraFile;
+        item.devicePath = QStringLiteral("DCIM/") + pathBelowDcim(base);
+        addCameraFolderFacts(item, cameraFolder);
+        items.append(item);
+    }
+    return items;
 }
 
 void removeCameraCopies(const QString& cameraFolder) {

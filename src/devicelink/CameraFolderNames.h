@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/PhotoItem.h"
+
 #include <QString>
 
 namespace lumidrop {
@@ -13,6 +15,15 @@ namespace lumidrop {
 QString cameraFolderName(const QString& pathBelowDcim);
 // The path below DCIM/ that a camera folder name (without its extension) stands for.
 QString pathBelowDcim(const QString& cameraFolderName);
+
+// The photos of the oldest phones' camera folder as the grid has them, in its order (name order,
+// letter case ignored; a ".THM" stands for its ".JPG", which stays on the device): each names its
+// device file without the extension, as its tile does, and takes the time the connector gave the
+// copy (the device file's) as when it was taken. The window and the command line copy the same
+// photos under the same names so.
+PhotoItems cameraFolderItems(const QString& cameraFolder);
+// The same facts for one such photo the grid holds: its capture and modification times.
+void addCameraFolderFacts(PhotoItem& item, const QString& cameraFolder);
 
 // Removes the Camera Roll copies (".JPG" and ".THM", exactly so spelt) from the local camera
 // folder; other files there are not ours and stay.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devicelink/PhotoItem.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -56,6 +58,10 @@ struct CameraRollList {
     // Nothing when the text is not such a list; entries whose path is empty are dropped.
     static std::optional<CameraRollList> fromJson(QByteArrayView json);
 };
+
+// The grid's photo for an asset of the list, at its index (the list's, or an album's place) and
+// chosen in that album (empty for none): what the window selects and the command line imports.
+PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album = {});
 
 // The index ranges of a thumbnail reply: "0-59,61-61" (a single index is written as a range too,
 // so the text never reads as one of the one-character replies).

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "devicelink/ConnectorProtocol.h"
+#include "devicelink/OutputChoice.h"
 #include "devicelink/PhotoItem.h"
-#include "iPhonecomponent/PhotoLocator.h"
 #include "imports/ImportOptions.h"
 #include "imports/ImportProgress.h"
 
@@ -12,31 +11,19 @@
 
 namespace lumidrop {
 
-// How the photos of a job are written.
-struct CopyOptions {
-    int resolution = 1;              // 1 full resolution, 2 120*160, 3 76*76, 4 55*55
-    int fileFormat = 2;              // 1 BMP, 2 JPEG
-    QString dataFolder;              // the data folder, ending in "/": where "Pdbb.ant" arrives
-    bool convertHeicToJpeg = false;  // a phone of today's HEIC photos written as JPEG
-    // The import's way: copies named and placed by the output plan from these choices, the bar
-    // and the status over the whole job, each copy's check expected from the connector (a copy
-    // without one, or one that read back different, fails) and every verified copy remembered.
-    // Nothing: today's names, the bar over the photo in flight, no check expected.
-    std::optional<ImportOptions> import;
-};
-
 // What a job starts from: the photos, taken as they are at the start (selection changes during the
 // job change nothing in it), and how to write them.
 struct CopyStart {
     PhotoItems items;
-    CopyOptions options;
+    OutputChoice choice;    // the radio boxes and File > Options' HEIC choice
+    ImportOptions options;  // names and folders, as File > Options keeps them
+    QString dataFolder;     // the data folder, ending in "/": where "Pdbb.ant" arrives
     // The device as the memory of copies knows it (serial number, or the device folder's path);
     // empty: the copies are not remembered.
     QString deviceId;
+    // The phone the grid shows, as the connector names it: every request is for it alone.
+    QString phone;
 };
-
-// One request for the connector.
-using CopyRequest = protocol::Request;
 
 // The copy and stop controls: ButtonCopy's caption; CopyOutPhoto and the grid menu's MenuItem1
 // ("Copy") take copyEnabled, StopCopyPhoto and MenuItem2 ("Stop") take stopEnabled.
@@ -49,7 +36,7 @@ struct CopyControls {
 
 // How a job ended, for the report window.
 struct CopySummary {
-    bool terminated = false;  // stopped before its last photo (by the user, or the connector)
+    bool terminated = false;  // ended before its last photo (stopped, the phone left, the connector)
     int total = 0;            // photos in the job's selection
     int attempted = 0;        // photos the job reached (all of them unless stopped)
     int copied = 0;           // photos whose file is in the folder (already there included)
@@ -62,7 +49,7 @@ struct CopySummary {
     QString totalsText;       // the totals as the report shows them
 };
 
-// What the copy job needs from outside: the device and the library.
+// What the copy job needs from the window: the selection and choices, and the device.
 class CopyJobHost {
 public:
     virtual ~CopyJobHost() = default;
@@ -71,17 +58,6 @@ public:
     virtual CopyStart copyStart() const = 0;
     // Whether a device is connected (its file list has come and it has not gone since).
     virtual bool deviceConnected() const = 0;
-    // Where the library picture of this image is for the locator's mode (full size or a
-    // thumbnail): the device file and byte range, or why there is none.
-    virtual LocateResult locate(qint64 imageId, int mode) = 0;
-    // Hands the request to the connector and returns at once; the job hears of it again through
-    // WorkerEnded(request.number, delivered) and the connector's replies.
-    virtual void sendRequest(const CopyRequest& request) = 0;
-    // Whether a reply to a request already sent can still come: the connector still runs.
-    virtual bool connectorRuns() const = 0;
-    // The connector went silent in the middle of a request: it is ended, so it can serve nothing
-    // more, and a fresh one is started.
-    virtual void connectorNotAnswering() = 0;
 };
 
 // What starting and stopping a copy asks of the user.

@@ -96,13 +96,20 @@ bool ImportEngine::start(const ImportJob& job) {
         if (const QString target = targetOf(task); !target.isEmpty())
             folders.insert(QFileInfo(target).absolutePath());
     for (const QString& folder : std::as_const(folders)) removeStaleTemporaries(folder);
-    // Nothing on the phone to copy: told apart at once, not failures of the copy.
-    for (int i = 0; i < photos_.size(); ++i)
-        if (photos_[i].item.originalMissing)
-            endPhoto(i,
-                     {PhotoOutcome::Kind::ICloudOnly, photos_[i].position, photos_[i].item, {}, {}});
-    Q_EMIT progressChanged();
-    pump();
+    // Everything a job says comes from the event loop, never before start() returns.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!running_)
+                return;
+            // Nothing on the phone to copy: told apart at once, not failures of the copy.
+            for (int i = 0; i < photos_.size(); ++i)
+                if (photos_[i].item.originalMissing)
+                    endPhoto(i, {PhotoOutcome::Kind::ICloudOnly, photos_[i].position,
+                                 photos_[i].item, {}, {}});
+            pump();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

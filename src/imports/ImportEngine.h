@@ -121,7 +121,8 @@ public:
     void setLocator(Locator locator) { locator_ = std::move(locator); }
     void setMaxInFlight(int requests) { maxInFlight_ = std::max(requests, 1); }
 
-    // Starts a job; false when one runs or nothing is given.
+    // Starts a job; false when one runs or nothing is given. What the job says comes from the
+    // event loop, once this has returned.
     bool start(const ImportJob& job);
     bool isRunning() const { return running_; }
     // The user stops: no further photo is asked for; the job ends once those in flight are done.
