@@ -67,6 +67,16 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
                       .arg(failedOnTheirOwn)
                       .arg(summary.attempted);
     }
+    if (summary.iCloudOnly > 0) {
+        // Not failures: the phone keeps only a small copy, the original is in iCloud.
+        const QString iCloud =
+            summary.iCloudOnly == 1
+                ? QStringLiteral("1 photo is only in iCloud")
+                : QStringLiteral("%1 photos are only in iCloud").arg(summary.iCloudOnly);
+        if (failedOnTheirOwn == 0)
+            summary.statusText += QStringLiteral("; ") + iCloud;
+        report << iCloud + QLatin1Char('.');
+    }
     if (s.asIs > 0)
         report << QStringLiteral("%1 copied as %2 on the iPhone: the chosen size and format apply "
                                  "to photos of today's iPhones only.")

@@ -137,7 +137,8 @@ void ImportEngine::planTasks() {
             task.route = Route::Library;
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
             task.maxSide = job_.choice.maxSide();
-        } else if (item.renderable && !item.video && !full) {
+        } else if (item.renderable && !item.video && (!full || job_.choice.bmp())) {
+            // A smaller size, or a BMP picture: decoded and written by the connector.
             task.route = Route::Render;
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
             task.maxSide = job_.choice.maxSide();
@@ -169,7 +170,7 @@ void ImportEngine::planTasks() {
     for (qsizetype k = 0; k < planned.size(); ++k) {
         Task& task = tasks_[planned[k]];
         task.relative = paths[k];
-        if (task.route == Route::Render && task.maxSide > 0)
+        if (task.route == Route::Render && task.written != OutputFormat::HeicAsJpeg)
             task.relative = withExtension(task.relative, job_.choice.renderedExtension());
         if (planned[k] + 1 < tasks_.size() && tasks_[planned[k] + 1].companion)
             tasks_[planned[k] + 1].relative =
@@ -379,7 +380,7 @@ void ImportEngine::onFileServed(const Task& task, const Flight& flight) {
 void ImportEngine::onLibraryServed(const Task& task, const Flight& flight) {
     const qint64 expected = flight.location.size;
     if (flight.total != expected || flight.position != expected) {
-        taskFailed(task, flight.total < 0
+        renderFailed(task, flight.total < 0
                              ? QStringLiteral("the connector reported no transfer")
                              : QStringLiteral("the connector delivered %1 of %2 bytes")
                                    .arg(std::max<qint64>(flight.position, 0))
@@ -389,13 +390,13 @@ void ImportEngine::onLibraryServed(const Task& task, const Flight& flight) {
     // Taken at once, before the next fetch can replace them.
     QFile fetched(job_.dataFolder + QString(localnames::kFetchedPicture));
     if (!fetched.open(QIODevice::ReadOnly)) {
-        taskFailed(task, QStringLiteral("cannot read %1: %2")
+        renderFailed(task, QStringLiteral("cannot read %1: %2")
                              .arg(fetched.fileName(), fetched.errorString()));
         return;
     }
     QByteArray bytes = fetched.read(expected + 1);
     if (bytes.size() != expected) {
-        taskFailed(task, QStringLiteral("%1 holds %2 bytes, %3 were fetched")
+        renderFailed(task, QStringLiteral("%1 holds %2 bytes, %3 were fetched")
                              .arg(fetched.fileName())
                              .arg(bytes.size())
                              .arg(expected));
@@ -410,7 +411,7 @@ void ImportEngine::writeLibraryPicture(int taskIndex, const PhotoLocation& locat
     const PhotoItem& item = photos_[task.photo].item;
     const QString target = targetOf(task);
     if (target.isEmpty()) {
-        taskFailed(task, QStringLiteral("no name for its copy inside %1").arg(job_.folder));
+        renderFailed(task, QStringLiteral("no name for its copy inside %1").arg(job_.folder));
         return;
     }
     // The plan leaves the extension to the writer, which knows the picture's.
@@ -438,7 +439,7 @@ void ImportEngine::writeLibraryPicture(int taskIndex, const PhotoLocation& locat
                 filePlaced(task, written.path, QFileInfo(written.path).size(), {},
                            written.alreadyThere);
             else
-                taskFailed(task, written.error);
+                renderFailed(task, written.error);
             pump();
         });
 }
@@ -470,16 +471,18 @@ void ImportEngine::filePlaced(const Task& task, const QString& path, qint64 size
     endPhoto(task.photo, outcome);
 }
 
-void ImportEngine::taskFailed(const Task& task, const QString& reason) {
+void ImportEngine::taskFailed(const Task& task, const QString& reason,
+                              QLatin1StringView operation) {
     Photo& photo = photos_[task.photo];
     if (photo.ended)
         return;
     photo.failed = true;
     const QString why = task.companion ? QStringLiteral("its video: ") + reason : reason;
-    endPhoto(task.photo, {PhotoOutcome::Kind::Failed, photo.position, photo.item, {}, why});
+    endPhoto(task.photo, {PhotoOutcome::Kind::Failed, photo.position, photo.item, {}, why},
+             operation);
 }
 
-void ImportEngine::endPhoto(int index, PhotoOutcome outcome) {
+void ImportEngine::endPhoto(int index, PhotoOutcome outcome, QLatin1StringView operation) {
     Photo& photo = photos_[index];
     if (photo.ended)
         return;
@@ -498,8 +501,8 @@ void ImportEngine::endPhoto(int index, PhotoOutcome outcome) {
         case PhotoOutcome::Kind::Failed:
             ++summary_.totals.failed;
             summary_.failures.append({outcome.position, describe(outcome.photo), outcome.reason});
-            Q_EMIT logEntry(QStringLiteral("CopyOnePhoto:photo %1 of %2 (%3): %4")
-                                .arg(outcome.position)
+            Q_EMIT logEntry(operation + QStringLiteral("photo %1 of %2 (%3): %4")
+                                                .arg(outcome.position)
                                 .arg(photos_.size())
                                 .arg(describe(outcome.photo), outcome.reason));
             break;

@@ -191,8 +191,15 @@ private:
     // A file of a photo is in the folder: counted, remembered, and the photo ended when whole.
     void filePlaced(const Task& task, const QString& path, qint64 size, const QByteArray& digest,
                     bool found);
-    void taskFailed(const Task& task, const QString& reason);
-    void endPhoto(int photo, PhotoOutcome outcome);
+    // A photo that fails is logged under the operation that failed: fetching and copying
+    // ("CopyOnePhoto:") or rendering a library picture ("GenerateOnePhoto:").
+    void taskFailed(const Task& task, const QString& reason,
+                    QLatin1StringView operation = QLatin1StringView("CopyOnePhoto:"));
+    void renderFailed(const Task& task, const QString& reason) {
+        taskFailed(task, reason, QLatin1StringView("GenerateOnePhoto:"));
+    }
+    void endPhoto(int photo, PhotoOutcome outcome,
+                  QLatin1StringView operation = QLatin1StringView("CopyOnePhoto:"));
     void showProgress();
     void endJob(ImportSummary::End end, const QString& reason);
     void endNowBecause(ImportSummary::End end, const QString& reason);

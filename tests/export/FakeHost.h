@@ -1,11 +1,17 @@
 #pragma once
 
 // A main window stand-in for the copy job: it records everything the job asks of it and lets a
-// test answer the picker, the stop question and the locator, and play the connector's part.
+// test answer the picker, the stop question and the locator, and play the connector's part (it is
+// the job's gateway: each request gets a handle the test answers).
 
+#include "controls/SunPanel.h"
+#include "devicelink/RequestGateway.h"
 #include "export/CopyJob.h"
 #include "export/CopyJobHost.h"
-#include "controls/SunPanel.h"
+#include "platform/ContentDigest.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +36,7 @@ struct CopyTile {
     qint64 ImageID = 0;
 };
 
-struct FakeHost : CopyJobHost, CopyDialogs {
+struct FakeHost : CopyJobHost, CopyDialogs, RequestGateway {
     // The window's state.
     bool connected = true;
     struct Start {
@@ -38,20 +44,24 @@ struct FakeHost : CopyJobHost, CopyDialogs {
         bool cameraRoute = false;  // the tiles are camera files (else library pictures)
         int resolution = 1;
         int fileFormat = 2;
+        bool heicAsJpeg = false;
         QString dataFolder;
+        ImportOptions options;
+        QString deviceId;
     } start;
     QMap<int, CopyTile> tiles;
     std::function<LocateResult(qint64, int)> locator;
     QString save = QStringLiteral("/nonexistent-save-folder");
     std::optional<QString> choice;  // the picker's answer; nothing = Cancel
     bool stopAnswer = true;
-    bool connectorAlive = true;
-    int notAnswering = 0;
-    std::function<void(const CopyRequest&)> onSend;  // runs inside sendRequest when set
+    QString phone = QStringLiteral("PHONE-1");       // the phone served
+    std::function<void(const protocol::Request&)> onSend;  // runs inside submit when set
 
     // What the job did.
     QStringList preselected;
-    QList<CopyRequest> requests;
+    QList<protocol::Request> requests;
+    QList<QPointer<RequestHandle>> handles;
+    QObject handleOwner;
     QStringList statuses;
     QString caption;
     QList<qint64> maxes;
@@ -68,8 +78,11 @@ struct FakeHost : CopyJobHost, CopyDialogs {
     QStringList logs;
     QList<std::pair<qint64, int>> locates;
 
-    // Hears what the job reports, as the window does.
+    // Hears what the job reports, as the window does. One photo at a time, so the tests choose
+    // the order of every event.
     void attach(CopyJob& job) {
+        job.engine().setMaxInFlight(1);
+        job.setLocator([this](qint64 imageId, int mode) { return locate(imageId, mode); });
         job.setSavePath(save);
         QObject::connect(&job, &CopyJob::statusText, [this](const QString& text) {
             statuses.append(text);
@@ -98,11 +111,15 @@ struct FakeHost : CopyJobHost, CopyDialogs {
                 {index, tile.PathIniPhone, tile.ImageID,
                  start.cameraRoute ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto});
         }
-        s.options = {start.resolution, start.fileFormat, start.dataFolder};
+        s.choice = OutputChoice::fromSettings(start.resolution, start.fileFormat, start.heicAsJpeg);
+        s.options = start.options;
+        s.dataFolder = start.dataFolder;
+        s.deviceId = start.deviceId;
+        s.phone = servedPhone();
         return s;
     }
     bool deviceConnected() const override { return connected; }
-    LocateResult locate(qint64 imageId, int mode) override {
+    LocateResult locate(qint64 imageId, int mode) {
         locates.append({imageId, mode});
         if (locator)
             return locator(imageId, mode);
@@ -112,13 +129,17 @@ struct FakeHost : CopyJobHost, CopyDialogs {
         at.size = 614400;
         return {at, {}};
     }
-    void sendRequest(const CopyRequest& request) override {
+    ~FakeHost() override = default;
+    RequestHandle* submit(protocol::Request request) override {
+        request.number = quint64(requests.size() + 1);
+        auto* handle = new RequestHandle(request, &handleOwner);
         requests.append(request);
+        handles.append(handle);
         if (onSend)
             onSend(request);
+        return handle;
     }
-    bool connectorRuns() const override { return connectorAlive; }
-    void connectorNotAnswering() override { ++notAnswering; }
+    QString servedPhone() const override { return phone; }
 
     std::optional<QString> chooseFolder(const QString& pre) override {
         preselected.append(pre);
@@ -146,35 +167,72 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Plays the connector for the request in flight: the file it would write, the progress replies
-// and the reply "2"; the worker's end is a separate step, so tests choose the order.
+// Plays the connector for the request in flight: the file it would write, the progress replies,
+// the check of the copy and the reply "2"; the end of the send is a separate step, so tests choose
+// the order.
 struct FakeConnector {
     CopyJob& job;
     FakeHost& host;
 
-    const CopyRequest& last() const { return host.requests.constLast(); }
+    const protocol::Request& last() const { return host.requests.constLast(); }
+    RequestHandle* handle() const { return host.handles.constLast().data(); }
 
+    static ConnectorReply reply(ConnectorReply::Kind kind, qint64 value = 0) {
+        ConnectorReply r;
+        r.kind = kind;
+        r.value = value;
+        return r;
+    }
+    void take(const ConnectorReply& r) {
+        if (RequestHandle* h = handle())
+            h->take(r);
+    }
+    void progress(qint64 total, qint64 position) {
+        take(reply(ConnectorReply::Kind::ProgressTotal, total));
+        take(reply(ConnectorReply::Kind::ProgressPosition, position));
+    }
+    void check(const QString& path, const QByteArray& bytes,
+               protocol::CopyOutcome outcome = protocol::CopyOutcome::Placed) {
+        ConnectorReply r = reply(ConnectorReply::Kind::CopyChecked);
+        r.check = {outcome, bytes.size(), ContentDigest::of(bytes), path};
+        take(r);
+    }
     // Camera request: the file arrives at its target (a taken name is left alone, as the
-    // connector's placement would) and the progress says so.
+    // connector's placement would) and the progress and the check say so.
     void copyFile(const QByteArray& bytes = QByteArray("photo bytes")) {
-        if (!QFileInfo::exists(last().outputPath))
+        const bool found = QFileInfo::exists(last().outputPath);
+        if (!found)
             writeBytes(last().outputPath, bytes);
-        job.ProgressTotal(bytes.size());
-        job.ProgressPosition(bytes.size());
+        progress(bytes.size(), bytes.size());
+        check(last().outputPath, bytes,
+              found ? protocol::CopyOutcome::Found : protocol::CopyOutcome::Placed);
     }
     // Library request: exactly these bytes become "Pdbb.ant".
     void fetch(const QByteArray& bytes) {
         writeBytes(last().outputPath, bytes);
-        job.ProgressTotal(bytes.size());
-        job.ProgressPosition(bytes.size());
+        progress(bytes.size(), bytes.size());
     }
-    void reply() { job.CopyCompletion(); }
-    void workerEnds(bool delivered = true) { job.WorkerEnded(last().number, delivered); }
-    // The usual order: the worker ends first (the connector took the request), then the reply.
+    void reply() { take(reply(ConnectorReply::Kind::PhotoDone)); }
+    void refuse(const QString& why) {
+        ConnectorReply r = reply(ConnectorReply::Kind::Refused);
+        r.text = why;
+        take(r);
+        reply();
+    }
+    void workerEnds(bool delivered = true) {
+        if (RequestHandle* h = handle())
+            h->delivered(delivered);
+    }
+    // The usual order: the send ends first (the connector took the request), then the reply.
     void serveCamera(const QByteArray& bytes = QByteArray("photo bytes")) {
         workerEnds();
         copyFile(bytes);
         reply();
+        settle();
+    }
+    // What the job posted for later (its start, the library pictures' writes) has run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 };
 

@@ -66,7 +66,7 @@ TEST(FolderBrowse, ARemoteChoiceIsRefusedByTheJob) {
     });
     host.save = "/previous";
     host.select({1});
-    CopyJob job(host, host);
+    CopyJob job(host, host, host);
     host.attach(job);
     job.CopyOutPhotoClick();
     EXPECT_FALSE(job.copying());

@@ -67,8 +67,16 @@ protected:
         host.start.fileFormat = format;
         job.CopyOutPhotoClick();
         ASSERT_TRUE(job.copying());
+        FakeConnector connector{job, host};
+        FakeConnector::settle();
+        qsizetype served = 0;
         while (job.copying()) {
-            const CopyRequest& r = host.requests.constLast();
+            if (host.requests.size() == served) {
+                FakeConnector::settle();  // a picture still being written
+                continue;
+            }
+            served = host.requests.size();
+            const protocol::Request& r = host.requests.constLast();
             ASSERT_EQ(int(r.command), 5);
             const qsizetype open = r.inputPath.lastIndexOf('<');
             const qsizetype close = r.inputPath.indexOf('>', open);
@@ -78,11 +86,9 @@ protected:
             QFile source(device->path() + path);
             ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
             source.seek(offset);
-            ASSERT_TRUE(writeBytes(r.outputPath, source.read(size)));
-            job.WorkerEnded(r.number);
-            job.ProgressTotal(size);
-            job.ProgressPosition(size);
-            job.CopyCompletion();
+            connector.workerEnds();
+            connector.fetch(source.read(size));
+            connector.reply();
         }
     }
 
@@ -91,7 +97,7 @@ protected:
     QTemporaryDir data;
     TiPhone iphone;
     FakeHost host;
-    CopyJob job{host, host};
+    CopyJob job{host, host, host};
 };
 
 DemoDevice* LibraryFiles::demo = nullptr;

@@ -1,5 +1,5 @@
 // The copy job against the real orvellpx on the demo device, over the real transport.
-#include "TransportHost.h"
+#include "SessionHost.h"
 
 #include "common/TestFiles.h"
 
@@ -20,7 +20,7 @@ namespace {
 class RealConnector : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(demo.write(host.harness.deviceFolder));
+        ASSERT_TRUE(demo.write(host.deviceFolder));
         host.attach(job);
         host.choice = out.path();
     }
@@ -51,8 +51,8 @@ protected:
     }
 
     DemoDevice demo;
-    TransportHost host;
-    CopyJob job{host, host};
+    SessionHost host;
+    CopyJob job{host, host, host};
     QTemporaryDir out;
 };
 
@@ -84,7 +84,7 @@ TEST_F(RealConnector, CameraPhotosArriveByteForByteUnderTheirNames) {
 TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
     connect();
     TiPhone iphone;
-    ASSERT_TRUE(iphone.readPhotoDatabaseFile(host.harness.deviceFolder + "/" + kDemoPhotoDatabase));
+    ASSERT_TRUE(iphone.readPhotoDatabaseFile(host.deviceFolder + "/" + kDemoPhotoDatabase));
     host.locator = [&](qint64 id, int mode) { return iphone.ReadImageDetailByIDAndMode(id, mode); };
     const QList<std::uint32_t> ids = demo.layout().albums[0].imageIds;
     for (qsizetype k = 0; k < ids.size(); ++k) {
@@ -113,34 +113,42 @@ TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
 TEST_F(RealConnector, StopEndsAfterThePhotoInFlightWithCompleteFilesOnly) {
     connect();
     showCamera();
-    host.onReply = [&](const ConnectorReply& r) {
-        if (r.kind == ConnectorReply::Kind::PhotoDone && host.photoReplies == 0)
+    host.onSubmitted = [&](RequestHandle*) {
+        if (host.requests.size() == 1)
             job.StopCopyPhotoClick();  // while the first photo is in flight
     };
     ASSERT_TRUE(runJob());
     EXPECT_EQ(host.statuses.constLast(), "Copy Terminated");
-    EXPECT_EQ(host.requests.size(), 1);
-    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The photos in flight (the next one waits in the connector's queue) are completed.
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), host.requests.size());
+    EXPECT_LE(host.requests.size(), ImportEngine::kDefaultInFlight);
 }
 
-TEST_F(RealConnector, LosingTheDeviceEndsTheJobWithoutAReport) {
+TEST_F(RealConnector, LosingTheDeviceEndsTheJobAtOnceWithItsSummary) {
     // Many photos, so the device leaves while the job is still running.
     const QByteArray photo = demo.files().value(demo.layout().cameraPhotos[0].path());
     QStringList more;
     for (int i = 0; i < 100; ++i) {
         more.append(QString("DCIM/102APPLE/IMG_%1.JPG").arg(1000 + i));
-        ASSERT_TRUE(writeBytes(host.harness.deviceFolder + "/" + more.last(), photo));
+        ASSERT_TRUE(writeBytes(host.deviceFolder + "/" + more.last(), photo));
     }
     connect();
     showCamera(more);
-    host.onReply = [&](const ConnectorReply& r) {
-        if (r.kind == ConnectorReply::Kind::PhotoDone && host.photoReplies == 1)
-            QDir(host.harness.deviceFolder).removeRecursively();
+    host.onSubmitted = [&](RequestHandle*) {
+        if (host.requests.size() == 3)
+            QDir(host.deviceFolder).removeRecursively();
     };
     job.CopyOutPhotoClick();
     ASSERT_TRUE(host.runUntil([&] { return !job.copying(); }));
     EXPECT_FALSE(host.connected);
-    EXPECT_TRUE(host.reports.isEmpty());
+    // The user is told what was copied and what was not.
+    ASSERT_EQ(host.reports.size(), 1);
+    const CopySummary& s = host.reports[0].summary;
+    EXPECT_TRUE(s.terminated);
+    EXPECT_LT(s.copied, s.total);
+    EXPECT_TRUE(s.reportText.contains("the iPhone was disconnected")) << s.reportText.toStdString();
+    EXPECT_TRUE(s.reportText.contains(QString("%1 not copied").arg(s.total - s.copied)))
+        << s.reportText.toStdString();
     EXPECT_EQ(job.controls(), (CopyControls{"Copy", true, false}));
     EXPECT_EQ(host.controlChanges.constLast(), (CopyControls{"Copy", true, false}));
     // Only whole photos are in the folder.
