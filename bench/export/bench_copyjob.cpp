@@ -1,4 +1,5 @@
-// The copy job end to end through the real connector process and the real transport:
+// The copy job end to end through the real connector session, process and transport, as the
+// window drives it (the import engine with requests in flight, verified copies):
 // 500 library photos at "Full Resolution" (640 x 480 stored pictures) to JPEG, 50 camera photos
 // of 5 MB and 200 camera photos of 1 KB. Each iteration is one whole job, from the copy command
 // to the job's end, into a fresh folder. The job flushes every file it writes (fsync of the file,
@@ -7,12 +8,13 @@
 // checked afterwards (size and content).
 #include "BenchFiles.h"
 #include "connector/DeviceFixture.h"
-#include "export/TransportHost.h"
+#include "export/SessionHost.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
 #include "demo/DemoPainter.h"
 #include "demo/Rgb565Writer.h"
 #include "export/CopyJob.h"
+#include "devicelink/CameraFolderNames.h"
 #include "export/OutputNames.h"
 #include "iPhonecomponent/TiPhone.h"
 
@@ -46,8 +48,8 @@ struct CameraSet {
 };
 
 struct Setup {
-    TransportHost host;
-    CopyJob job{host, host};
+    SessionHost host;
+    CopyJob job{host, host, host};
     TiPhone iphone;
     CameraSet large, small;  // 5 MB and 1 KB photos
     int folders = 0;
@@ -55,7 +57,7 @@ struct Setup {
     QList<double> library, camera, cameraCp, smallJob, smallCp;
 
     Setup() {
-        const QString device = host.harness.deviceFolder;
+        const QString device = host.deviceFolder;
         // The library: every photo one 640 x 480 picture, 20 distinct ones drawn like photos.
         QByteArray thumbs(qsizetype(kDistinctPictures) * kPictureBytes, '\0');
         for (int i = 0; i < kDistinctPictures; ++i)
@@ -104,7 +106,7 @@ struct Setup {
     // A new output folder, with the earlier runs' writes flushed first, so one run's write-back
     // does not slow the next.
     QString freshFolder() {
-        const QString folder = host.harness.work.path() + QStringLiteral("/out%1").arg(++folders);
+        const QString folder = host.work.path() + QStringLiteral("/out%1").arg(++folders);
         QDir().mkpath(folder);
         ::sync();
         lastFolder = folder;
@@ -145,7 +147,7 @@ struct Setup {
     // the job's copies.
     double runCpThenSync(const CameraSet& camera) {
         QStringList files;
-        for (const QString& f : camera.files) files.append(host.harness.deviceFolder + "/" + f);
+        for (const QString& f : camera.files) files.append(host.deviceFolder + "/" + f);
         const QString folder = freshFolder();
         const double seconds = bench::timeCpThenSync(files, folder);
         for (qsizetype i = 0; i < files.size() && seconds >= 0; ++i)
@@ -203,6 +205,87 @@ void BM_CameraPhotos1KB(benchmark::State& state) {
     cameraPairs(state, s.small, s.smallJob, s.smallCp);
 }
 
+// The window's route and `lumidrop import` on the same 2,000 photos, in turns: each from its own
+// connector's start (listing included) to the last copy verified, into a fresh folder.
+constexpr int kSamePhotos = 2000;
+constexpr qsizetype kSameBytes = 48 << 10;
+
+struct SameDevice {
+    QTemporaryDir folder;
+    SameDevice() {
+        for (int i = 0; i < kSamePhotos; ++i)
+            writeFile(folder.filePath(QStringLiteral("DCIM/%1APPLE/IMG_%2.JPG")
+                                          .arg(100 + i / 1000)
+                                          .arg(i % 1000, 4, 10, QChar('0'))),
+                      patternBytes(kSameBytes, i));
+    }
+};
+
+QList<double> windowRoute, commandRoute;
+
+double runWindowRoute(const QString& device, const QString& out) {
+    QElapsedTimer clock;
+    clock.start();
+    SessionHost host;
+    qputenv("LUMIDROP_DEVICE", QFile::encodeName(device));  // the shared device, not its own
+    CopyJob job{host, host, host};
+    host.attach(job);
+    if (!host.connect())
+        return -1;
+    const PhotoItems items = cameraFolderItems(host.session->cameraFolder());
+    job.setSavePath(out);
+    CopyStart start;
+    start.items = items;
+    start.dataFolder = host.dataFolder;
+    start.phone = host.session->servedPhone();
+    if (items.size() != kSamePhotos || !job.start(start) ||
+        !host.runUntil([&] { return !job.copying(); }, 600000))
+        return -1;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return host.reports.size() == 1 && host.reports[0].summary.copied == kSamePhotos ? seconds
+                                                                                     : -1;
+}
+
+double runCommandRoute(const QString& device, const QString& out) {
+    QElapsedTimer clock;
+    clock.start();
+    QProcess lumidrop;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", out + ".data");
+    lumidrop.setProcessEnvironment(environment);
+    lumidrop.start(SimulatedIphone::binDir() + "/lumidrop", {"import", device, "--out", out});
+    if (!lumidrop.waitForFinished(600000) || lumidrop.exitCode() != 0)
+        return -1;
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return QDir(out).entryList(QDir::Files).size() == kSamePhotos ? seconds : -1;
+}
+
+void BM_WindowAndCommandLineOnTheSamePhotos(benchmark::State& state) {
+    static SameDevice device;
+    QTemporaryDir outs;
+    int run = 0;
+    for (auto _ : state) {
+        ::sync();
+        const double window = runWindowRoute(device.folder.path(),
+                                             outs.filePath(QString("window%1").arg(++run)));
+        ::sync();
+        const double command = runCommandRoute(device.folder.path(),
+                                               outs.filePath(QString("command%1").arg(run)));
+        if (window < 0 || command < 0) {
+            state.SkipWithError(window < 0 ? "the window's route did not copy every photo"
+                                           : "lumidrop import did not copy every photo");
+            break;
+        }
+        state.SetIterationTime(window);
+        windowRoute.append(window);
+        commandRoute.append(command);
+    }
+}
+
+BENCHMARK(BM_WindowAndCommandLineOnTheSamePhotos)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryFullResolutionToJpeg)
     ->UseManualTime()
     ->Iterations(3)
@@ -227,9 +310,9 @@ int main(int argc, char** argv) {
         std::printf(
             "library: %d photos at Full Resolution to JPEG written to %s, median %.0f ms: %.0f "
             "photos/s (goal >= 150)\n",
-            kLibraryPhotos, qPrintable(bench::fileSystemOf(s.host.harness.work.path())),
+            kLibraryPhotos, qPrintable(bench::fileSystemOf(s.host.work.path())),
             median(s.library) * 1000, kLibraryPhotos / median(s.library));
-    const QString fileSystem = bench::fileSystemOf(s.host.harness.work.path());
+    const QString fileSystem = bench::fileSystemOf(s.host.work.path());
     const auto pairs = [&](const char* what, int count, qsizetype bytes, const QList<double>& job,
                            const QList<double>& cp) {
         if (job.isEmpty())
@@ -250,6 +333,18 @@ int main(int argc, char** argv) {
     if (!s.camera.isEmpty())
         std::printf("        goal for the 5 MiB photos: median ratio >= 0.80\n");
     pairs("1 KiB", kSmallPhotos, kSmallBytes, s.smallJob, s.smallCp);
+    if (!windowRoute.isEmpty()) {
+        QList<double> ratios;
+        for (qsizetype i = 0; i < windowRoute.size(); ++i)
+            ratios.append(commandRoute[i] / windowRoute[i]);
+        std::printf("the same %d photos of %lld KiB, from the connector's start to the last copy: "
+                    "window's route median %.2f s, lumidrop import median %.2f s; ratio "
+                    "(command line / window) median %.2f, from %.2f to %.2f (goal: within 10%%)\n",
+                    kSamePhotos, (long long)(kSameBytes >> 10), median(windowRoute),
+                    median(commandRoute), median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()));
+    }
     benchmark::Shutdown();
     return 0;
 }

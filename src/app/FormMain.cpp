@@ -279,6 +279,19 @@ void TFormMain::connectConnectionStatus() {
     });
     new PhoneChooserPresenter(*c, FLanguageStrings, this);  // owned by the window
     connect(c, &ConnectionStatus::serveWanted, s, &ConnectorSession::serveDevice);
+    connect(c, &ConnectionStatus::choiceAvailable, ui.ChoosePhone, &QAction::setEnabled);
+    connect(ui.ChoosePhone, &QAction::triggered, c, &ConnectionStatus::offerChoice);
+    // The window says which phone it shows.
+    connect(s, &ConnectorSession::servedPhoneChanged, this,
+            [this](const QString& serial, const QString& name) {
+                const QString title = QString::fromLatin1(kApplicationTitle);
+                const QString shown = serial.isEmpty() || name.isEmpty()
+                                          ? title
+                                          : title + QStringLiteral(" \u2014 ") + name;
+                setWindowTitle(shown);
+                ui.Label2->setText(shown);
+                ui.Label2->adjustSize();
+            });
     connect(c, &ConnectionStatus::phoneChosen, this, [this](const QString& serial) {
         WriteChosenPhone(FPlaces.settings, serial);
         FSession->setPreferredPhone(serial);

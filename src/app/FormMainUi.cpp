@@ -210,12 +210,14 @@ void FormMainUi::setupMenus(QWidget* form) {
     item(PopupMenu, Options1, "Options1");
     item(PopupMenu, Help1, "Help1");
     item(PopupMenu, SelectNew, "SelectNew");
+    item(PopupMenu, ChoosePhone, "ChoosePhone");
     item(InnerPopupMenu, MenuItem1, "MenuItem1");
     item(InnerPopupMenu, MenuItem2, "MenuItem2");
     item(InnerPopupMenu, MenuItem3, "MenuItem3");
     item(InnerPopupMenu, MenuItem4, "MenuItem4");
     item(InnerPopupMenu, MenuItem5, "MenuItem5");
     StopCopyPhoto->setEnabled(false);
+    ChoosePhone->setEnabled(false);
     MenuItem2->setEnabled(false);
 
     // The keys users of a photo grid expect; they act as the File menu's items do.
@@ -271,6 +273,7 @@ void FormMainUi::applyCaptions(const LanguageTable& texts) {
     Options1->setText(texts.GetLangText(kTextOptionsMenu));
     Help1->setText(texts.GetLangText(kTextHelp));
     SelectNew->setText(texts.GetLangText(kTextSelectNew));
+    ChoosePhone->setText(texts.GetLangText(kTextChoosePhoneMenu));
 }
 
 }  // namespace lumidrop

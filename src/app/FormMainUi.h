@@ -79,6 +79,7 @@ struct FormMainUi {
     QAction* Options1 = nullptr;
     QAction* Help1 = nullptr;
     QAction* SelectNew = nullptr;
+    QAction* ChoosePhone = nullptr;  // while two phones or more are plugged in
     QAction* MenuItem1 = nullptr;
     QAction* MenuItem2 = nullptr;
     QAction* MenuItem3 = nullptr;

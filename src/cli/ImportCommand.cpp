@@ -157,6 +157,9 @@ int runImport(const QStringList& args) {
                                                       .arg(count)
                                                       .arg(printable(outcome.photo.devicePath));
                              using Kind = PhotoOutcome::Kind;
+                             // Those the end cut short are told by the last line, at once.
+                             if (outcome.kind == Kind::Failed && outcome.cutShort)
+                                 return;
                              if (outcome.kind == Kind::Failed)
                                  display.note(head + QStringLiteral(": not copied: ") +
                                               printable(outcome.reason));

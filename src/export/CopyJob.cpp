@@ -43,12 +43,11 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
             break;
         case ImportSummary::End::PhoneGone:
         case ImportSummary::End::ConnectorEnded:
-            report << QStringLiteral("Copy stopped: %1 (%2). %3 of %4 copied to %5; %6 not "
-                                     "copied: copy them again once it is back.")
+            // The cause in detail is in the log.
+            report << QStringLiteral("Copy stopped, %1: %2 of %3 copied to %4; %5 not copied.")
                           .arg(s.end == ImportSummary::End::PhoneGone
                                    ? QStringLiteral("the iPhone was disconnected")
-                                   : QStringLiteral("the connection to the iPhone ended"),
-                               s.reason)
+                                   : QStringLiteral("the connection to the iPhone ended"))
                           .arg(summary.copied)
                           .arg(photos(s.photos), s.folder)
                           .arg(s.notCopied());
@@ -210,7 +209,7 @@ void CopyJob::showProgress() {
     // Until a few seconds of rate are known the line reads as it always has.
     const QString line = progress->bytesPerSecond() || progress->timeLeft()
                              ? progress->statusText()
-                             : copyingText(std::max(engine_.photosReached(), 1));
+                             : copyingText(engine_.photoInProgress());
     if (line != FLastStatus)
         setStatus(line);
     Q_EMIT progressPosition(progress->barPosition());

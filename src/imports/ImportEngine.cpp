@@ -96,20 +96,16 @@ bool ImportEngine::start(const ImportJob& job) {
         if (const QString target = targetOf(task); !target.isEmpty())
             folders.insert(QFileInfo(target).absolutePath());
     for (const QString& folder : std::as_const(folders)) removeStaleTemporaries(folder);
-    // Everything a job says comes from the event loop, never before start() returns.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!running_)
-                return;
-            // Nothing on the phone to copy: told apart at once, not failures of the copy.
-            for (int i = 0; i < photos_.size(); ++i)
-                if (photos_[i].item.originalMissing)
-                    endPhoto(i, {PhotoOutcome::Kind::ICloudOnly, photos_[i].position,
-                                 photos_[i].item, {}, {}});
-            pump();
-        },
-        Qt::QueuedConnection);
+    // The first requests leave now, so a stop asked at once finds them in flight; the job's end
+    // (a job with nothing to ask) comes from the event loop, never before start() returns.
+    starting_ = true;
+    for (int i = 0; i < photos_.size(); ++i)
+        if (photos_[i].item.originalMissing)
+            endPhoto(i,
+                     {PhotoOutcome::Kind::ICloudOnly, photos_[i].position, photos_[i].item, {}, {}});
+    pump();
+    starting_ = false;
+    QMetaObject::invokeMethod(this, &ImportEngine::finishIfIdle, Qt::QueuedConnection);
     return true;
 }
 
@@ -343,12 +339,16 @@ void ImportEngine::onEnded(RequestHandle* handle, const RequestOutcome& outcome)
             break;
         case Kind::Refused:
         case Kind::PhoneGone:
+            cuttingShort_ = true;
             taskFailed(task, outcome.reason);
+            cuttingShort_ = false;
             endNowBecause(ImportSummary::End::PhoneGone, outcome.reason);
             break;
         case Kind::NotDelivered:
         case Kind::ConnectorEnded:
+            cuttingShort_ = true;
             taskFailed(task, outcome.reason);
+            cuttingShort_ = false;
             endNowBecause(ImportSummary::End::ConnectorEnded, outcome.reason);
             break;
         case Kind::Cancelled:
@@ -488,6 +488,7 @@ void ImportEngine::endPhoto(int index, PhotoOutcome outcome, QLatin1StringView o
         return;
     photo.ended = true;
     photo.pending.reset();
+    outcome.cutShort = cuttingShort_;
     ++ended_;
     endedBytes_ += std::max<qint64>(photo.item.size, 0);
     photo.bytes = 0;
@@ -525,6 +526,13 @@ void ImportEngine::showProgress() {
     Q_EMIT progressChanged();
 }
 
+int ImportEngine::photoInProgress() const {
+    for (const Photo& photo : photos_)
+        if (!photo.ended)
+            return photo.position;
+    return int(photos_.size());
+}
+
 void ImportEngine::stop() {
     if (!running_ || stopping_)
         return;
@@ -550,16 +558,18 @@ void ImportEngine::endNowBecause(ImportSummary::End end, const QString& reason) 
     // Nothing more is asked: what is in flight counts as not copied.
     const QList<Flight> flights = flights_;
     flights_.clear();
+    cuttingShort_ = true;
     for (const Flight& flight : flights) {
         flight.handle->cancel();
         taskFailed(tasks_[flight.task], reason);
     }
+    cuttingShort_ = false;
     queue_.clear();
     finishIfIdle();
 }
 
 void ImportEngine::finishIfIdle() {
-    if (!running_ || !flights_.isEmpty() || pendingWrites_ > 0)
+    if (starting_ || !running_ || !flights_.isEmpty() || pendingWrites_ > 0)
         return;
     if (ending_) {
         endJob(*ending_, endReason_);

@@ -59,6 +59,9 @@ struct PhotoOutcome {
     PhotoItem photo;
     QString path;  // where it went (the photo's file, not its video)
     QString reason;
+    // Failed because the job ended at once (the phone left, the connector ended): the job's end
+    // says why, for all of them.
+    bool cutShort = false;
 };
 
 // How a job ended.
@@ -121,8 +124,8 @@ public:
     void setLocator(Locator locator) { locator_ = std::move(locator); }
     void setMaxInFlight(int requests) { maxInFlight_ = std::max(requests, 1); }
 
-    // Starts a job; false when one runs or nothing is given. What the job says comes from the
-    // event loop, once this has returned.
+    // Starts a job; false when one runs or nothing is given. The first requests leave at once;
+    // the job's end comes from the event loop, once this has returned.
     bool start(const ImportJob& job);
     bool isRunning() const { return running_; }
     // The user stops: no further photo is asked for; the job ends once those in flight are done.
@@ -137,6 +140,8 @@ public:
     const ImportProgress* progress() const { return progress_ ? &*progress_ : nullptr; }
     const ImportJob& job() const { return job_; }
     int photosReached() const { return reached_; }
+    // The 1-based place of the first photo not ended yet (the one the status line names).
+    int photoInProgress() const;
 
 Q_SIGNALS:
     // The progress moved (progress() has the figures).
@@ -216,6 +221,8 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     std::optional<ImportSummary::End> ending_;  // set when the job ends early, before its end
+    bool cuttingShort_ = false;  // photos failing now fail because the job ends at once
+    bool starting_ = false;
     QString endReason_;
     QList<Photo> photos_;
     QList<Task> tasks_;

@@ -190,7 +190,14 @@ void ConnectionStatus::onNotAuthorized() {
     Q_EMIT statusText(texts_.GetLangText(kTextNotAuthorized));
 }
 
+void ConnectionStatus::offerChoice() {
+    if (phones_.size() >= 2)
+        Q_EMIT chooserWanted(phones_, servedPhone());
+}
+
 void ConnectionStatus::onPhones(const QList<protocol::StateReport>& phones) {
+    if ((phones.size() >= 2) != (phones_.size() >= 2))
+        Q_EMIT choiceAvailable(phones.size() >= 2);
     phones_ = phones;
     if (phones_.size() < 2) {
         offered_.clear();

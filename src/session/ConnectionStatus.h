@@ -64,6 +64,8 @@ public:
     void choose(const QString& serial);
     // Try Again for a phone still getting ready: its wait begins anew.
     void restartWait();
+    // File > Choose iPhone...: the chooser again, while two phones or more are plugged in.
+    void offerChoice();
 
     // The status line's text for "4": the phone's name when it told it.
     QString reachedText() const;
@@ -82,6 +84,8 @@ Q_SIGNALS:
     void chooserUpdated(const QList<protocol::StateReport>& phones, const QString& served);
     // Fewer than two phones: a chooser still open has nothing to choose.
     void chooserOver();
+    // Whether there is a choice to make (two phones or more), as it changes.
+    void choiceAvailable(bool available);
     // The connector is to serve that phone (the user's choice, now or earlier).
     void serveWanted(const QString& serial);
     // The user's choice, to keep.

@@ -336,7 +336,8 @@ void ConnectorSession::onConnectorEnded() {
                std::chrono::duration_cast<std::chrono::milliseconds>(kRestartWindow).count())
         restarts_.removeFirst();
     const bool restarting = restarts_.size() <= kMaxRestarts;
-    endRequests(RequestOutcome::Kind::ConnectorEnded, QStringLiteral("the connector has ended"));
+    endRequests(RequestOutcome::Kind::ConnectorEnded,
+                QStringLiteral("the connector orvellpx ended unexpectedly"));
     setServed({}, {});
     Q_EMIT connectorEnded(restarting);
     if (iPodConnected)

@@ -69,6 +69,8 @@ inline constexpr TextId kTextVideo{241, u"Video"};
 inline constexpr TextId kTextOnlyInICloud{242, u"only in iCloud"};
 // The File menu's command that selects the photos never copied before (ids 250 to 269).
 inline constexpr TextId kTextSelectNew{250, u"Select New"};
+// File menu: choose among the phones plugged in (while two or more are).
+inline constexpr TextId kTextChoosePhoneMenu{251, u"Choose iPhone..."};
 
 // The phone connection's states (ids 160 to 199).
 // Status line when a named phone is reached; %1 its name.

@@ -104,7 +104,8 @@ public:
             onStartService();
     }
     void runModal(QDialog& dialog) override {
-        Modal modal{dialog.objectName(), {}, {}};
+        Modal modal;
+        modal.name = dialog.objectName();
         if (const auto* report = qobject_cast<TFormReport*>(&dialog))
             modal.directory = report->Directory;
         if (const auto* summary = dialog.findChild<QLabel*>(QStringLiteral("LabelSummary")))

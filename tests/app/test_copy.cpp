@@ -8,6 +8,7 @@
 #include "demo/DemoDevice.h"
 #include "iPhonecomponent/PhotoLocator.h"
 #include "iPhonecomponent/TiPhone.h"
+#include "imports/ImportEngine.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -62,10 +63,12 @@ protected:
         EXPECT_EQ(copyCaption(), "Stop");
     }
 
-    // Runs one job to its end (the report, or none when the device went).
+    // Runs one job to its end and its report.
     void copyAll(const QString& folder) {
+        const qsizetype reports = world.ui->modals.size();
         startCopy(folder);
-        ASSERT_TRUE(waitFor([&] { return !form().isCopying(); }, 60000));
+        ASSERT_TRUE(waitFor(
+            [&] { return !form().isCopying() && world.ui->modals.size() > reports; }, 60000));
         EXPECT_EQ(copyCaption(), "Copy");
     }
 
@@ -96,7 +99,7 @@ TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
             ASSERT_EQ(world.ui->modals.size(), reports + 1) << where;
             EXPECT_EQ(world.ui->modals.last().name, "FormReport");
             EXPECT_EQ(world.ui->modals.last().directory, out.path());
-            EXPECT_EQ(world.ui->modals.last().summary, "") << where;
+            EXPECT_EQ(world.ui->modals.last().summary, "") << where << world.ui->modals.last().summary.toStdString();
             EXPECT_EQ(form().statusText(), "Copy Finished") << where;
             EXPECT_TRUE(world.statuses.contains("Copying 1 of 5 files")) << where;
 
@@ -210,11 +213,14 @@ TEST_F(CopyOut, StopEndsTheJobAfterThePhotoInFlight) {
         startCopy(out.path());
         QTest::mouseClick(widget("ButtonCopy"), Qt::LeftButton);  // "Stop", while photo 1 travels
         EXPECT_EQ(world.ui->questions.last(), "Stop copy file?");
-        ASSERT_TRUE(waitFor([&] { return !form().isCopying(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return !form().isCopying() && world.ui->modals.size() > reports; }));
         EXPECT_EQ(form().statusText(), c.status);
         EXPECT_EQ(copyCaption(), "Copy");
         EXPECT_EQ(world.ui->modals.size(), reports + 1) << c.selected;
-        EXPECT_EQ(files(out.path()).size(), 1) << c.selected;
+        // The photos already asked for (the next waits in the connector's queue) are completed.
+        EXPECT_EQ(files(out.path()).size(), std::min(c.selected, ImportEngine::kDefaultInFlight))
+            << c.selected;
     }
 }
 
@@ -350,7 +356,7 @@ TEST(FolderPicker, TheWindowPicksThroughTheFolderBrowser) {
 }
 
 // Losing the device in the middle of a job: no report, the button back to "Copy", whole files only.
-TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
+TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobAtOnceAndSaysWhatWasCopied) {
     AppWorld world;
     world.makeDevice();
     // A Camera Roll of 106 photos from DCIM, so the job is still running when the device leaves.
@@ -377,10 +383,14 @@ TEST(CopyOutLost, RemovingTheDeviceFolderEndsTheJobWithoutAReport) {
     world.ui->folderAnswer = out.path();
     QTest::mouseClick(world.child<QWidget>("ButtonCopy"), Qt::LeftButton);
     ASSERT_TRUE(form.isCopying());
-    ASSERT_TRUE(waitFor([&] { return !form.isCopying(); }, 60000));
-    EXPECT_EQ(form.statusText(), "iPhone Connection Lost.");
+    ASSERT_TRUE(waitFor([&] { return !form.isCopying() && !world.ui->modals.isEmpty(); }, 60000));
     EXPECT_EQ(world.child<QWidget>("ButtonCopy")->property("Caption").toString(), "Copy");
-    EXPECT_TRUE(world.ui->modals.isEmpty());
+    // The user is told how many were copied and that the rest were not.
+    const QString summary = world.ui->modals.last().summary;
+    EXPECT_TRUE(summary.startsWith("Copy stopped, the iPhone was disconnected:"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString("of 106 photos copied to %1;").arg(out.path())))
+        << summary.toStdString();
     QDirIterator it(out.path(), QDir::Files | QDir::Hidden);
     int whole = 0;
     while (it.hasNext()) {

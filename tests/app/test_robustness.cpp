@@ -72,7 +72,8 @@ TEST_F(Robustness, AConnectorKilledDuringACopyEndsTheJobAndAFreshOneServesTheDev
     copyAllAndAtTheThirdPhoto([this] { ::kill(pid_t(first), SIGKILL); });
     ASSERT_TRUE(waitFor([this] { return !form().isCopying(); }));
     ASSERT_TRUE(waitFor([this] { return !world.ui->modals.isEmpty(); }));
-    EXPECT_TRUE(world.ui->modals.last().summary.startsWith("Copy stopped: 2 of"))
+    EXPECT_TRUE(world.ui->modals.last().summary.startsWith(
+        "Copy stopped, the connection to the iPhone ended: 2 of"))
         << world.ui->modals.last().summary.toStdString();
     EXPECT_EQ(world.ui->modals.last().caption, "Copy stopped, open directory?");
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
@@ -103,9 +104,14 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
     ASSERT_TRUE(waitFor([this] { return !form().isCopying(); }));
     EXPECT_FALSE(processAlive(first)) << "the silent connector was not ended";
     const QStringList copied = QDir(out.path()).entryList(QDir::Files);
-    EXPECT_EQ(copied.size(), 2);
+    // Photos 1 and 2, and perhaps 3 (asked for with 2 and placed whole before the connector
+    // stopped): never more, and nothing half-written.
+    EXPECT_GE(copied.size(), 2);
+    EXPECT_LE(copied.size(), 3);
     ASSERT_TRUE(waitFor([this] { return !world.ui->modals.isEmpty(); }));
-    EXPECT_TRUE(world.ui->modals.last().summary.startsWith("Copy stopped: 2 of"));
+    EXPECT_TRUE(world.ui->modals.last().summary.startsWith(
+        "Copy stopped, the connection to the iPhone ended: 2 of"))
+        << world.ui->modals.last().summary.toStdString();
     ASSERT_TRUE(servedByAFreshConnector());
     // Nothing of the old job arrives afterwards.
     QTest::qWait(500);

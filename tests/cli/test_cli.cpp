@@ -481,8 +481,9 @@ TEST_F(ImportTest, NewOnlyCopiesWhatWasNeverCopiedOrWhoseCopyIsGone) {
     for (const QJsonValue& v : roll)
         if (v.toObject().value("copied").toBool())
             copied << v.toObject().value("path").toString();
-    EXPECT_EQ(copied, QStringList({"DCIM/101APPLE/IMG_0100.JPG", "DCIM/100APPLE/IMG_0001.JPG"}));
-    EXPECT_EQ(roll[0].toObject().value("captured").toString(), "2025-12-31T23:59:59.000Z");
+    // In the window's order (the camera folder's names), each with its time as the phone kept it.
+    EXPECT_EQ(copied, QStringList({"DCIM/100APPLE/IMG_0001.JPG", "DCIM/101APPLE/IMG_0100.JPG"}));
+    EXPECT_EQ(roll[3].toObject().value("captured").toString(), "2025-12-31T23:59:59.000Z");
 
     r = import({"--new-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();

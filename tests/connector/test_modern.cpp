@@ -164,8 +164,8 @@ TEST_P(ModernConnector, RendersAPhotoAtTheSizeAskedForAndCopiesALivePhotosVideoW
         const char* format;
     };
     const Case cases[] = {
-        {"DCIM/100APPLE/IMG_0002.JPG", {160, true, false}, "a.bmp", "BMP"},
-        {"DCIM/101APPLE/IMG_0008.HEIC", {0, false, true}, "b.jpg", "JPEG"},
+        {"DCIM/100APPLE/IMG_0002.JPG", {160, OutputFormat::Bmp, false}, "a.bmp", "BMP"},
+        {"DCIM/101APPLE/IMG_0008.HEIC", {0, OutputFormat::HeicAsJpeg, true}, "b.jpg", "JPEG"},
     };
     std::uint64_t number = 70;
     for (const Case& c : cases) {

@@ -106,11 +106,11 @@ TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     // A photo rendered: how, in lParam.
     const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC",
                                    "/d/IMG_1.jpg", 13,
-                                   protocol::encodeRenderParameter({160, true, false})};
+                                   protocol::encodeRenderParameter({160, OutputFormat::Bmp, false})};
     const auto rendered = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(rendered && rendered->isValid());
     EXPECT_EQ(rendered->devicePath, "DCIM/100APPLE/IMG_1.HEIC");
-    EXPECT_EQ(rendered->render, (protocol::RenderParameter{160, true, false}));
+    EXPECT_EQ(rendered->render, (protocol::RenderParameter{160, OutputFormat::Bmp, false}));
     // Unnumbered, as older senders send.
     EXPECT_EQ(ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b"))->number, 0u);
 }
@@ -141,8 +141,63 @@ TEST(ConnectorRequest, TheCaptureTimeTravelsInLParamAndIsOptional) {
     // RenderFile's lParam is its parameter, never a time.
     const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_0001.HEIC",
                                    "/o/a.JPG", 4,
-                                   protocol::encodeRenderParameter({160, false, true})};
+                                   protocol::encodeRenderParameter({160, OutputFormat::Jpeg, true})};
     const auto received = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(received);
     EXPECT_EQ(received->capturedMs, std::nullopt);
+}
+
+// The fields after the request's text, as the window writes them byte for byte, and how the
+// connector reads them (and what it refuses).
+TEST(ConnectorRequest, ThePhoneAndTheCaptureTimeFollowTheTextAsFields) {
+    protocol::Request sent{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC", "/o/a|b.jpg",
+                           5, protocol::encodeRenderParameter({0, OutputFormat::HeicAsJpeg, true})};
+    sent.phone = "00008030-001A";
+    sent.capturedMs = 1717232400000;
+    const Message m = protocol::requestMessage(sent);
+    EXPECT_EQ(m.data, utf16WithNul("DCIM/100APPLE/IMG_1.HEIC|/o/a|b.jpg") +
+                          utf16WithNul("phone=00008030-001A") +
+                          utf16WithNul("captured=1717232400000"));
+    const auto received = ConnectorRequest::fromMessage(m);
+    ASSERT_TRUE(received && received->isValid());
+    EXPECT_EQ(received->phone, "00008030-001A");
+    EXPECT_EQ(received->capturedMs, 1717232400000);
+    EXPECT_EQ(received->outputPath, "/o/a|b.jpg");
+    EXPECT_EQ(received->render, (protocol::RenderParameter{0, OutputFormat::HeicAsJpeg, true}));
+
+    const struct {
+        const char* what;
+        QByteArray fields;
+        bool valid;
+        QString phone;
+    } cases[] = {
+        {"no fields: any phone, as older senders ask", {}, true, ""},
+        {"a field of a later sender is left alone", utf16WithNul("colour=blue"), true, ""},
+        {"an empty phone", utf16WithNul("phone="), false, ""},
+        {"a capture time that is no number", utf16WithNul("captured=soon"), false, ""},
+        {"a NUL inside the text", utf16WithNul("x"), false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b") + c.fields);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->isValid(), c.valid) << c.what;
+        EXPECT_EQ(r->phone, c.phone) << c.what;
+    }
+}
+
+TEST(ConnectorRequest, TheOutputFormatTravelsAsACodeAndTheOlderBmpBitIsStillRead) {
+    const struct {
+        std::uint64_t lParam;
+        protocol::RenderParameter read;
+    } cases[] = {
+        {160, {160, OutputFormat::Jpeg, false}},                       // an older JPEG
+        {std::uint64_t(1) << 16 | 55, {55, OutputFormat::Bmp, false}},  // an older BMP
+        {std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76, {76, OutputFormat::Bmp, false}},
+        {std::uint64_t(3) << 24 | std::uint64_t(1) << 17, {0, OutputFormat::HeicAsJpeg, true}},
+        {std::uint64_t(9) << 24, {0, OutputFormat::Jpeg, false}},  // unknown: JPEG
+    };
+    for (const auto& c : cases) EXPECT_EQ(protocol::decodeRenderParameter(c.lParam), c.read);
+    // What this sender writes carries both, so an older connector reads BMP too.
+    EXPECT_EQ(protocol::encodeRenderParameter({76, OutputFormat::Bmp, false}),
+              std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76);
 }

@@ -4,7 +4,11 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -269,6 +273,28 @@ TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
     EXPECT_EQ(app.replies.front().text, QString("3"));
     EXPECT_EQ(app.lastState(kBen)->state, ConnectionState::Connected);
+
+    // A request still meant for Anna's phone is refused: Ben's file of the same name is never
+    // written under it. The same request for Ben's is served.
+    const QString out = app.work.path() + "/out/";
+    QDir().mkpath(out);
+    for (const QString& serial : {kAnna, kBen}) {
+        SCOPED_TRACE(serial.toStdString());
+        protocol::Request bound{protocol::Command::CopyFile, "Photos/Photo Database",
+                                out + serial, serial == kAnna ? 91u : 92u};
+        bound.phone = serial;
+        const int done = app.count("2");
+        app.dispatcher->sendMessage(app.connectorWindow(), protocol::requestMessage(bound));
+        ASSERT_TRUE(app.waitForText("2", done + 1));
+        const auto refusal = std::find_if(app.replies.begin(), app.replies.end(), [&](auto& r) {
+            return r.kind == std::uint64_t(protocol::ReplyKind::Refused) &&
+                   r.request == bound.number;
+        });
+        EXPECT_EQ(refusal != app.replies.end(), serial == kAnna);
+        EXPECT_EQ(QFileInfo::exists(out + serial), serial == kBen);
+        if (refusal != app.replies.end())
+            EXPECT_EQ(refusal->text, protocol::refusalText(kAnna, kBen));
+    }
 
     app.destroy(app.connectorWindow());
     EXPECT_TRUE(app.endsCleanly(connector));

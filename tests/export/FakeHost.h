@@ -107,9 +107,13 @@ struct FakeHost : CopyJobHost, CopyDialogs, RequestGateway {
         CopyStart s;
         for (int index : start.selection) {
             const CopyTile tile = tiles.value(index);
-            s.items.append(
-                {index, tile.PathIniPhone, tile.ImageID,
-                 start.cameraRoute ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto});
+            PhotoItem item;
+            item.gridIndex = index;
+            item.devicePath = tile.PathIniPhone;
+            item.imageId = tile.ImageID;
+            item.kind =
+                start.cameraRoute ? PhotoItem::Kind::CameraFile : PhotoItem::Kind::LibraryPhoto;
+            s.items.append(item);
         }
         s.choice = OutputChoice::fromSettings(start.resolution, start.fileFormat, start.heicAsJpeg);
         s.options = start.options;

@@ -374,18 +374,19 @@ TEST_F(CopyJobTest, ThePhoneLeavingEndsTheJobAtOnceWithItsSummary) {
         const char* what;
         std::function<void(CopyJob&, FakeConnector&)> loss;
         const char* reason;
+        const char* report;
     };
     const Case cases[] = {
         {"connection lost", [](CopyJob& j, FakeConnector&) { j.ConnectionLost(); },
-         "the iPhone was disconnected"},
+         "the iPhone was disconnected", "Copy stopped, the iPhone was disconnected:"},
         {"the connector refuses a request for a phone no longer served",
          [](CopyJob&, FakeConnector& c) {
              c.workerEnds();
              c.refuse("the request is for the phone PHONE-1, and PHONE-2 is served");
          },
-         "PHONE-2 is served"},
+         "PHONE-2 is served", "Copy stopped, the iPhone was disconnected:"},
         {"the connector ended", [](CopyJob& j, FakeConnector&) { j.ConnectorEnded(); },
-         "the connector has ended"},
+         "the connector has ended", "Copy stopped, the connection to the iPhone ended:"},
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
@@ -408,10 +409,11 @@ TEST_F(CopyJobTest, ThePhoneLeavingEndsTheJobAtOnceWithItsSummary) {
         EXPECT_TRUE(s.terminated) << c.what;
         EXPECT_EQ(s.copied, 1) << c.what;
         EXPECT_EQ(h.statuses.constLast(), "Copy Terminated") << c.what;
-        EXPECT_TRUE(s.reportText.contains(QString("1 of 4 photos copied to %1; 3 not copied")
+        EXPECT_TRUE(s.reportText.contains(QString("1 of 4 photos copied to %1; 3 not copied.")
                                               .arg(folder.path())))
             << c.what << ": " << s.reportText.toStdString();
-        EXPECT_TRUE(s.reportText.contains(c.reason)) << c.what << ": " << s.reportText.toStdString();
+        EXPECT_TRUE(s.reportText.startsWith(c.report)) << c.what << ": " << s.reportText.toStdString();
+        EXPECT_TRUE(h.logs.join("\n").contains(c.reason)) << c.what;
         // Whatever the old connector still sends changes nothing.
         conn.copyFile();
         conn.reply();
