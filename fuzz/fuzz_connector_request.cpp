@@ -1,6 +1,7 @@
 // The connector's request parser on arbitrary bytes: one byte chooses the command (dwData), the
 // rest is the COPYDATA text, UTF-16 "InputPath|OutputPath" with "path<offset>count" for
-// command 5. Commands 5, 6 and 7 are copy requests; every other command parses to nothing here.
+// command 5, then fields "key=value" (the phone, the capture time), each ended by a NUL.
+// Commands 5, 6 and 7 are copy requests; every other command parses to nothing here.
 
 #include "FuzzSeeds.h"
 #include "connector/ConnectorRequest.h"
@@ -15,12 +16,23 @@ QByteArray withCommand(char command, const QByteArray& text) {
     return QByteArray(1, command) + text;
 }
 
-// The text the application would send for a parsed request.
-QString requestText(const ConnectorRequest& r) {
-    QString input = r.devicePath;
-    if (r.command == ConnectorRequest::Command::CopyRange)
-        input += QStringLiteral("<%1>%2").arg(r.offset).arg(r.count);
-    return input + QLatin1Char('|') + r.outputPath;
+// The request the application would send for a parsed one, written by the protocol's own encoder.
+Message requestOf(const ConnectorRequest& r) {
+    protocol::Request request;
+    request.command = r.command;
+    request.inputPath = r.command == ConnectorRequest::Command::CopyRange
+                            ? protocol::rangeInput(r.devicePath, r.offset, r.count)
+                            : r.devicePath;
+    request.outputPath = r.outputPath;
+    request.number = r.number;
+    request.phone = r.phone;
+    if (r.command == ConnectorRequest::Command::RenderFile) {
+        request.parameter = protocol::encodeRenderParameter(r.render);
+        request.capturedMs = r.capturedMs;
+    } else {
+        request.parameter = protocol::encodeCaptureTime(r.capturedMs);
+    }
+    return protocol::requestMessage(request);
 }
 
 }  // namespace
@@ -35,6 +47,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         withCommand(5, fuzz::utf16WithNul(QStringLiteral("a<99999999999999999999>2|/out"))),
         withCommand(6, fuzz::utf16WithNul(QStringLiteral("a|relative/out"))),
         withCommand(7, fuzz::utf16WithNul(QStringLiteral("a|/b"))),
+        withCommand(7, fuzz::utf16WithNul(QStringLiteral("DCIM/100APPLE/IMG_1.HEIC|/o/a.jpg")) +
+                           fuzz::utf16WithNul(QStringLiteral("phone=00008030-001A")) +
+                           fuzz::utf16WithNul(QStringLiteral("captured=-86400000"))),
+        withCommand(6, fuzz::utf16WithNul(QStringLiteral("a|/b")) +
+                           fuzz::utf16WithNul(QStringLiteral("colour=blue"))),
     });
     return 0;
 }
@@ -61,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (range && (request->offset < 0 || request->count < 0)) || (!range && request->count != -1))
         std::abort();
     // The same request, written as the application writes it, reads back the same.
-    const auto again =
-        ConnectorRequest::fromCopyData(command, fuzz::utf16WithNul(requestText(*request)));
+    const auto again = ConnectorRequest::fromMessage(requestOf(*request));
     if (!again || !again->isValid() || again->devicePath != request->devicePath ||
         again->outputPath != request->outputPath || again->offset != request->offset ||
-        again->count != request->count)
+        again->count != request->count || again->phone != request->phone ||
+        again->capturedMs != request->capturedMs)
         std::abort();
     return 0;
 }

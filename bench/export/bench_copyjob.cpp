@@ -13,8 +13,8 @@
 
 #include "demo/DemoPainter.h"
 #include "demo/Rgb565Writer.h"
-#include "export/CopyJob.h"
 #include "devicelink/CameraFolderNames.h"
+#include "export/CopyJob.h"
 #include "export/OutputNames.h"
 #include "iPhonecomponent/TiPhone.h"
 
@@ -242,8 +242,7 @@ double runWindowRoute(const QString& device, const QString& out) {
         !host.runUntil([&] { return !job.copying(); }, 600000))
         return -1;
     const double seconds = clock.nsecsElapsed() / 1e9;
-    return host.reports.size() == 1 && host.reports[0].summary.copied == kSamePhotos ? seconds
-                                                                                     : -1;
+    return host.reports.size() == 1 && host.reports[0].summary.copied == kSamePhotos ? seconds : -1;
 }
 
 double runCommandRoute(const QString& device, const QString& out) {
@@ -266,11 +265,11 @@ void BM_WindowAndCommandLineOnTheSamePhotos(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         ::sync();
-        const double window = runWindowRoute(device.folder.path(),
-                                             outs.filePath(QString("window%1").arg(++run)));
+        const double window =
+            runWindowRoute(device.folder.path(), outs.filePath(QString("window%1").arg(++run)));
         ::sync();
-        const double command = runCommandRoute(device.folder.path(),
-                                               outs.filePath(QString("command%1").arg(run)));
+        const double command =
+            runCommandRoute(device.folder.path(), outs.filePath(QString("command%1").arg(run)));
         if (window < 0 || command < 0) {
             state.SkipWithError(window < 0 ? "the window's route did not copy every photo"
                                            : "lumidrop import did not copy every photo");
@@ -337,13 +336,13 @@ int main(int argc, char** argv) {
         QList<double> ratios;
         for (qsizetype i = 0; i < windowRoute.size(); ++i)
             ratios.append(commandRoute[i] / windowRoute[i]);
-        std::printf("the same %d photos of %lld KiB, from the connector's start to the last copy: "
-                    "window's route median %.2f s, lumidrop import median %.2f s; ratio "
-                    "(command line / window) median %.2f, from %.2f to %.2f (goal: within 10%%)\n",
-                    kSamePhotos, (long long)(kSameBytes >> 10), median(windowRoute),
-                    median(commandRoute), median(ratios),
-                    *std::min_element(ratios.begin(), ratios.end()),
-                    *std::max_element(ratios.begin(), ratios.end()));
+        std::printf(
+            "the same %d photos of %lld KiB, from the connector's start to the last copy: "
+            "window's route median %.2f s, lumidrop import median %.2f s; ratio "
+            "(command line / window) median %.2f, from %.2f to %.2f (goal: within 10%%)\n",
+            kSamePhotos, (long long)(kSameBytes >> 10), median(windowRoute), median(commandRoute),
+            median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
     }
     benchmark::Shutdown();
     return 0;

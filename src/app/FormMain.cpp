@@ -659,8 +659,8 @@ void TFormMain::ClearSelectClick() {
 }
 
 void TFormMain::SelectNewClick() {
-    FBrowser->SelectOnlyClick(
-        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId())).fresh(withFacts(FBrowser->allItems())));
+    FBrowser->SelectOnlyClick(CopiedPhotos(FMemory->copiedKeys(FSession->deviceId()))
+                                  .fresh(withFacts(FBrowser->allItems())));
 }
 
 PhotoItems TFormMain::withFacts(PhotoItems items) const {
@@ -672,8 +672,9 @@ PhotoItems TFormMain::withFacts(PhotoItems items) const {
 void TFormMain::showCopiedMarks() {
     const QString device = FSession->deviceId();
     FBrowser->setCopied(
-        device.isEmpty() ? QList<int>()
-                         : CopiedPhotos(FMemory->copiedKeys(device)).copied(withFacts(FBrowser->allItems())));
+        device.isEmpty()
+            ? QList<int>()
+            : CopiedPhotos(FMemory->copiedKeys(device)).copied(withFacts(FBrowser->allItems())));
 }
 
 void TFormMain::RadioResolutionClick() {

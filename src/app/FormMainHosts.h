@@ -27,9 +27,8 @@ public:
         start.items = f_.withFacts(f_.FBrowser->selectedItems());
         // The import's choices as the Options dialog last kept them.
         start.options = ImportSettings::read(f_.FPlaces.settings.storeFile);
-        start.choice = OutputChoice::fromSettings(f_.FSettings.FResolution,
-                                                  f_.FSettings.FFileFormat,
-                                                  start.options.convertHeicToJpeg);
+        start.choice = OutputChoice::fromSettings(
+            f_.FSettings.FResolution, f_.FSettings.FFileFormat, start.options.convertHeicToJpeg);
         start.dataFolder = f_.InstalledPath();
         start.deviceId = f_.FSession->deviceId();
         start.phone = f_.FSession->servedPhone();

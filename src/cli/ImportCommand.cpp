@@ -60,8 +60,9 @@ ImportRequest parseImport(const QStringList& args) {
                                        QStringLiteral("month"), QStringLiteral("album")},
                                       QStringLiteral("--folders")));
     if (r.options.folders == OutputFolders::Album && !r.album)
-        throw UsageError(QStringLiteral("--folders album puts each photo in the folder of the "
-                                        "album it is taken from: give that album with --album"));
+        throw UsageError(
+            QStringLiteral("--folders album puts each photo in the folder of the "
+                           "album it is taken from: give that album with --album"));
     const int resolution = a.values.contains(QStringLiteral("--resolution"))
                                ? parseResolution(a.value(QStringLiteral("--resolution")),
                                                  QStringLiteral("--resolution"))
@@ -150,31 +151,29 @@ int runImport(const QStringList& args) {
                 display.update(*progress);
         });
         const int count = int(items.size());
-        QObject::connect(&engine, &ImportEngine::photoEnded, &engine,
-                         [&](const PhotoOutcome& outcome) {
-                             const QString head = QStringLiteral("[%1/%2] %3")
-                                                      .arg(outcome.position)
-                                                      .arg(count)
-                                                      .arg(printable(outcome.photo.devicePath));
-                             using Kind = PhotoOutcome::Kind;
-                             // Those the end cut short are told by the last line, at once.
-                             if (outcome.kind == Kind::Failed && outcome.cutShort)
-                                 return;
-                             if (outcome.kind == Kind::Failed)
-                                 display.note(head + QStringLiteral(": not copied: ") +
-                                              printable(outcome.reason));
-                             else if (outcome.kind != Kind::ICloudOnly && !display.isTerminal())
-                                 display.note(head + QStringLiteral(" -> ") +
-                                              printable(outcome.path) +
-                                              (outcome.kind == Kind::AlreadyThere
-                                                   ? QStringLiteral(" (already there)")
-                                                   : QString()));
-                         });
-        QObject::connect(&engine, &ImportEngine::finished, &engine,
-                         [&](const ImportSummary& s) {
-                             summary = s;
-                             QCoreApplication::quit();
-                         });
+        QObject::connect(
+            &engine, &ImportEngine::photoEnded, &engine, [&](const PhotoOutcome& outcome) {
+                const QString head = QStringLiteral("[%1/%2] %3")
+                                         .arg(outcome.position)
+                                         .arg(count)
+                                         .arg(printable(outcome.photo.devicePath));
+                using Kind = PhotoOutcome::Kind;
+                // Those the end cut short are told by the last line, at once.
+                if (outcome.kind == Kind::Failed && outcome.cutShort)
+                    return;
+                if (outcome.kind == Kind::Failed)
+                    display.note(head + QStringLiteral(": not copied: ") +
+                                 printable(outcome.reason));
+                else if (outcome.kind != Kind::ICloudOnly && !display.isTerminal())
+                    display.note(head + QStringLiteral(" -> ") + printable(outcome.path) +
+                                 (outcome.kind == Kind::AlreadyThere
+                                      ? QStringLiteral(" (already there)")
+                                      : QString()));
+            });
+        QObject::connect(&engine, &ImportEngine::finished, &engine, [&](const ImportSummary& s) {
+            summary = s;
+            QCoreApplication::quit();
+        });
         QObject::connect(&phone, &PhoneConnection::lost, &engine,
                          [&](const QString& why) { engine.phoneLost(why); });
         if (engine.start(job))

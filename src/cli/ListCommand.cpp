@@ -60,15 +60,15 @@ int runList(const QStringList& args) {
         QJsonArray roll;
         for (const PhotoItem& item : items) {
             // Unknown is null, never a made-up size or date.
-            QJsonObject entry{{"path", shownPath(item)},
-                              {"size", item.originalMissing || item.size < 0
-                                           ? QJsonValue()
-                                           : QJsonValue(item.size)},
-                              {"modified", isoTime(item.modifiedMs)},
-                              {"captured", isoTime(item.capturedMs)},
-                              {"kind", kindOf(item)},
-                              {"copied", copied.isCopied(item)},
-                              {"icloudOnly", item.originalMissing}};
+            QJsonObject entry{
+                {"path", shownPath(item)},
+                {"size",
+                 item.originalMissing || item.size < 0 ? QJsonValue() : QJsonValue(item.size)},
+                {"modified", isoTime(item.modifiedMs)},
+                {"captured", isoTime(item.capturedMs)},
+                {"kind", kindOf(item)},
+                {"copied", copied.isCopied(item)},
+                {"icloudOnly", item.originalMissing}};
             if (!item.companionPath.isEmpty())
                 entry.insert("video", item.companionPath);
             if (!item.uuid.isEmpty())

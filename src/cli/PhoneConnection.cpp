@@ -93,12 +93,12 @@ void PhoneConnection::open() {
         namesWaited_ = true;
         evaluate();
     });
-    connect(&session, &ConnectorSession::connectionStateChanged, this,
-            &PhoneConnection::takeState);
+    connect(&session, &ConnectorSession::connectionStateChanged, this, &PhoneConnection::takeState);
     connect(&session, &ConnectorSession::phonesChanged, this, &PhoneConnection::evaluate);
     connect(&session, &ConnectorSession::notAuthorized, this, [this] {
-        fail(QStringLiteral("the iPhone does not trust this computer: unlock it, tap Trust and "
-                            "run the command again"));
+        fail(
+            QStringLiteral("the iPhone does not trust this computer: unlock it, tap Trust and "
+                           "run the command again"));
     });
     connect(&session, &ConnectorSession::viewsDue, this, [this] {
         dueFor_ = session_->servedPhone();
@@ -176,9 +176,9 @@ void PhoneConnection::takeState(const protocol::StateReport& report) {
 QString PhoneConnection::phonesText() const {
     QStringList lines;
     for (const protocol::StateReport& phone : session_->phones())
-        lines << QStringLiteral("  %1 (%2)").arg(
-                     phone.name.isEmpty() ? QStringLiteral("an iPhone") : phone.name,
-                     phone.serial);
+        lines << QStringLiteral("  %1 (%2)")
+                     .arg(phone.name.isEmpty() ? QStringLiteral("an iPhone") : phone.name,
+                          phone.serial);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -221,9 +221,10 @@ void PhoneConnection::evaluate() {
             if (phone.serial == chosen_ || phone.name.compare(chosen_, Qt::CaseInsensitive) == 0)
                 matches << phone.serial;
         if (matches.size() > 1) {
-            fail(QStringLiteral("several iPhones are named %1; choose one by its serial number:\n%2")
-                     .arg(chosen_, phonesText()),
-                 kExitUsage);
+            fail(
+                QStringLiteral("several iPhones are named %1; choose one by its serial number:\n%2")
+                    .arg(chosen_, phonesText()),
+                kExitUsage);
             return;
         }
         if (matches.isEmpty()) {

@@ -80,7 +80,7 @@ private:
     QTimer* names_ = nullptr;
     bool namesWaited_ = false;
     bool noPhoneWaited_ = false;
-    QString dueFor_;       // the phone whose photos have been listed
+    QString dueFor_;        // the phone whose photos have been listed
     QString servingAsked_;  // the phone asked to be served
     bool done_ = false;     // ready or failed said
     bool isReady_ = false;

@@ -197,8 +197,8 @@ void ArrivalCopier::keepPhotoTime(const CameraFiles& files, const QString& path,
     // keeps no capture time, and the window and the command line name and remember the photo by
     // it.
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = QStringLiteral("DCIM") + (slash < 0 ? QString() : QLatin1Char('/') +
-                                                                                path.left(slash));
+    const QString folder =
+        QStringLiteral("DCIM") + (slash < 0 ? QString() : QLatin1Char('/') + path.left(slash));
     const QString photo = path.mid(slash + 1).chopped(4) + QStringLiteral(".JPG");
     const QString own = path.mid(slash + 1);
     std::int64_t time = 0;

@@ -2,10 +2,10 @@
 
 #include "connector/ConnectorLog.h"
 #include "connector/DeviceSource.h"
-#include "platform/JobQueue.h"
 #include "connector/LocalCache.h"
 #include "connector/ReplySink.h"
 #include "connector/ThumbnailCache.h"
+#include "platform/JobQueue.h"
 #include "platform/MessageDispatcher.h"
 
 #include <QObject>

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         });
     }
-    connector.setTilesWanted(qEnvironmentVariable(protocol::kNoTilesEnvironment) != QLatin1String("1"));
+    connector.setTilesWanted(qEnvironmentVariable(protocol::kNoTilesEnvironment) !=
+                             QLatin1String("1"));
     std::optional<QString> preferredPhone;
     if (qEnvironmentVariableIsSet(protocol::kWatchStatesEnvironment))
         preferredPhone = qEnvironmentVariable(protocol::kWatchStatesEnvironment);

@@ -138,7 +138,8 @@ void appendUtf16WithNul(QByteArray& data, const QString& text) {
 
 QString refusalText(const QString& wanted, const QString& served) {
     return served.isEmpty()
-               ? QStringLiteral("the request is for the phone %1, and no phone is served").arg(wanted)
+               ? QStringLiteral("the request is for the phone %1, and no phone is served")
+                     .arg(wanted)
                : QStringLiteral("the request is for the phone %1, and %2 is served")
                      .arg(wanted, served);
 }

@@ -53,10 +53,10 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
                           .arg(s.notCopied());
             break;
     }
-    const int failedOnTheirOwn = s.end == ImportSummary::End::Finished ||
-                                         s.end == ImportSummary::End::Stopped
-                                     ? summary.failed
-                                     : 0;
+    const int failedOnTheirOwn =
+        s.end == ImportSummary::End::Finished || s.end == ImportSummary::End::Stopped
+            ? summary.failed
+            : 0;
     if (failedOnTheirOwn > 0) {
         // Short enough for the status line's 46 characters with numbers of four digits.
         summary.statusText += QStringLiteral(", %1 of %2 failed; see log")
@@ -77,10 +77,11 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
         report << iCloud + QLatin1Char('.');
     }
     if (s.asIs > 0)
-        report << QStringLiteral("%1 copied as %2 on the iPhone: the chosen size and format apply "
-                                 "to photos of today's iPhones only.")
-                      .arg(photos(s.asIs), s.asIs == 1 ? QStringLiteral("it is")
-                                                       : QStringLiteral("they are"));
+        report << QStringLiteral(
+                      "%1 copied as %2 on the iPhone: the chosen size and format apply "
+                      "to photos of today's iPhones only.")
+                      .arg(photos(s.asIs),
+                           s.asIs == 1 ? QStringLiteral("it is") : QStringLiteral("they are"));
     summary.reportText = report.join(QLatin1Char(' '));
     summary.totalsText = ImportProgress::reportText(s.totals, texts);
     return summary;

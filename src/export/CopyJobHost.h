@@ -36,17 +36,18 @@ struct CopyControls {
 
 // How a job ended, for the report window.
 struct CopySummary {
-    bool terminated = false;  // ended before its last photo (stopped, the phone left, the connector)
-    int total = 0;            // photos in the job's selection
-    int attempted = 0;        // photos the job reached (all of them unless stopped)
-    int copied = 0;           // photos whose file is in the folder (already there included)
-    int failed = 0;           // photos that could not be copied; each is named in the log
-    QString folder;           // where the photos went
-    int iCloudOnly = 0;       // photos not copied because their original is only in iCloud
-    QString statusText;       // what the status line says at the end
-    QString reportText;       // the report's line under its caption; empty when all went well
-    ImportTotals totals;      // photos, bytes, time, failures, iCloud-only
-    QString totalsText;       // the totals as the report shows them
+    bool terminated =
+        false;            // ended before its last photo (stopped, the phone left, the connector)
+    int total = 0;        // photos in the job's selection
+    int attempted = 0;    // photos the job reached (all of them unless stopped)
+    int copied = 0;       // photos whose file is in the folder (already there included)
+    int failed = 0;       // photos that could not be copied; each is named in the log
+    QString folder;       // where the photos went
+    int iCloudOnly = 0;   // photos not copied because their original is only in iCloud
+    QString statusText;   // what the status line says at the end
+    QString reportText;   // the report's line under its caption; empty when all went well
+    ImportTotals totals;  // photos, bytes, time, failures, iCloud-only
+    QString totalsText;   // the totals as the report shows them
 };
 
 // What the copy job needs from the window: the selection and choices, and the device.

@@ -101,8 +101,8 @@ bool ImportEngine::start(const ImportJob& job) {
     starting_ = true;
     for (int i = 0; i < photos_.size(); ++i)
         if (photos_[i].item.originalMissing)
-            endPhoto(i,
-                     {PhotoOutcome::Kind::ICloudOnly, photos_[i].position, photos_[i].item, {}, {}});
+            endPhoto(
+                i, {PhotoOutcome::Kind::ICloudOnly, photos_[i].position, photos_[i].item, {}, {}});
     pump();
     starting_ = false;
     QMetaObject::invokeMethod(this, &ImportEngine::finishIfIdle, Qt::QueuedConnection);
@@ -187,9 +187,8 @@ bool ImportEngine::canSubmit(const Task& task) const {
     // while the writes lag behind.
     if (task.route == Route::Library)
         return flights_.isEmpty() && pendingWrites_ < kMaxPendingWrites;
-    return std::none_of(flights_.begin(), flights_.end(), [&](const Flight& f) {
-        return tasks_[f.task].route == Route::Library;
-    });
+    return std::none_of(flights_.begin(), flights_.end(),
+                        [&](const Flight& f) { return tasks_[f.task].route == Route::Library; });
 }
 
 void ImportEngine::pump() {
@@ -365,8 +364,9 @@ void ImportEngine::onFileServed(const Task& task, const Flight& flight) {
     }
     const protocol::CopyCheck& check = *flight.check;
     if (!check.verified()) {
-        taskFailed(task, QStringLiteral("%1 read back from disk differs from the phone's file")
-                             .arg(check.path));
+        taskFailed(
+            task,
+            QStringLiteral("%1 read back from disk differs from the phone's file").arg(check.path));
         return;
     }
     if (!outputFilePresent(check.path)) {
@@ -381,25 +381,26 @@ void ImportEngine::onLibraryServed(const Task& task, const Flight& flight) {
     const qint64 expected = flight.location.size;
     if (flight.total != expected || flight.position != expected) {
         renderFailed(task, flight.total < 0
-                             ? QStringLiteral("the connector reported no transfer")
-                             : QStringLiteral("the connector delivered %1 of %2 bytes")
-                                   .arg(std::max<qint64>(flight.position, 0))
-                                   .arg(expected));
+                               ? QStringLiteral("the connector reported no transfer")
+                               : QStringLiteral("the connector delivered %1 of %2 bytes")
+                                     .arg(std::max<qint64>(flight.position, 0))
+                                     .arg(expected));
         return;
     }
     // Taken at once, before the next fetch can replace them.
     QFile fetched(job_.dataFolder + QString(localnames::kFetchedPicture));
     if (!fetched.open(QIODevice::ReadOnly)) {
-        renderFailed(task, QStringLiteral("cannot read %1: %2")
-                             .arg(fetched.fileName(), fetched.errorString()));
+        renderFailed(
+            task,
+            QStringLiteral("cannot read %1: %2").arg(fetched.fileName(), fetched.errorString()));
         return;
     }
     QByteArray bytes = fetched.read(expected + 1);
     if (bytes.size() != expected) {
         renderFailed(task, QStringLiteral("%1 holds %2 bytes, %3 were fetched")
-                             .arg(fetched.fileName())
-                             .arg(bytes.size())
-                             .arg(expected));
+                               .arg(fetched.fileName())
+                               .arg(bytes.size())
+                               .arg(expected));
         return;
     }
     writeLibraryPicture(flight.task, flight.location, std::move(bytes));
@@ -421,27 +422,25 @@ void ImportEngine::writeLibraryPicture(int taskIndex, const PhotoLocation& locat
     ++pendingWrites_;
     const PhotoFileFormat format =
         task.written == OutputFormat::Bmp ? PhotoFileFormat::Bmp : PhotoFileFormat::Jpeg;
-    QtConcurrent::run(&writers_,
-                      [location, bytes = std::move(bytes), format, folder, name,
-                       captured = item.capturedMs] {
-                          const OutputFile written = LibraryPhotoWriter::write(
-                              FetchedPhoto::of(location, bytes), format, folder, name);
-                          if (written && !written.alreadyThere)
-                              keepCaptureTime(written.path, captured);
-                          return written;
-                      })
-        .then(this, [this, taskIndex](const OutputFile& written) {
-            --pendingWrites_;
-            if (!running_)
-                return;
-            const Task& task = tasks_[taskIndex];
-            if (written)
-                filePlaced(task, written.path, QFileInfo(written.path).size(), {},
-                           written.alreadyThere);
-            else
-                renderFailed(task, written.error);
-            pump();
-        });
+    QtConcurrent::run(&writers_, [location, bytes = std::move(bytes), format, folder, name,
+                                  captured = item.capturedMs] {
+        const OutputFile written =
+            LibraryPhotoWriter::write(FetchedPhoto::of(location, bytes), format, folder, name);
+        if (written && !written.alreadyThere)
+            keepCaptureTime(written.path, captured);
+        return written;
+    }).then(this, [this, taskIndex](const OutputFile& written) {
+        --pendingWrites_;
+        if (!running_)
+            return;
+        const Task& task = tasks_[taskIndex];
+        if (written)
+            filePlaced(task, written.path, QFileInfo(written.path).size(), {},
+                       written.alreadyThere);
+        else
+            renderFailed(task, written.error);
+        pump();
+    });
 }
 
 void ImportEngine::filePlaced(const Task& task, const QString& path, qint64 size,
@@ -463,7 +462,10 @@ void ImportEngine::filePlaced(const Task& task, const QString& path, qint64 size
         return;
     }
     PhotoOutcome outcome{found ? PhotoOutcome::Kind::AlreadyThere : PhotoOutcome::Kind::Copied,
-                         photo.position, photo.item, path, {}};
+                         photo.position,
+                         photo.item,
+                         path,
+                         {}};
     if (!photo.item.companionPath.isEmpty()) {
         photo.pending = outcome;  // whole with its video only
         return;
@@ -503,9 +505,9 @@ void ImportEngine::endPhoto(int index, PhotoOutcome outcome, QLatin1StringView o
             ++summary_.totals.failed;
             summary_.failures.append({outcome.position, describe(outcome.photo), outcome.reason});
             Q_EMIT logEntry(operation + QStringLiteral("photo %1 of %2 (%3): %4")
-                                                .arg(outcome.position)
-                                .arg(photos_.size())
-                                .arg(describe(outcome.photo), outcome.reason));
+                                            .arg(outcome.position)
+                                            .arg(photos_.size())
+                                            .arg(describe(outcome.photo), outcome.reason));
             break;
         case PhotoOutcome::Kind::ICloudOnly:
             ++summary_.totals.iCloudOnly;

@@ -169,7 +169,7 @@ private:
         int position = 0;
         bool ended = false;
         bool failed = false;
-        qint64 bytes = 0;  // of its request in flight, for the bar
+        qint64 bytes = 0;                     // of its request in flight, for the bar
         std::optional<PhotoOutcome> pending;  // a Live Photo's photo, until its video is there
     };
     struct Flight {

@@ -99,7 +99,8 @@ TEST_F(CopyOut, LibraryPhotosAtEachResolutionInJpegAndBmp) {
             ASSERT_EQ(world.ui->modals.size(), reports + 1) << where;
             EXPECT_EQ(world.ui->modals.last().name, "FormReport");
             EXPECT_EQ(world.ui->modals.last().directory, out.path());
-            EXPECT_EQ(world.ui->modals.last().summary, "") << where << world.ui->modals.last().summary.toStdString();
+            EXPECT_EQ(world.ui->modals.last().summary, "")
+                << where << world.ui->modals.last().summary.toStdString();
             EXPECT_EQ(form().statusText(), "Copy Finished") << where;
             EXPECT_TRUE(world.statuses.contains("Copying 1 of 5 files")) << where;
 
@@ -213,8 +214,8 @@ TEST_F(CopyOut, StopEndsTheJobAfterThePhotoInFlight) {
         startCopy(out.path());
         QTest::mouseClick(widget("ButtonCopy"), Qt::LeftButton);  // "Stop", while photo 1 travels
         EXPECT_EQ(world.ui->questions.last(), "Stop copy file?");
-        ASSERT_TRUE(waitFor(
-            [&] { return !form().isCopying() && world.ui->modals.size() > reports; }));
+        ASSERT_TRUE(
+            waitFor([&] { return !form().isCopying() && world.ui->modals.size() > reports; }));
         EXPECT_EQ(form().statusText(), c.status);
         EXPECT_EQ(copyCaption(), "Copy");
         EXPECT_EQ(world.ui->modals.size(), reports + 1) << c.selected;

@@ -104,9 +104,9 @@ TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     EXPECT_EQ(received->offset, 7);
     EXPECT_EQ(received->count, 9);
     // A photo rendered: how, in lParam.
-    const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC",
-                                   "/d/IMG_1.jpg", 13,
-                                   protocol::encodeRenderParameter({160, OutputFormat::Bmp, false})};
+    const protocol::Request render{
+        protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC", "/d/IMG_1.jpg", 13,
+        protocol::encodeRenderParameter({160, OutputFormat::Bmp, false})};
     const auto rendered = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(rendered && rendered->isValid());
     EXPECT_EQ(rendered->devicePath, "DCIM/100APPLE/IMG_1.HEIC");
@@ -139,9 +139,9 @@ TEST(ConnectorRequest, TheCaptureTimeTravelsInLParamAndIsOptional) {
         }
     }
     // RenderFile's lParam is its parameter, never a time.
-    const protocol::Request render{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_0001.HEIC",
-                                   "/o/a.JPG", 4,
-                                   protocol::encodeRenderParameter({160, OutputFormat::Jpeg, true})};
+    const protocol::Request render{
+        protocol::Command::RenderFile, "DCIM/100APPLE/IMG_0001.HEIC", "/o/a.JPG", 4,
+        protocol::encodeRenderParameter({160, OutputFormat::Jpeg, true})};
     const auto received = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(received);
     EXPECT_EQ(received->capturedMs, std::nullopt);
@@ -190,7 +190,7 @@ TEST(ConnectorRequest, TheOutputFormatTravelsAsACodeAndTheOlderBmpBitIsStillRead
         std::uint64_t lParam;
         protocol::RenderParameter read;
     } cases[] = {
-        {160, {160, OutputFormat::Jpeg, false}},                       // an older JPEG
+        {160, {160, OutputFormat::Jpeg, false}},                        // an older JPEG
         {std::uint64_t(1) << 16 | 55, {55, OutputFormat::Bmp, false}},  // an older BMP
         {std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76, {76, OutputFormat::Bmp, false}},
         {std::uint64_t(3) << 24 | std::uint64_t(1) << 17, {0, OutputFormat::HeicAsJpeg, true}},

@@ -280,8 +280,8 @@ TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
     QDir().mkpath(out);
     for (const QString& serial : {kAnna, kBen}) {
         SCOPED_TRACE(serial.toStdString());
-        protocol::Request bound{protocol::Command::CopyFile, "Photos/Photo Database",
-                                out + serial, serial == kAnna ? 91u : 92u};
+        protocol::Request bound{protocol::Command::CopyFile, "Photos/Photo Database", out + serial,
+                                serial == kAnna ? 91u : 92u};
         bound.phone = serial;
         const int done = app.count("2");
         app.dispatcher->sendMessage(app.connectorWindow(), protocol::requestMessage(bound));

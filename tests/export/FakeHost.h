@@ -54,7 +54,7 @@ struct FakeHost : CopyJobHost, CopyDialogs, RequestGateway {
     QString save = QStringLiteral("/nonexistent-save-folder");
     std::optional<QString> choice;  // the picker's answer; nothing = Cancel
     bool stopAnswer = true;
-    QString phone = QStringLiteral("PHONE-1");       // the phone served
+    QString phone = QStringLiteral("PHONE-1");             // the phone served
     std::function<void(const protocol::Request&)> onSend;  // runs inside submit when set
 
     // What the job did.

@@ -409,10 +409,11 @@ TEST_F(CopyJobTest, ThePhoneLeavingEndsTheJobAtOnceWithItsSummary) {
         EXPECT_TRUE(s.terminated) << c.what;
         EXPECT_EQ(s.copied, 1) << c.what;
         EXPECT_EQ(h.statuses.constLast(), "Copy Terminated") << c.what;
-        EXPECT_TRUE(s.reportText.contains(QString("1 of 4 photos copied to %1; 3 not copied.")
-                                              .arg(folder.path())))
+        EXPECT_TRUE(s.reportText.contains(
+            QString("1 of 4 photos copied to %1; 3 not copied.").arg(folder.path())))
             << c.what << ": " << s.reportText.toStdString();
-        EXPECT_TRUE(s.reportText.startsWith(c.report)) << c.what << ": " << s.reportText.toStdString();
+        EXPECT_TRUE(s.reportText.startsWith(c.report))
+            << c.what << ": " << s.reportText.toStdString();
         EXPECT_TRUE(h.logs.join("\n").contains(c.reason)) << c.what;
         // Whatever the old connector still sends changes nothing.
         conn.copyFile();
@@ -488,8 +489,9 @@ TEST_F(CopyJobTest, PhotosThatFailAreCountedLoggedAndTheJobGoesOn) {
     EXPECT_EQ(s.reportText, "3 of 5 photos could not be copied; see the log.");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), (QStringList{"0.jpg", "3.jpg"}));
     const QString logs = host.logs.join("\n");
-    EXPECT_TRUE(logs.contains("CopyOnePhoto:photo 2 of 5 (image 101, tile 1): image 101 is not in "
-                              "the Photo Database"))
+    EXPECT_TRUE(
+        logs.contains("CopyOnePhoto:photo 2 of 5 (image 101, tile 1): image 101 is not in "
+                      "the Photo Database"))
         << logs.toStdString();
     EXPECT_TRUE(logs.contains(
         "GenerateOnePhoto:photo 3 of 5 (image 102, tile 2): the connector delivered 3000 of 6160 "
@@ -584,16 +586,19 @@ TEST_F(CopyJobTest, AGatewayThatAnswersAtOnceIsServedInOrder) {
     host.start.cameraRoute = true;
     host.onSend = [&](const protocol::Request& r) {
         writeBytes(r.outputPath, "x");
-        QMetaObject::invokeMethod(&host.handleOwner, [&, r, h = host.handles.constLast()] {
-        h->delivered(true);
-        ConnectorReply check;
-        check.kind = ConnectorReply::Kind::CopyChecked;
-        check.check = {protocol::CopyOutcome::Placed, 1, "d", r.outputPath};
-        h->take(check);
-        ConnectorReply done;
-        done.kind = ConnectorReply::Kind::PhotoDone;
-        h->take(done);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &host.handleOwner,
+            [&, r, h = host.handles.constLast()] {
+                h->delivered(true);
+                ConnectorReply check;
+                check.kind = ConnectorReply::Kind::CopyChecked;
+                check.check = {protocol::CopyOutcome::Placed, 1, "d", r.outputPath};
+                h->take(check);
+                ConnectorReply done;
+                done.kind = ConnectorReply::Kind::PhotoDone;
+                h->take(done);
+            },
+            Qt::QueuedConnection);
     };
     host.select({0, 1, 2, 3});
     job.CopyOutPhotoClick();
@@ -722,23 +727,87 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
         bool asIs;  // the choice does not apply: copied as it is, and the report says so
     };
     const Case cases[] = {
-        {"full size: as it is", "DCIM/100APPLE/IMG_1.HEIC", true, 1, 2, false, 6, "IMG_1.HEIC",
-         {}, false},
-        {"120*160 JPEG", "DCIM/100APPLE/IMG_1.HEIC", true, 2, 2, false, 7, "IMG_1.jpg",
-         {160, OutputFormat::Jpeg, false}, false},
-        {"76*76 BMP", "DCIM/100APPLE/IMG_2.PNG", true, 3, 1, false, 7, "IMG_2.bmp",
-         {76, OutputFormat::Bmp, false}, false},
-        {"55*55", "DCIM/100APPLE/IMG_3.JPG", true, 4, 2, false, 7, "IMG_3.jpg",
-         {55, OutputFormat::Jpeg, false}, false},
-        {"full size BMP", "DCIM/100APPLE/IMG_1.HEIC", true, 1, 1, false, 7, "IMG_1.bmp",
-         {0, OutputFormat::Bmp, false}, false},
-        {"HEIC as JPEG", "DCIM/100APPLE/IMG_1.HEIC", true, 1, 2, true, 7, "IMG_1.JPG",
-         {0, OutputFormat::HeicAsJpeg, true}, false},
-        {"a JPEG is not converted", "DCIM/100APPLE/IMG_3.JPG", true, 1, 2, true, 6, "IMG_3.JPG",
-         {}, false},
+        {"full size: as it is",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         2,
+         false,
+         6,
+         "IMG_1.HEIC",
+         {},
+         false},
+        {"120*160 JPEG",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         2,
+         2,
+         false,
+         7,
+         "IMG_1.jpg",
+         {160, OutputFormat::Jpeg, false},
+         false},
+        {"76*76 BMP",
+         "DCIM/100APPLE/IMG_2.PNG",
+         true,
+         3,
+         1,
+         false,
+         7,
+         "IMG_2.bmp",
+         {76, OutputFormat::Bmp, false},
+         false},
+        {"55*55",
+         "DCIM/100APPLE/IMG_3.JPG",
+         true,
+         4,
+         2,
+         false,
+         7,
+         "IMG_3.jpg",
+         {55, OutputFormat::Jpeg, false},
+         false},
+        {"full size BMP",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         1,
+         false,
+         7,
+         "IMG_1.bmp",
+         {0, OutputFormat::Bmp, false},
+         false},
+        {"HEIC as JPEG",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         2,
+         true,
+         7,
+         "IMG_1.JPG",
+         {0, OutputFormat::HeicAsJpeg, true},
+         false},
+        {"a JPEG is not converted",
+         "DCIM/100APPLE/IMG_3.JPG",
+         true,
+         1,
+         2,
+         true,
+         6,
+         "IMG_3.JPG",
+         {},
+         false},
         {"a video never", "DCIM/100APPLE/IMG_5.MOV", true, 2, 1, true, 6, "IMG_5.MOV", {}, true},
-        {"the oldest phones' files as they are", "DCIM/100APPLE/IMG_6.JPG", false, 2, 2, true, 6,
-         "100APPLEIMG_6.JPG", {}, true},
+        {"the oldest phones' files as they are",
+         "DCIM/100APPLE/IMG_6.JPG",
+         false,
+         2,
+         2,
+         true,
+         6,
+         "100APPLEIMG_6.JPG",
+         {},
+         true},
     };
     for (const Case& c : cases) {
         FakeHost h;
@@ -750,8 +819,8 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
         PhotoItem item = modernPhoto(0, c.path);
         item.renderable = c.renderable;
         item.phoneNamed = c.renderable;
-        ASSERT_TRUE(j.start(startOf(
-            {item}, data.path() + "/", OutputChoice::fromSettings(c.resolution, c.format, c.convert))))
+        ASSERT_TRUE(j.start(startOf({item}, data.path() + "/",
+                                    OutputChoice::fromSettings(c.resolution, c.format, c.convert))))
             << c.what;
         FakeConnector::settle();
         ASSERT_EQ(h.requests.size(), 1) << c.what;
@@ -762,8 +831,7 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
             EXPECT_EQ(protocol::decodeRenderParameter(h.requests[0].parameter), c.render) << c.what;
         conn.serveCamera();
         ASSERT_EQ(h.reports.size(), 1) << c.what;
-        EXPECT_EQ(h.reports[0].summary.reportText.contains("copied as it is on the iPhone"),
-                  c.asIs)
+        EXPECT_EQ(h.reports[0].summary.reportText.contains("copied as it is on the iPhone"), c.asIs)
             << c.what << ": " << h.reports[0].summary.reportText.toStdString();
     }
 }
@@ -776,10 +844,11 @@ TEST_F(CopyJobTest, OnlyAFullSizeCopyIsRememberedAsCopied) {
         int resolution, format;
         bool convert;
         bool remembered;
-    } cases[] = {
-        {"as on the phone", 1, 2, false, true},  {"HEIC as JPEG", 1, 2, true, true},
-        {"55*55", 4, 2, false, false},           {"120*160", 2, 2, false, false},
-        {"full size as BMP", 1, 1, false, false}};
+    } cases[] = {{"as on the phone", 1, 2, false, true},
+                 {"HEIC as JPEG", 1, 2, true, true},
+                 {"55*55", 4, 2, false, false},
+                 {"120*160", 2, 2, false, false},
+                 {"full size as BMP", 1, 1, false, false}};
     for (const Case& c : cases) {
         QTemporaryDir folder;
         FakeHost h;
@@ -843,8 +912,8 @@ TEST_F(CopyJobTest, AJpegOfAHeicIsRememberedWhereTheConnectorsCheckSaysItWent) {
     PhotoItem photo = modernPhoto(0, "DCIM/100APPLE/IMG_0001.HEIC");
     photo.uuid = "0DE30000-0000-4000-8000-000000000001";
     photo.capturedMs = QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
-    ASSERT_TRUE(job.start(startOf({photo}, data.path() + "/",
-                                  OutputChoice::fromSettings(1, 2, true), "device-1")));
+    ASSERT_TRUE(job.start(
+        startOf({photo}, data.path() + "/", OutputChoice::fromSettings(1, 2, true), "device-1")));
     FakeConnector::settle();
     ASSERT_EQ(host.requests.size(), 1);
     const protocol::Request request = host.requests[0];
