@@ -102,9 +102,11 @@ std::optional<ImportAssets> FolderCameraRoll::assets() {
         return classicAssets();
     LocalMediaFolder store(folder_);
     CameraRollList list;
-    list.assets = CameraRoll::list(database->path(), store);
+    QStringList notes;
+    list.assets = CameraRoll::list(database->path(), store, &notes);
     if (!database->path().isEmpty())
-        list.albums = CameraRoll::albums(database->path(), list.assets);
+        list.albums = CameraRoll::albums(database->path(), list.assets, &notes);
+    for (const QString& line : std::as_const(notes)) printLine(line);
     albums_ = importAlbumsOf(list);
     return importAssetsOf(list);
 }

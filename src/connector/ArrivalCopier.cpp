@@ -127,9 +127,11 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         // The camera folders were listed just now: a listing of thousands of photos is not asked
         // of the phone twice.
         DeviceMediaStore store(source_, std::move(camera.listings));
-        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store);
+        QStringList notes;
+        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store, &notes);
         if (hasSqlite)
-            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll);
+            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll, &notes);
+        for (const QString& line : std::as_const(notes)) log_.write(line);
     } else {
         fillCameraFolder(camera);
     }
