@@ -189,7 +189,7 @@ AssetCopy AssetCopier::copy(const CopyOrder& order, const Progress& progress) {
         request.command = ConnectorRequest::Command::RenderFile;
         request.render = {0, false, true};
         request.capturedMs = order.capturedMs;
-        RenderedCopy(*source_, replies, log_, stopping).serve(request);
+        RenderedCopy(*source_, replies, log_, stopping, &decodes_).serve(request);
         return renderedCopy(replies.total, replies.position,
                             replies.checked ? std::optional(replies.check) : std::nullopt,
                             order.target);

@@ -4,6 +4,7 @@
 #include "connector/DeviceSource.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "imports/ImportAsset.h"
+#include "media/DecodeBudget.h"
 
 #include <QString>
 
@@ -81,6 +82,8 @@ private:
     std::unique_ptr<DeviceSource> source_;
     ConnectorLog log_;
     std::function<void(const QString&)> afterPlacing_;
+    // The copies converted to JPEG at the same time share it.
+    DecodeBudget decodes_{DecodeBudget::kRenderBytes};
 };
 
 // A device named on the command line: a folder, or "usb", the phone on the cable through the
