@@ -1,12 +1,14 @@
 // Tile making from the files of a phone of today on arbitrary bytes: one byte chooses the
 // container (a JPEG with its EXIF block, a HEIF file through libheif, a bare EXIF block, a HEIF
-// EXIF payload), the rest is the file.
+// EXIF payload) or a copy written as JPEG with its EXIF rewritten upright (from a HEIC, from a
+// JPEG), the rest is the file.
 
 #include "FuzzSeeds.h"
 #include "demo/ExifWriter.h"
 #include "demo/HeicWriter.h"
 #include "iPhonecomponent/PhotoEncoders.h"
 #include "media/Exif.h"
+#include "media/PictureRender.h"
 #include "media/Thumbnailer.h"
 
 #include <QImage>
@@ -17,7 +19,8 @@ using namespace lumidrop;
 
 namespace {
 
-enum Route : char { Jpeg = 0, Heif = 1, Tiff = 2, HeifExif = 3 };
+enum Route : char { Jpeg = 0, Heif = 1, Tiff = 2, HeifExif = 3, HeifAsJpeg = 4, JpegAsJpeg = 5 };
+constexpr int kRoutes = 6;
 
 QByteArray withRoute(Route route, const QByteArray& bytes) {
     return QByteArray(1, char(route)) + bytes;
@@ -47,6 +50,7 @@ QList<QByteArray> seeds() {
     heic.thumbnailSide = 64;
     QList<QByteArray> made = {
         withRoute(Jpeg, ExifWriter::insertIntoJpeg(jpeg, bigEndian)),
+        withRoute(JpegAsJpeg, ExifWriter::insertIntoJpeg(jpeg, littleEndian)),
         withRoute(Jpeg, ExifWriter::insertIntoJpeg(jpeg, littleEndian)),
         withRoute(Jpeg, jpeg),
         withRoute(Tiff, bigEndian),
@@ -58,6 +62,7 @@ QList<QByteArray> seeds() {
     };
     if (HeicWriter::canEncode()) {
         made << withRoute(Heif, HeicWriter::encode(picture(128, 96), heic, &error));
+        made << withRoute(HeifAsJpeg, HeicWriter::encode(picture(96, 64), heic, &error));
         heic.thumbnailSide = 0;
         made << withRoute(Heif, HeicWriter::encode(picture(64, 64), heic, &error));
     }
@@ -72,6 +77,26 @@ void checkExif(QByteArrayView tiff) {
         (info.thumbnailOffset < 0 || info.thumbnailOffset + info.thumbnailLength > tiff.size()))
         std::abort();
     (void)info.captureTime();
+}
+
+// A copy written as JPEG with the original's EXIF: a JPEG that decodes, small as asked, whose
+// EXIF (when it kept one) now says upright.
+void checkRendered(RangedSource& file, MediaType type) {
+    RenderOptions how;
+    how.maxSide = 48;
+    how.keepExif = true;
+    const RenderedPicture rendered = renderPicture(file, type, how, 1 << 20);
+    if (!rendered)
+        return;
+    const QImage shown = QImage::fromData(rendered.bytes, "JPEG");
+    if (shown.isNull() || shown.width() > 48 || shown.height() > 48)
+        std::abort();
+    MemorySource written(rendered.bytes);
+    if (const auto exif = readJpegExif(written)) {
+        const int orientation = parseExifTiff(exif->tiff).orientation;
+        if (orientation != 0 && orientation != 1)
+            std::abort();
+    }
 }
 
 }  // namespace
@@ -91,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // decoders' speed on large pictures.
     const ThumbnailMaker maker(64, 1 << 20);
     std::optional<Thumbnail> tile;
-    switch (data[0] & 3) {
+    switch (data[0] % kRoutes) {
         case Jpeg: {
             MemorySource source(bytes);
             if (const auto exif = readJpegExif(source)) {
@@ -114,6 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case HeifExif:
             checkExif(heifExifTiff(bytes));
             break;
+        case HeifAsJpeg: {
+            MemorySource source(bytes);
+            checkRendered(source, MediaType::Heif);
+            break;
+        }
+        case JpegAsJpeg: {
+            MemorySource source(bytes);
+            checkRendered(source, MediaType::Jpeg);
+            break;
+        }
     }
     if (tile) {
         const QImage shown = QImage::fromData(tile->jpeg, "JPEG");

@@ -1,5 +1,7 @@
 #include "browser/PhotosDatabase.h"
 
+#include "platform/DeviceDatabase.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -36,6 +38,11 @@ void PhotosDatabase::Close::operator()(sqlite3* db) const {
     sqlite3_close(db);
 }
 
+PhotosDatabase::PhotosDatabase(sqlite3* db)
+    : db_(db), guard_(std::make_unique<devicedb::Guard>(db)) {}
+PhotosDatabase::~PhotosDatabase() = default;
+PhotosDatabase::PhotosDatabase(PhotosDatabase&&) noexcept = default;
+
 QString PhotosDatabase::lastError() const {
     return QString::fromUtf8(sqlite3_errmsg(db_.get()));
 }
@@ -63,21 +70,19 @@ std::optional<PhotosDatabase> PhotosDatabase::open(const QString& path, QString*
 
 std::optional<bool> PhotosDatabase::hasTable(const char* table, QString* error) const {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_.get(),
-                           "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
-                           &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_.get(), "SELECT 1 FROM sqlite_master", -1, &raw, nullptr) !=
+        SQLITE_OK) {
         fail(error, lastError());
         return std::nullopt;
     }
     Statement statement(raw);
-    sqlite3_bind_text(raw, 1, table, -1, SQLITE_STATIC);
     const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    fail(error, lastError());
-    return std::nullopt;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        fail(error, lastError());
+        return std::nullopt;
+    }
+    // A view or a virtual table of that name is not a table to read: its rows are made by code.
+    return devicedb::isStoredTable(db_.get(), table);
 }
 
 bool PhotosDatabase::forEachRow(const char* sql, const std::function<bool(const SqlRow&)>& row,

@@ -11,6 +11,10 @@ struct sqlite3_stmt;
 
 namespace lumidrop {
 
+namespace devicedb {
+class Guard;
+}
+
 // One row of a query's result, read by column position as text or integer.
 class SqlRow {
 public:
@@ -24,11 +28,15 @@ private:
 
 // The local copy of the device's photo SQLite database, opened read-only: no journal or lock file
 // is created beside it and nothing is ever written. Only fixed query texts are run; nothing read
-// from the device goes into SQL.
+// from the device goes into SQL, and the work a query may do is bounded (devicedb::Guard): the
+// schema is the device's.
 class PhotosDatabase {
 public:
     // Nothing, with the reason, when the file is missing or cannot be opened.
     static std::optional<PhotosDatabase> open(const QString& path, QString* error);
+    ~PhotosDatabase();
+    PhotosDatabase(PhotosDatabase&&) noexcept;
+    PhotosDatabase& operator=(PhotosDatabase&&) = delete;
 
     // Whether a table of exactly that name exists; nothing, with the reason, when the file is not
     // a readable database.
@@ -44,10 +52,11 @@ private:
     struct Close {
         void operator()(sqlite3* db) const;
     };
-    explicit PhotosDatabase(sqlite3* db) : db_(db) {}
+    explicit PhotosDatabase(sqlite3* db);
     QString lastError() const;
 
     std::unique_ptr<sqlite3, Close> db_;
+    std::unique_ptr<devicedb::Guard> guard_;  // goes before the connection
 };
 
 }  // namespace lumidrop

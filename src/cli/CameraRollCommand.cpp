@@ -40,7 +40,9 @@ int runCameraRoll(const QStringList& args) {
 
     const PrivatePhotosDatabase database(root);
     CountingMediaFolder store(root);
-    const CameraAssets assets = CameraRoll::list(database.path(), store);
+    QStringList notes;
+    const CameraAssets assets = CameraRoll::list(database.path(), store, &notes);
+    for (const QString& line : std::as_const(notes)) printLine(line);
     CameraRollList list;
     list.assets = assets;
     const auto items =

@@ -265,6 +265,9 @@ void PhoneConnection::readPhotos() {
             fail(QStringLiteral("cannot read the connector's Camera Roll list"));
             return;
         }
+        // What the connector refused on the way is said, not kept in its private log.
+        for (const QString& note : std::as_const(list->notes))
+            printLine(QStringLiteral("%1: %2").arg(displayName(), printable(note)));
         for (qsizetype i = 0; i < list->assets.size(); ++i)
             items_.append(photoItemOf(list->assets[i], int(i)));
         albums_ = list->albums;

@@ -128,9 +128,10 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         // The camera folders were listed just now: a listing of thousands of photos is not asked
         // of the phone twice.
         DeviceMediaStore store(source_, std::move(camera.listings));
-        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store);
+        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store, &arrival.notes);
         if (hasSqlite)
-            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll);
+            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll, &arrival.notes);
+        for (const QString& line : std::as_const(arrival.notes)) log_.write(line);
     } else {
         fillCameraFolder(camera);
     }

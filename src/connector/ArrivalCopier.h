@@ -35,6 +35,8 @@ public:
         std::optional<CameraAssets> cameraRoll;
         // That phone's own albums.
         QList<PhoneAlbum> albums;
+        // What was refused while listing them.
+        QStringList notes;
     };
     Arrival arrive();
     // The file-list reply alone; empty when asked to end.

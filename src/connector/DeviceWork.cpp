@@ -132,7 +132,7 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
     std::shared_ptr<ThumbnailRun> run;
     if (copied.cameraRoll)
         run = publishCameraRoll(id, std::move(*copied.cameraRoll), std::move(copied.albums),
-                                &copied.codes);
+                                std::move(copied.notes), &copied.codes);
     replies_->text(protocol::fileListText(copied.codes));
     if (!run || !tilesWanted_)
         return;
@@ -144,7 +144,7 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
 
 std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, CameraAssets assets,
                                                             QList<PhoneAlbum> albums,
-                                                            QStringList* codes) {
+                                                            QStringList notes, QStringList* codes) {
     ThumbnailCache cache(thumbnails_, id);
     if (!cache.prepare())
         log_->write(QStringLiteral("cannot make the thumbnail folder %1").arg(cache.folder()));
@@ -152,6 +152,7 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
     list.thumbnailFolder = cache.folder();
     list.assets = std::move(assets);
     list.albums = std::move(albums);
+    list.notes = std::move(notes);
     for (const CameraAsset& asset : list.assets)
         list.thumbnailNames << ThumbnailCache::nameFor(asset);
     const QString path = LocalCache(dataFolder_).filePath(localnames::kCameraRollList);
@@ -160,6 +161,8 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
         return nullptr;
     }
     *codes << QLatin1String(localnames::kCodeCameraRollList);
+    if (!tilesWanted_)
+        return nullptr;  // nobody shows them: the phone's thumbnail folders are not even listed
     DeviceMediaStore store(*source_);
     PhoneThumbnails phone = PhoneThumbnails::index(store, CameraRoll::folders(list.assets));
     return std::make_shared<ThumbnailRun>(std::move(list), cache, std::move(phone),

@@ -71,7 +71,8 @@ private:
     std::optional<DeviceOpening> reconnect();
     void arrive(const QString& id, const std::atomic_bool& stopping);
     std::shared_ptr<ThumbnailRun> publishCameraRoll(const QString& id, CameraAssets assets,
-                                                    QList<PhoneAlbum> albums, QStringList* codes);
+                                                    QList<PhoneAlbum> albums, QStringList notes,
+                                                    QStringList* codes);
     void makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
                         const std::atomic_bool& stopping);
 

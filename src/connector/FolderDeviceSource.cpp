@@ -1,8 +1,8 @@
 #include "connector/FolderDeviceSource.h"
 
+#include "platform/ReadOnlyFile.h"
 #include "platform/UniqueFd.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,15 +94,13 @@ std::optional<QString> FolderDeviceSource::resolve(const QString& path) const {
 }
 
 std::optional<std::vector<DeviceEntry>> FolderDeviceSource::list(const QString& path) {
-    const auto local = resolve(path);
-    if (!local || !QFileInfo(*local).isDir())
+    const auto listed = listFolderInside(root_, path);
+    if (!listed)
         return std::nullopt;
     std::vector<DeviceEntry> entries;
-    const auto infos = QDir(*local).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& info : infos)
-        entries.push_back({info.fileName(), info.isDir(), info.isDir() ? -1 : info.size(),
-                           info.lastModified().toMSecsSinceEpoch()});
+    entries.reserve(listed->size());
+    for (const ContainedEntry& e : *listed)
+        entries.push_back({e.name, e.isFolder, e.size, e.modifiedMs});
     return entries;
 }
 
@@ -117,18 +115,16 @@ std::unique_ptr<DeviceFile> FolderDeviceSource::openFile(const QString& path) {
     const auto local = resolve(path);
     if (!local)
         return nullptr;
-    UniqueFd fd(::open(QFile::encodeName(*local).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd)
+    OpenedFile file = openRegularFile(*local, LastLink::Refuse);
+    if (!file)
         return nullptr;
-    struct stat st {};
     // Checked again on the open descriptor: a folder swapped for a link meanwhile is caught here.
     const QString opened =
-        QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd.get())).symLinkTarget();
+        QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd.get())).symLinkTarget();
     const QString canonicalRoot = QFileInfo(root_).canonicalFilePath();
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty() ||
-        canonicalRoot.isEmpty() || !isInsideFolder(opened, canonicalRoot))
+    if (opened.isEmpty() || canonicalRoot.isEmpty() || !isInsideFolder(opened, canonicalRoot))
         return nullptr;
-    return std::make_unique<LocalDeviceFile>(std::move(fd), std::int64_t(st.st_size));
+    return std::make_unique<LocalDeviceFile>(std::move(file.fd), std::int64_t(file.size));
 }
 
 }  // namespace lumidrop

@@ -35,7 +35,8 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
     how.maxSide = request.render.maxSide;
     how.format = request.render.bmp() ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
     how.keepExif = request.render.keepExif;
-    const RenderedPicture picture = renderPicture(source, mediaTypeOf(request.devicePath), how);
+    const RenderedPicture picture =
+        renderPicture(source, mediaTypeOf(request.devicePath), how, kMaxDecodedPixels, budget_);
     if (!picture) {
         *error = picture.error;
         return false;

@@ -1,6 +1,7 @@
 #include "connector/ThumbnailCache.h"
 
 #include "platform/AtomicFileWriter.h"
+#include "platform/UniqueFd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,8 +15,11 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utime.h>
+#include <unistd.h>
 
 namespace lumidrop {
 
@@ -24,8 +28,26 @@ namespace {
 constexpr unsigned kFileMode = 0600;
 constexpr unsigned kFolderMode = 0700;
 
+// Makes the folder (and its parents) and makes it the user's alone, through its descriptor. A
+// link in its place is refused, not followed: its target would be made private and filled.
 bool makePrivateFolder(const QString& path) {
-    return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), kFolderMode) == 0;
+    const QString clean = QDir::cleanPath(path);  // a trailing "/" would follow a link
+    const QByteArray native = QFile::encodeName(clean);
+    if (!QDir().mkpath(QFileInfo(clean).absolutePath()) ||
+        (::mkdir(native.constData(), kFolderMode) != 0 && errno != EEXIST))
+        return false;
+    const UniqueFd folder(
+        ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    return folder && ::fstat(folder.get(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && ::fchmod(folder.get(), kFolderMode) == 0;
+}
+
+// True when path is a folder itself, not a link to one.
+bool isRealFolder(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 // A folder name for a device: a serial number as it is, anything else (a folder's path) hashed.
@@ -71,19 +93,32 @@ QString ThumbnailCache::nameFor(const CameraAsset& asset) {
 }
 
 bool ThumbnailCache::prepare() const {
-    return makePrivateFolder(root_) && makePrivateFolder(folder_);
+    if (!makePrivateFolder(root_))
+        return false;
+    // Tiles half-written by a connector that was ended are never named, nor counted against the
+    // cap: they go now, in every device's folder (links are not followed).
+    const QStringList devices = QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& device : devices)
+        if (isRealFolder(root_ + device))
+            removeStaleTemporaries(root_ + device);
+    return makePrivateFolder(folder_);
 }
 
 bool ThumbnailCache::take(const QString& name) const {
     const QByteArray path = QFile::encodeName(folder_ + name);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    if (!isRealFolder(folder_) || ::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size == 0)
         return false;
-    ::utime(path.constData(), nullptr);  // used now: trimmed last
+    ::utimensat(AT_FDCWD, path.constData(), nullptr,
+                AT_SYMLINK_NOFOLLOW);  // used now: trimmed last
     return true;
 }
 
 bool ThumbnailCache::store(const QString& name, const QByteArray& jpeg) const {
+    // The folder was made private by prepare(); one replaced by a link since is not written to.
+    if (!isRealFolder(folder_))
+        return false;
     // A tile is made again at will: not worth two flushes to the disk each (they made the tiles
     // of a large Camera Roll wait on the disk). Its name still only ever shows a whole tile; an
     // empty one a power cut may leave counts as missing (take()).

@@ -36,7 +36,8 @@ public:
     // The tile's file name for an asset.
     static QString nameFor(const CameraAsset& asset);
 
-    // Creates the folder; false when it cannot.
+    // Creates the folder, the user's alone, and removes the temporaries of tiles that were never
+    // finished; false when it cannot, or the folder or the root is a link (never followed).
     bool prepare() const;
     // True when the tile is there; it then counts as used now.
     bool take(const QString& name) const;

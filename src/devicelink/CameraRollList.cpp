@@ -88,10 +88,12 @@ QByteArray CameraRollList::toJson() const {
         albumArray.append(QJsonObject{{QStringLiteral("title"), album.title},
                                       {QStringLiteral("items"), indexes}});
     }
-    const QJsonObject root{{QStringLiteral("version"), kVersion},
-                           {QStringLiteral("albums"), albumArray},
-                           {QStringLiteral("thumbnails"), thumbnailFolder},
-                           {QStringLiteral("assets"), items}};
+    QJsonObject root{{QStringLiteral("version"), kVersion},
+                     {QStringLiteral("albums"), albumArray},
+                     {QStringLiteral("thumbnails"), thumbnailFolder},
+                     {QStringLiteral("assets"), items}};
+    if (!notes.isEmpty())
+        root.insert(QStringLiteral("notes"), QJsonArray::fromStringList(notes));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
@@ -136,6 +138,9 @@ std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
         }
         list.albums.append(album);
     }
+    for (const QJsonValue& note : root.value(QStringLiteral("notes")).toArray())
+        if (note.isString())
+            list.notes.append(note.toString());
     return list;
 }
 

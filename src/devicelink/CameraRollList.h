@@ -53,6 +53,9 @@ struct CameraRollList {
     CameraAssets assets;
     QStringList thumbnailNames;  // one per asset
     QList<PhoneAlbum> albums;    // the user's albums, in title order
+    // What the connector refused or read otherwise than written while listing (a view where a
+    // table should be, a row cap reached), a line each, for the user to hear of.
+    QStringList notes;
 
     QByteArray toJson() const;
     // Nothing when the text is not such a list; entries whose path is empty are dropped.

@@ -3,6 +3,7 @@
 #include "iPhonecomponent/OutputFile.h"
 #include "platform/AtomicFileWriter.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -153,12 +154,18 @@ QStringList OutputPlan::relativePaths(const QList<PlanItem>& items) const {
         return items[a].gridIndex < items[b].gridIndex;
     });
 
+    // Each name remembers the next number to try: every number below it is taken already, so
+    // thousands of photos of one second are numbered in one pass, not one try per earlier photo.
     QStringList paths(items.size());
     QSet<QString> taken;
+    QHash<QString, int> nextNumber;
     for (const qsizetype i : order) {
-        QString path = planned[i].path(0);
-        for (int n = 1; taken.contains(path.toCaseFolded()); ++n) path = planned[i].path(n);
+        const QString base = planned[i].path(0).toCaseFolded();
+        int& n = nextNumber[base];
+        QString path = planned[i].path(n);
+        while (taken.contains(path.toCaseFolded())) path = planned[i].path(++n);
         taken.insert(path.toCaseFolded());
+        ++n;
         paths[i] = path;
     }
     return paths;

@@ -2,6 +2,7 @@
 
 #include "media/MediaKind.h"
 #include "platform/ContainedPath.h"
+#include "platform/DeviceDatabase.h"
 
 #include <QCollator>
 #include <QFile>
@@ -21,6 +22,19 @@ namespace {
 // Core Data dates count seconds from 2001-01-01 UTC.
 constexpr double kCoreDataEpoch = 978307200.0;
 constexpr int kMaxFolderDepth = 1;  // DCIM/<folder>/<file>
+// Rows read from an asset table at most: a library several times the largest seen on a phone. A
+// table of millions (or a hostile view of endless rows) stops here rather than fill the memory
+// of the connector and of the window that shows the list.
+constexpr int kMaxAssetRows = 300'000;
+constexpr int kMaxAlbums = 20'000;
+constexpr int kMaxAlbumMembers = 2'000'000;
+// Longer device names are not names a phone writes (NAME_MAX, PATH_MAX of its file system).
+constexpr int kMaxFileNameBytes = 255;
+constexpr int kMaxFolderBytes = 1024;
+// Capture times outside these years are not times of a photo: the year 1687 or a value read
+// from text is unknown. The first year is the earliest a 32-bit file time holds.
+constexpr double kEarliestCapture = -3124137600.0;  // 1902-01-01 UTC, seconds since 1970
+constexpr double kLatestCapture = 4102444800.0;     // 2100-01-01 UTC
 
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -50,27 +64,88 @@ QSet<QByteArray> columnsOf(sqlite3* db, const char* table) {
 // The tables that hold the assets, newest iOS first; only these names are ever put into SQL.
 constexpr const char* kAssetTables[] = {"ZASSET", "ZGENERICASSET"};
 
-const char* usableTable(sqlite3* db) {
+void note(QStringList* notes, const QString& text) {
+    if (notes)
+        notes->append(text);
+}
+
+// A table of the device's database that is read: one stored in the file. A view or a virtual
+// table runs code of the device's on every read. (Columns computed when read are not listed by
+// table_info, so they are never read.)
+bool isReadableTable(sqlite3* db, const char* table, QStringList* notes) {
+    if (devicedb::isStoredTable(db, table))
+        return true;
+    if (!columnsOf(db, table).isEmpty())
+        note(notes, QStringLiteral("Photos.sqlite: %1 is not a stored table (a view or a virtual "
+                                   "table): not read")
+                        .arg(QLatin1String(table)));
+    return false;
+}
+
+const char* usableTable(sqlite3* db, QStringList* notes = nullptr) {
     for (const char* table : kAssetTables) {
         const auto columns = columnsOf(db, table);
-        if (columns.contains("ZDIRECTORY") && columns.contains("ZFILENAME"))
+        if (columns.contains("ZDIRECTORY") && columns.contains("ZFILENAME") &&
+            isReadableTable(db, table, notes))
             return table;
     }
     return nullptr;
 }
 
-Db openCopy(const QString& path, bool forWriting) {
+// A connection to the local copy, with the bounds on what reading it may cost (the guard goes
+// before the connection).
+struct GuardedDb {
+    Db db;
+    std::unique_ptr<devicedb::Guard> guard;
+    sqlite3* get() const { return db.get(); }
+    explicit operator bool() const { return bool(db); }
+};
+
+GuardedDb openCopy(const QString& path, bool forWriting) {
     sqlite3* raw = nullptr;
     const int flags =
         (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-    Db db(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr) == SQLITE_OK
-              ? raw
-              : nullptr);
-    if (!db)
+    GuardedDb opened;
+    opened.db.reset(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr) ==
+                            SQLITE_OK
+                        ? raw
+                        : nullptr);
+    if (!opened.db) {
         sqlite3_close(raw);
-    else
-        sqlite3_busy_timeout(db.get(), 2000);
-    return db;
+        return opened;
+    }
+    sqlite3_busy_timeout(opened.get(), 2000);
+    opened.guard = std::make_unique<devicedb::Guard>(opened.get());
+    return opened;
+}
+
+// The text of a column when it is no longer than maxBytes; nothing otherwise.
+std::optional<QString> boundedText(sqlite3_stmt* s, int index, int maxBytes) {
+    if (sqlite3_column_bytes(s, index) > maxBytes)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, index));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, index)) : QString();
+}
+
+// A name from the device as the log shows it: control characters as "?".
+QString printable(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return text;
+}
+
+// The capture time of the database's column, in ms since 1970: a number of seconds since 2001
+// that falls within the years a photo can have; nothing for NULL, text, a blob or a number
+// outside them.
+std::optional<std::int64_t> captureTimeOf(sqlite3_stmt* s, int index) {
+    const int type = sqlite3_column_type(s, index);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return std::nullopt;
+    const double seconds = sqlite3_column_double(s, index) + kCoreDataEpoch;
+    if (!(seconds >= kEarliestCapture && seconds < kLatestCapture))
+        return std::nullopt;
+    return std::int64_t(seconds * 1000.0);
 }
 
 QString textColumn(sqlite3_stmt* s, int index) {
@@ -78,44 +153,53 @@ QString textColumn(sqlite3_stmt* s, int index) {
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(s, index)) : QString();
 }
 
-// A folder's files by name, listed once per folder.
-class FolderFiles {
-public:
-    explicit FolderFiles(MediaStore& store) : store_(store) {}
-    const QHash<QString, MediaEntry>& in(const QString& folder) {
-        auto it = folders_.find(folder);
-        if (it == folders_.end()) {
-            QHash<QString, MediaEntry> files;
-            if (const auto entries = store_.list(folder))
-                for (const MediaEntry& entry : *entries)
-                    if (!entry.isFolder)
-                        files.insert(entry.name, entry);
-            it = folders_.insert(folder, files);
-        }
-        return *it;
-    }
-
-private:
-    MediaStore& store_;
-    QHash<QString, QHash<QString, MediaEntry>> folders_;
-};
-
 QString stemOf(const QString& name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
-// The video of the same stem beside a photo, in the folder's files; empty when none.
-QString companionVideo(const QHash<QString, MediaEntry>& files, const QString& photoName) {
-    const QString stem = stemOf(photoName);
-    QStringList videos;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        if (mediaTypeOf(it.key()) == MediaType::Video &&
-            stemOf(it.key()).compare(stem, Qt::CaseInsensitive) == 0)
-            videos << it.key();
-    videos.sort();
-    return videos.value(0);
-}
+// The files of one camera folder by name, and its videos by stem (letter case ignored), so a
+// Live Photo finds its video at once however many the folder holds.
+struct CameraFolderFiles {
+    QHash<QString, MediaEntry> byName;
+    QHash<QString, QString> videoByStem;  // the first video by name of each stem
+
+    CameraFolderFiles() = default;
+    explicit CameraFolderFiles(const std::vector<MediaEntry>& entries) {
+        for (const MediaEntry& entry : entries) {
+            if (entry.isFolder)
+                continue;
+            byName.insert(entry.name, entry);
+            if (mediaTypeOf(entry.name) != MediaType::Video)
+                continue;
+            const QString stem = stemOf(entry.name).toCaseFolded();
+            const auto known = videoByStem.constFind(stem);
+            if (known == videoByStem.cend() || entry.name < *known)
+                videoByStem.insert(stem, entry.name);
+        }
+    }
+    // The video of the same stem beside a photo; empty when none.
+    QString companionOf(const QString& photoName) const {
+        return videoByStem.value(stemOf(photoName).toCaseFolded());
+    }
+};
+
+// A folder's files, listed once per folder.
+class FolderFiles {
+public:
+    explicit FolderFiles(MediaStore& store) : store_(store) {}
+    const CameraFolderFiles& in(const QString& folder) {
+        auto it = folders_.find(folder);
+        if (it == folders_.end())
+            it = folders_.insert(
+                folder, CameraFolderFiles(store_.list(folder).value_or(std::vector<MediaEntry>())));
+        return *it;
+    }
+
+private:
+    MediaStore& store_;
+    QHash<QString, CameraFolderFiles> folders_;
+};
 
 void sortByCapture(CameraAssets& assets) {
     std::stable_sort(assets.begin(), assets.end(), [](const CameraAsset& a, const CameraAsset& b) {
@@ -127,18 +211,19 @@ void sortByCapture(CameraAssets& assets) {
 
 }  // namespace
 
-QString CameraRoll::assetTable(const QString& sqlitePath) {
-    const Db db = openCopy(sqlitePath, false);
-    const char* table = db ? usableTable(db.get()) : nullptr;
+QString CameraRoll::assetTable(const QString& sqlitePath, QStringList* notes) {
+    const GuardedDb db = openCopy(sqlitePath, false);
+    const char* table = db ? usableTable(db.get(), notes) : nullptr;
     return table ? QString::fromLatin1(table) : QString();
 }
 
-std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, MediaStore& store) {
+std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, MediaStore& store,
+                                                     QStringList* notes) {
     QFile::remove(sqlitePath + QLatin1String("-shm"));
-    const Db db = openCopy(sqlitePath, true);
+    const GuardedDb db = openCopy(sqlitePath, true);
     if (!db)
         return std::nullopt;
-    const char* table = usableTable(db.get());
+    const char* table = usableTable(db.get(), notes);
     if (!table)
         return std::nullopt;
     const QSet<QByteArray> columns = columnsOf(db.get(), table);
@@ -173,51 +258,84 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
 
     FolderFiles files(store);
     CameraAssets assets;
-    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+    int rowCount = 0;
+    int unknownTimes = 0;
+    QString firstUnknownTime;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        if (++rowCount > kMaxAssetRows) {
+            note(notes, QStringLiteral("Photos.sqlite: %1 holds more than %2 rows: only the "
+                                       "first %2 are listed")
+                            .arg(QLatin1String(table))
+                            .arg(kMaxAssetRows));
+            break;
+        }
         sqlite3_stmt* s = rows.get();
         if (sqlite3_column_int(s, Trashed) == 1 || sqlite3_column_int(s, Hidden) == 1)
             continue;
-        const QString folder = textColumn(s, Dir);
-        const QString name = textColumn(s, File);
+        const auto folder = boundedText(s, Dir, kMaxFolderBytes);
+        const auto name = boundedText(s, File, kMaxFileNameBytes);
         // The phone's own paths, checked like any device data: one plain name in a folder that
         // stays inside the media folder.
-        const auto segments = deviceSegments(folder);
-        if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || !segments ||
-            segments->isEmpty() || !deviceSegments(name))
+        const auto segments = folder ? deviceSegments(*folder) : std::nullopt;
+        if (!name || name->isEmpty() || name->contains(QLatin1Char('/')) || !segments ||
+            segments->isEmpty() || !deviceSegments(*name))
             continue;
         const QString cleanFolder = segments->join(QLatin1Char('/'));
         CameraAsset asset;
-        asset.devicePath = cleanFolder + QLatin1Char('/') + name;
-        const auto& here = files.in(cleanFolder);
-        const auto file = here.constFind(name);
-        asset.originalMissing = file == here.cend();
+        asset.devicePath = cleanFolder + QLatin1Char('/') + *name;
+        const CameraFolderFiles& here = files.in(cleanFolder);
+        const auto file = here.byName.constFind(*name);
+        asset.originalMissing = file == here.byName.cend();
         if (!asset.originalMissing) {
             asset.size = file->size;
             asset.modifiedMs = file->modifiedMs;
         }
         const bool kindKnown = sqlite3_column_type(s, Kind) != SQLITE_NULL;
         const bool video =
-            kindKnown ? sqlite3_column_int(s, Kind) == 1 : mediaTypeOf(name) == MediaType::Video;
+            kindKnown ? sqlite3_column_int(s, Kind) == 1 : mediaTypeOf(*name) == MediaType::Video;
         if (video) {
             asset.kind = CameraAsset::Kind::Video;
         } else if (sqlite3_column_int(s, Subtype) == 2) {
             asset.kind = CameraAsset::Kind::LivePhoto;
-            const QString companion = companionVideo(here, name);
+            const QString companion = here.companionOf(*name);
             if (!companion.isEmpty())
                 asset.companionPath = cleanFolder + QLatin1Char('/') + companion;
         }
-        asset.uuid = textColumn(s, Uuid);
+        asset.uuid = boundedText(s, Uuid, kMaxFileNameBytes).value_or(QString());
         asset.width = sqlite3_column_int(s, Width);
         asset.height = sqlite3_column_int(s, Height);
         const int orientation = sqlite3_column_int(s, Orientation);
         asset.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
         asset.durationSeconds = std::max(sqlite3_column_double(s, Duration), 0.0);
-        if (sqlite3_column_type(s, Created) != SQLITE_NULL) {
-            const double seconds = sqlite3_column_double(s, Created);
-            if (seconds > -1e10 && seconds < 1e10)
-                asset.capturedMs = std::int64_t((seconds + kCoreDataEpoch) * 1000.0);
+        asset.capturedMs = captureTimeOf(s, Created);
+        // A time that is no time (text, a blob, the year 1687) is not the photo's: it is named
+        // and dated by its file's time, as a photo the database does not date.
+        if (!asset.capturedMs && sqlite3_column_type(s, Created) != SQLITE_NULL) {
+            if (unknownTimes++ == 0)
+                firstUnknownTime = printable(asset.devicePath);
+            if (!asset.originalMissing && asset.modifiedMs != 0)
+                asset.capturedMs = asset.modifiedMs;
         }
         assets.append(asset);
+    }
+    if (unknownTimes > 0)
+        note(notes, QStringLiteral("Photos.sqlite: %1 capture times are not times (text, or "
+                                   "outside 1902-2099), the first of %2: those photos are named "
+                                   "by their files' times")
+                        .arg(unknownTimes)
+                        .arg(firstUnknownTime));
+    if (db.guard->exhausted() || (rc != SQLITE_ROW && rc != SQLITE_DONE)) {
+        note(notes,
+             db.guard->exhausted()
+                 ? QStringLiteral("Photos.sqlite: reading %1 took more work than any "
+                                  "phone's library: stopped, the camera folders are "
+                                  "listed instead")
+                       .arg(QLatin1String(table))
+                 : QStringLiteral("Photos.sqlite: %1 cannot be read to its end (%2): the "
+                                  "camera folders are listed instead")
+                       .arg(QLatin1String(table), QString::fromUtf8(sqlite3_errmsg(db.get()))));
+        return std::nullopt;
     }
     sortByCapture(assets);
     return assets;
@@ -236,10 +354,7 @@ CameraAssets CameraRoll::fromFolders(MediaStore& store) {
         const auto entries = store.list(path);
         if (!entries)
             continue;
-        QHash<QString, MediaEntry> files;
-        for (const MediaEntry& entry : *entries)
-            if (!entry.isFolder)
-                files.insert(entry.name, entry);
+        const CameraFolderFiles files(*entries);
         QSet<QString> companions;
         CameraAssets here;
         for (const MediaEntry& entry : *entries) {
@@ -249,7 +364,7 @@ CameraAssets CameraRoll::fromFolders(MediaStore& store) {
             asset.devicePath = path + QLatin1Char('/') + entry.name;
             asset.size = entry.size;
             asset.modifiedMs = entry.modifiedMs;
-            const QString companion = companionVideo(files, entry.name);
+            const QString companion = files.companionOf(entry.name);
             if (!companion.isEmpty() && !companions.contains(companion)) {
                 asset.kind = CameraAsset::Kind::LivePhoto;
                 asset.companionPath = path + QLatin1Char('/') + companion;
@@ -274,9 +389,9 @@ CameraAssets CameraRoll::fromFolders(MediaStore& store) {
     return assets;
 }
 
-CameraAssets CameraRoll::list(const QString& sqlitePath, MediaStore& store) {
+CameraAssets CameraRoll::list(const QString& sqlitePath, MediaStore& store, QStringList* notes) {
     if (QFile::exists(sqlitePath))
-        if (auto assets = fromDatabase(sqlitePath, store))
+        if (auto assets = fromDatabase(sqlitePath, store, notes))
             return *assets;
     return fromFolders(store);
 }
@@ -306,7 +421,7 @@ struct AlbumJoin {
     QByteArray table, albumColumn, assetColumn, orderColumn;
 };
 
-std::optional<AlbumJoin> findAlbumJoin(sqlite3* db) {
+std::optional<AlbumJoin> findAlbumJoin(sqlite3* db, QStringList* notes) {
     const Statement tables =
         prepare(db,
                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'Z!_%ASSETS' "
@@ -316,7 +431,7 @@ std::optional<AlbumJoin> findAlbumJoin(sqlite3* db) {
     static const QRegularExpression order(QStringLiteral("^Z_FOK_[0-9]+ASSETS$"));
     while (tables && sqlite3_step(tables.get()) == SQLITE_ROW) {
         const QByteArray table(reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
-        if (!isPlainName(table))
+        if (!isPlainName(table) || !isReadableTable(db, table.constData(), notes))
             continue;
         AlbumJoin join{table, {}, {}, {}};
         for (const QByteArray& column : columnsOf(db, table.constData())) {
@@ -336,20 +451,22 @@ std::optional<AlbumJoin> findAlbumJoin(sqlite3* db) {
 
 }  // namespace
 
-QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAssets& assets) {
+QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAssets& assets,
+                                     QStringList* notes) {
     QHash<QString, int> indexOf;
     for (int i = 0; i < assets.size(); ++i)
         if (!assets[i].uuid.isEmpty())
             indexOf.insert(assets[i].uuid, i);
-    const Db db = openCopy(sqlitePath, false);
+    const GuardedDb db = openCopy(sqlitePath, false);
     if (!db || indexOf.isEmpty())
         return {};
     const char* assetTable = usableTable(db.get());
     const QSet<QByteArray> albumColumns = columnsOf(db.get(), "ZGENERICALBUM");
     if (!assetTable || !albumColumns.contains("Z_PK") || !albumColumns.contains("ZTITLE") ||
-        !columnsOf(db.get(), assetTable).contains("ZUUID"))
+        !columnsOf(db.get(), assetTable).contains("ZUUID") ||
+        !isReadableTable(db.get(), "ZGENERICALBUM", notes))
         return {};
-    const auto join = findAlbumJoin(db.get());
+    const auto join = findAlbumJoin(db.get(), notes);
     if (!join)
         return {};
 
@@ -362,7 +479,7 @@ QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAsse
     QMap<qint64, PhoneAlbum> byKey;
     const Statement albumRows =
         prepare(db.get(), "SELECT Z_PK, ZTITLE FROM ZGENERICALBUM WHERE " + where);
-    while (albumRows && sqlite3_step(albumRows.get()) == SQLITE_ROW)
+    while (albumRows && byKey.size() < kMaxAlbums && sqlite3_step(albumRows.get()) == SQLITE_ROW)
         byKey.insert(sqlite3_column_int64(albumRows.get(), 0),
                      PhoneAlbum{textColumn(albumRows.get(), 1), {}});
 
@@ -372,12 +489,19 @@ QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAsse
         prepare(db.get(), "SELECT j." + join->albumColumn + ", a.ZUUID FROM " + join->table +
                               " j JOIN " + assetTable + " a ON a.Z_PK = j." + join->assetColumn +
                               " ORDER BY j." + join->albumColumn + ", " + order);
-    while (members && sqlite3_step(members.get()) == SQLITE_ROW) {
+    int memberRows = 0;
+    while (members && ++memberRows <= kMaxAlbumMembers &&
+           sqlite3_step(members.get()) == SQLITE_ROW) {
         auto album = byKey.find(sqlite3_column_int64(members.get(), 0));
         const auto index = indexOf.constFind(textColumn(members.get(), 1));
         // Members that are not tiles (trashed, hidden) are not shown in the album either.
         if (album != byKey.end() && index != indexOf.cend())
             album->items.append(*index);
+    }
+    if (db.guard->exhausted()) {
+        note(notes, QStringLiteral("Photos.sqlite: reading the albums took more work than any "
+                                   "phone's library: stopped, no albums"));
+        return {};
     }
     QList<PhoneAlbum> albums = byKey.values();
     QCollator collator;

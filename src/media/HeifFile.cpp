@@ -1,5 +1,6 @@
 #include "media/HeifFile.h"
 
+#include "media/DecodeBudget.h"
 #include "media/Exif.h"
 #include "media/ImageCodecs.h"
 #include "platform/LeReader.h"
@@ -7,6 +8,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,9 +19,21 @@ namespace {
 // libheif refuses pictures wider or higher than this before decoding them.
 constexpr int kMaxSide = 16384;
 
-QImage decodeHandle(heif_image_handle* handle, qint64 maxPixels) {
-    if (qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle) >
-        maxPixels)
+// What a decode holds at once, a pixel: the decoder's planes (YCbCr, and those it keeps to
+// predict from) and the RGB picture it gives.
+constexpr qint64 kDecodeBytesPerPixel = 8;
+
+void releaseImage(void* image) {
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+QImage decodeHandle(heif_image_handle* handle, qint64 maxPixels, DecodeBudget* budget) {
+    const qint64 pixels =
+        qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle);
+    if (pixels > maxPixels)
+        return {};
+    const DecodeAdmission admitted = admitDecode(budget, pixels * kDecodeBytesPerPixel);
+    if (!admitted)
         return {};
     heif_image* image = nullptr;
     heif_decoding_options* options = heif_decoding_options_alloc();
@@ -35,13 +49,21 @@ QImage decodeHandle(heif_image_handle* handle, qint64 maxPixels) {
     const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int width = heif_image_get_primary_width(image);
     const int height = heif_image_get_primary_height(image);
-    if (plane && width > 0 && height > 0 && stride >= width * 3) {
-        result = QImage(width, height, QImage::Format_RGB888);
-        if (!result.isNull())
-            for (int y = 0; y < height; ++y)
-                std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride),
-                            size_t(width) * 3);
+    if (!plane || width <= 0 || height <= 0 || stride < width * 3) {
+        heif_image_release(image);
+        return {};
     }
+    // The picture keeps libheif's pixels (released with it) rather than a copy: a large picture
+    // is held once, not twice. Qt needs its rows 32-bit aligned; else they are copied.
+    if (stride % 4 == 0 && reinterpret_cast<std::uintptr_t>(plane) % 4 == 0) {
+        result = QImage(plane, width, height, stride, QImage::Format_RGB888, releaseImage, image);
+        if (!result.isNull())
+            return result;
+    }
+    result = QImage(width, height, QImage::Format_RGB888);
+    if (!result.isNull())
+        for (int y = 0; y < height; ++y)
+            std::memcpy(result.scanLine(y), plane + size_t(y) * size_t(stride), size_t(width) * 3);
     heif_image_release(image);
     return result;
 }
@@ -156,7 +178,8 @@ const heif_reader kReader = {1, readerPosition, readerRead, readerSeek, readerWa
 
 }  // namespace
 
-std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source, qint64 maxPixels) {
+std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source, qint64 maxPixels,
+                                         DecodeBudget* budget) {
     auto reader = std::make_unique<Reader>(source);
     // The file type box says whether libheif is to be asked at all.
     auto head = source.readUpTo(0, Reader::kReadAhead);
@@ -177,12 +200,17 @@ std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source, qint64 maxPixels)
         return nullptr;
     }
     reader->opening = false;
-    return std::unique_ptr<HeifFile>(new HeifFile(std::move(reader), context, primary, maxPixels));
+    return std::unique_ptr<HeifFile>(
+        new HeifFile(std::move(reader), context, primary, maxPixels, budget));
 }
 
 HeifFile::HeifFile(std::unique_ptr<Reader> reader, heif_context* context,
-                   heif_image_handle* primary, qint64 maxPixels)
-    : reader_(std::move(reader)), context_(context), primary_(primary), maxPixels_(maxPixels) {}
+                   heif_image_handle* primary, qint64 maxPixels, DecodeBudget* budget)
+    : reader_(std::move(reader)),
+      context_(context),
+      primary_(primary),
+      maxPixels_(maxPixels),
+      budget_(budget) {}
 
 HeifFile::~HeifFile() {
     heif_image_handle_release(primary_);
@@ -238,13 +266,13 @@ QImage HeifFile::thumbnail(int maxSide) const {
     }
     if (!chosen)
         return {};
-    QImage image = decodeHandle(chosen, maxPixels_);
+    QImage image = decodeHandle(chosen, maxPixels_, budget_);
     heif_image_handle_release(chosen);
     return image;
 }
 
 QImage HeifFile::primary() const {
-    return decodeHandle(primary_, maxPixels_);
+    return decodeHandle(primary_, maxPixels_, budget_);
 }
 
 }  // namespace lumidrop

@@ -13,6 +13,8 @@ struct heif_image_handle;
 
 namespace lumidrop {
 
+class DecodeBudget;
+
 // A HEIF (HEIC) file read through libheif from a ranged source: libheif asks for the boxes it
 // needs (the file's index, then the one item decoded), so a thumbnail costs a few small reads, not
 // the file. Pictures come out as libheif gives them, with the file's rotation and mirroring
@@ -23,9 +25,10 @@ public:
     struct Reader;
 
     // Nothing when the source is not a HEIF file libheif can read.
-    // Pictures of more than maxPixels are not decoded.
-    static std::unique_ptr<HeifFile> open(RangedSource& source, qint64 maxPixels = qint64(64)
-                                                                                   << 20);
+    // Pictures of more than maxPixels are not decoded; with a budget, each decode first reserves
+    // the memory it holds (see DecodeBudget), and the budget must outlive the file.
+    static std::unique_ptr<HeifFile> open(RangedSource& source, qint64 maxPixels = qint64(64) << 20,
+                                          DecodeBudget* budget = nullptr);
     ~HeifFile();
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;
@@ -43,11 +46,12 @@ public:
 
 private:
     HeifFile(std::unique_ptr<Reader> reader, heif_context* context, heif_image_handle* primary,
-             qint64 maxPixels);
+             qint64 maxPixels, DecodeBudget* budget);
     std::unique_ptr<Reader> reader_;
     heif_context* context_;
     heif_image_handle* primary_;
     qint64 maxPixels_;
+    DecodeBudget* budget_;
 };
 
 }  // namespace lumidrop

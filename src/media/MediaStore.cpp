@@ -2,7 +2,6 @@
 
 #include "platform/ContainedPath.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -12,15 +11,13 @@ LocalMediaFolder::LocalMediaFolder(QString root)
     : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
 
 std::optional<std::vector<MediaEntry>> LocalMediaFolder::list(const QString& path) {
-    const auto local = resolveInsideFolder(root_, path);
-    if (!local || !QFileInfo(*local).isDir())
+    const auto listed = listFolderInside(root_, path);
+    if (!listed)
         return std::nullopt;
     std::vector<MediaEntry> entries;
-    const auto infos = QDir(*local).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& info : infos)
-        entries.push_back({info.fileName(), info.isDir(), info.isDir() ? -1 : info.size(),
-                           info.lastModified().toMSecsSinceEpoch()});
+    entries.reserve(listed->size());
+    for (const ContainedEntry& e : *listed)
+        entries.push_back({e.name, e.isFolder, e.size, e.modifiedMs});
     return entries;
 }
 

@@ -1,6 +1,7 @@
 #include "media/PictureRender.h"
 
 #include "iPhonecomponent/PhotoEncoders.h"
+#include "media/DecodeBudget.h"
 #include "media/Exif.h"
 #include "media/HeifFile.h"
 
@@ -11,10 +12,30 @@ namespace {
 // A whole original is read for a full decode; beyond this a file is not a photo of a phone.
 constexpr std::int64_t kMaxPictureFile = std::int64_t(256) << 20;
 
+// What a render holds beside its decode, a pixel: the RGB picture it encodes (and its scaled
+// copy, smaller) and the encoder's output.
+constexpr qint64 kEncodeBytesPerPixel = 4;
+constexpr qint64 kHeifBytesPerPixel = 8;
+
 struct Decoded {
     QImage picture;  // upright
     QByteArray exifTiff;
     QString error;
+    // The budget's share for the whole render, held until the picture is written.
+    std::optional<DecodeBudget::Reservation> held;
+
+    // Reserves what the render of a picture of that many pixels holds; false (with the error)
+    // when it is more than the whole budget.
+    bool reserve(DecodeBudget* budget, qint64 pixels, qint64 decodeBytes) {
+        DecodeAdmission admitted = admitDecode(budget, decodeBytes + pixels * kEncodeBytesPerPixel);
+        if (!admitted) {
+            error = QStringLiteral("the picture is too large to convert (%1 pixels)").arg(pixels);
+            return false;
+        }
+        if (admitted.reservation)
+            held.emplace(std::move(*admitted.reservation));
+        return true;
+    }
 };
 
 std::optional<QByteArray> wholeFile(RangedSource& file, QString* error) {
@@ -28,7 +49,8 @@ std::optional<QByteArray> wholeFile(RangedSource& file, QString* error) {
     return bytes;
 }
 
-Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels) {
+Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels,
+               DecodeBudget* budget) {
     Decoded d;
     switch (type) {
         case MediaType::Heif: {
@@ -37,6 +59,14 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
                 d.error = QStringLiteral("not a HEIF file libheif can read");
                 return d;
             }
+            const QSize size = heif->primarySize();
+            const qint64 pixels = qint64(size.width()) * size.height();
+            if (pixels > maxPixels) {
+                d.error = QStringLiteral("the picture is too large (%1 pixels)").arg(pixels);
+                return d;
+            }
+            if (!d.reserve(budget, pixels, pixels * kHeifBytesPerPixel))
+                return d;
             // libheif has turned it as the file says; its EXIF orientation says the same.
             d.picture = heif->primary();
             d.exifTiff = heif->exifTiff();
@@ -48,6 +78,11 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
             const auto bytes = wholeFile(file, &d.error);
             if (!bytes)
                 return d;
+            if (const auto header = readJpegHeader(*bytes))
+                if (!d.reserve(budget, header->pixels(),
+                               header->pixels() *
+                                   (6 + (header->progressive ? header->components * 2 : 0))))
+                    return d;
             d.picture = applyExifOrientation(decodeJpegScaled(*bytes, maxSide, maxPixels),
                                              info.orientation);
             if (exif)
@@ -58,6 +93,9 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
         case MediaType::Other: {
             const auto bytes = wholeFile(file, &d.error);
             if (!bytes)
+                return d;
+            const QSize size = pictureSizeWithQt(*bytes);
+            if (!d.reserve(budget, qint64(size.width()) * size.height(), qtDecodeBytes(size)))
                 return d;
             d.picture = decodeWithQt(*bytes, maxSide, maxPixels);
             break;
@@ -74,8 +112,8 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
 }  // namespace
 
 RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOptions& how,
-                              qint64 maxPixels) {
-    Decoded d = decode(file, type, how.maxSide, maxPixels);
+                              qint64 maxPixels, DecodeBudget* budget) {
+    Decoded d = decode(file, type, how.maxSide, maxPixels, budget);
     if (d.picture.isNull())
         return {{}, d.error};
     QImage picture = d.picture.convertToFormat(QImage::Format_RGB888);

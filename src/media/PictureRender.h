@@ -29,8 +29,10 @@ struct RenderedPicture {
 // Decodes the photo (HEIC through libheif, JPEG through libjpeg-turbo, PNG through Qt), turns it
 // upright once (libheif applies a HEIC's own rotation; a JPEG's EXIF orientation is applied here),
 // fits it in the how's size and encodes it: JPEG at quality 90, or BMP, with the fixed resolution
-// fields every written picture carries. Videos are never rendered.
+// fields every written picture carries. Videos are never rendered. With a budget, the render
+// first reserves the memory it holds to the end (waiting for other renders to end); a picture
+// larger than the whole budget is refused.
 RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOptions& how,
-                              qint64 maxPixels = kMaxDecodedPixels);
+                              qint64 maxPixels = kMaxDecodedPixels, DecodeBudget* budget = nullptr);
 
 }  // namespace lumidrop

@@ -1,5 +1,7 @@
 #include "media/RangedSource.h"
 
+#include "platform/ReadOnlyFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -31,15 +33,11 @@ std::optional<QByteArray> RangedSource::readUpTo(std::int64_t offset, std::int64
 }
 
 std::unique_ptr<LocalFileSource> LocalFileSource::open(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    OpenedFile file = openRegularFile(path);
+    if (!file)
         return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<LocalFileSource>(new LocalFileSource(fd, std::int64_t(st.st_size)));
+    return std::unique_ptr<LocalFileSource>(
+        new LocalFileSource(file.fd.release(), std::int64_t(file.size)));
 }
 
 LocalFileSource::~LocalFileSource() {

@@ -1,5 +1,6 @@
 #include "media/Thumbnailer.h"
 
+#include "media/DecodeBudget.h"
 #include "media/Exif.h"
 #include "media/HeifFile.h"
 #include "media/ImageCodecs.h"
@@ -64,7 +65,14 @@ QString PhoneThumbnails::find(MediaStore& store, const QString& assetPath) const
 }
 
 ThumbnailMaker::ThumbnailMaker(int maxSide, qint64 maxPixels)
-    : maxSide_(std::max(maxSide, 16)), maxPixels_(maxPixels) {}
+    : maxSide_(std::max(maxSide, 16)),
+      maxPixels_(maxPixels),
+      maxWholePixels_(std::min(maxPixels, kMaxTilePixels)),
+      budget_(std::make_shared<DecodeBudget>(DecodeBudget::kTileBytes)) {}
+
+std::optional<Thumbnail> ThumbnailMaker::tooLarge() const {
+    return Thumbnail{tooLargePlaceholder(), Thumbnail::Origin::TooLarge};
+}
 
 std::optional<Thumbnail> ThumbnailMaker::tile(const QImage& picture,
                                               Thumbnail::Origin origin) const {
@@ -139,19 +147,27 @@ std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {
     const auto bytes = file.read(0, file.size());
     if (!bytes)
         return std::nullopt;
-    return tile(
-        applyExifOrientation(decodeJpegScaled(*bytes, maxSide_, maxPixels_), info.orientation),
-        Thumbnail::Origin::Decoded);
+    const auto header = readJpegHeader(*bytes);
+    if (header && (header->pixels() > maxPixels_ ||
+                   (header->progressive && header->pixels() > maxWholePixels_)))
+        return tooLarge();
+    return tile(applyExifOrientation(
+                    decodeJpegScaled(*bytes, maxSide_, maxPixels_, budget_.get(), maxWholePixels_),
+                    info.orientation),
+                Thumbnail::Origin::Decoded);
 }
 
 std::optional<Thumbnail> ThumbnailMaker::fromHeif(RangedSource& file) const {
-    const auto heif = HeifFile::open(file, maxPixels_);
+    const auto heif = HeifFile::open(file, maxWholePixels_, budget_.get());
     if (!heif)
         return std::nullopt;
     // libheif has applied the file's rotation: its EXIF orientation says the same and is ignored.
     if (heif->hasThumbnail())
         if (auto made = tile(heif->thumbnail(maxSide_), Thumbnail::Origin::Embedded))
             return made;
+    const QSize size = heif->primarySize();
+    if (qint64(size.width()) * size.height() > maxWholePixels_)
+        return tooLarge();
     return tile(heif->primary(), Thumbnail::Origin::Decoded);
 }
 
@@ -161,7 +177,35 @@ std::optional<Thumbnail> ThumbnailMaker::fromOther(RangedSource& file) const {
     const auto bytes = file.read(0, file.size());
     if (!bytes)
         return std::nullopt;
-    return tile(decodeWithQt(*bytes, maxSide_, maxPixels_), Thumbnail::Origin::Decoded);
+    const QSize size = pictureSizeWithQt(*bytes);
+    if (qint64(size.width()) * size.height() > maxWholePixels_)
+        return tooLarge();
+    return tile(decodeWithQt(*bytes, maxSide_, maxWholePixels_, budget_.get()),
+                Thumbnail::Origin::Decoded);
+}
+
+QByteArray ThumbnailMaker::tooLargePlaceholder() const {
+    const int w = maxSide_;
+    const int h = maxSide_ * 3 / 4;
+    QImage frame(w, h, QImage::Format_RGB888);
+    frame.fill(QColor(200, 200, 204));
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A landscape under a sun, as a picture that is there but not shown.
+    QPainterPath hills;
+    hills.moveTo(0, h);
+    hills.lineTo(w * 0.35, h * 0.45);
+    hills.lineTo(w * 0.55, h * 0.7);
+    hills.lineTo(w * 0.75, h * 0.5);
+    hills.lineTo(w, h * 0.8);
+    hills.lineTo(w, h);
+    hills.closeSubpath();
+    painter.fillPath(hills, QColor(150, 150, 156));
+    painter.setBrush(QColor(240, 240, 240));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(w * 0.72, h * 0.25), h * 0.1, h * 0.1);
+    painter.end();
+    return encodeTile(frame, maxSide_);
 }
 
 QByteArray ThumbnailMaker::videoPlaceholder() const {

@@ -10,14 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace lumidrop {
 
+class DecodeBudget;
+
 // A tile picture: a small baseline JPEG, upright, fitting in the maker's square.
 struct Thumbnail {
     // Where it came from, cheapest first.
-    enum class Origin { PhoneThumbnail, Embedded, Decoded, VideoPlaceholder };
+    enum class Origin { PhoneThumbnail, Embedded, Decoded, VideoPlaceholder, TooLarge };
     QByteArray jpeg;
     Origin origin = Origin::Decoded;
 };
@@ -39,7 +42,11 @@ private:
 // Makes tiles from the cheapest source first: the phone's own thumbnail, then the thumbnail the
 // file carries (JPEG EXIF, HEIF thumbnail item), then the picture decoded at reduced size. The
 // orientation the file asks for is applied once. A file that cannot be read, or a hostile one,
-// gives no tile; it never takes the maker down.
+// gives no tile; it never takes the maker down. A picture too large to decode for a tile (one
+// that would be held whole beyond kMaxTilePixels) gets the placeholder tile instead.
+//
+// Copies of a maker share one DecodeBudget: the threads that make tiles with it never hold more
+// than DecodeBudget::kTileBytes of decoded pictures at once.
 class ThumbnailMaker {
 public:
     // Pictures of more than maxPixels are not decoded (the fuzzer keeps them small).
@@ -57,6 +64,8 @@ public:
     std::optional<Thumbnail> fromPhoneThumbnail(RangedSource& file) const;
     // The film-frame tile of a video.
     QByteArray videoPlaceholder() const;
+    // The tile of a picture too large to decode for a tile: a grey frame with a landscape.
+    QByteArray tooLargePlaceholder() const;
 
 private:
     std::optional<Thumbnail> fromJpeg(RangedSource& file) const;
@@ -64,8 +73,12 @@ private:
     std::optional<Thumbnail> fromOther(RangedSource& file) const;
     std::optional<Thumbnail> tile(const QImage& picture, Thumbnail::Origin origin) const;
 
+    std::optional<Thumbnail> tooLarge() const;
+
     int maxSide_;
     qint64 maxPixels_;
+    qint64 maxWholePixels_;  // pictures held whole to be decoded
+    std::shared_ptr<DecodeBudget> budget_;
 };
 
 }  // namespace lumidrop

@@ -9,13 +9,23 @@
 
 namespace lumidrop {
 
-ReadOnlyFile::ReadOnlyFile(const QString& path) {
-    UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+OpenedFile openRegularFile(const QString& path, LastLink link) {
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | (link == LastLink::Refuse ? O_NOFOLLOW : 0);
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    fd_ = std::move(fd);
-    size_ = qint64(st.st_size);
+        return {};
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return {};
+    return {std::move(fd), qint64(st.st_size)};
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) {
+    OpenedFile file = openRegularFile(path);
+    fd_ = std::move(file.fd);
+    size_ = file.size;
 }
 
 ReadOnlyFile::~ReadOnlyFile() = default;

@@ -15,6 +15,21 @@ inline bool isRangeInside(std::int64_t offset, std::int64_t count, std::int64_t 
     return offset >= 0 && count >= 0 && size >= 0 && offset <= size && count <= size - offset;
 }
 
+// A regular file opened for reading, and its size.
+struct OpenedFile {
+    UniqueFd fd;
+    qint64 size = 0;
+    explicit operator bool() const { return fd.isValid(); }
+};
+
+// Whether the last part of a path that is a symbolic link is followed.
+enum class LastLink { Follow, Refuse };
+
+// Opens path for reading only when it is a regular file. A named pipe or a device would block
+// the open (or every read) for good, so the open never waits: it is made non-blocking, checked
+// on the descriptor, and only then is the descriptor made blocking again for the reads.
+OpenedFile openRegularFile(const QString& path, LastLink link = LastLink::Follow);
+
 // A file opened once for reading byte ranges at absolute positions. Reads carry no position
 // between calls, so one open file serves a whole grid load.
 class ReadOnlyFile {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QTimeZone>
 
 #include "browser/QtPrinters.h"
@@ -161,6 +162,30 @@ TEST(OutputPlan, PhotosOfTheSameSecondAreNumberedTheSameWayWhateverTheOrder) {
                                             file("DCIM/101APPLE/IMG.JPG"),
                                             file("DCIM/102APPLE/IMG.JPG")}),
               QStringList({"IMG (1).JPG", "IMG.JPG", "IMG (2).JPG"}));
+}
+
+TEST(OutputPlan, AHundredThousandPhotosOfOneSecondAreNumberedInOnePass) {
+    // A burst, or a phone whose clock was wrong: every photo has the same date name. Numbering
+    // each by trying every number before it took minutes for 20,000 (and this test past any
+    // time limit); each name keeps its next number instead.
+    const LocalZone zone("UTC");
+    constexpr int kPhotos = 100'000;
+    QList<PlanItem> items;
+    items.reserve(kPhotos + 1);
+    for (int i = 0; i < kPhotos; ++i)
+        items << file(QStringLiteral("DCIM/%1APPLE/IMG_%2.HEIC")
+                          .arg(100 + i / 1000)
+                          .arg(i % 1000, 4, 10, QLatin1Char('0')),
+                      utc(2026, 7, 4, 12, 30, 5));
+    // A phone name that looks like a number handed out later is still never given twice.
+    items << file("DCIM/999APPLE/2026-07-04 12.30.05 (7).HEIC");
+    const QStringList paths =
+        OutputPlan(options(OutputNames::DateTime, OutputFolders::None)).relativePaths(items);
+    ASSERT_EQ(paths.size(), kPhotos + 1);
+    EXPECT_EQ(paths[0], "2026-07-04 12.30.05.HEIC");
+    EXPECT_EQ(paths[1], "2026-07-04 12.30.05 (1).HEIC");
+    EXPECT_EQ(paths[kPhotos - 1], QStringLiteral("2026-07-04 12.30.05 (%1).HEIC").arg(kPhotos - 1));
+    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()).size(), paths.size());
 }
 
 TEST(OutputPlan, NoNameOrAlbumTitleLeadsOutOfTheChosenFolder) {
