@@ -13,7 +13,9 @@ QString statusLineText(const QString& text);
 
 // The program's own panel: a background glyph stretched over the whole panel, a caption it lays
 // out itself (centred, or at the left edge when the bar is shown) and a progress bar drawn to
-// the right of the caption. No frame or bevel is drawn.
+// the right of the caption. No frame or bevel is drawn. A panel that fits its caption draws one
+// wider than itself (a long translation, a long name) cut with an ellipsis and shows it whole as
+// its hint; other panels clip it at their edges.
 class TSunPanel : public QWidget {
     Q_OBJECT
 
@@ -30,6 +32,12 @@ public:
     // Lays the caption out and repaints.
     const QString& Caption() const { return FNewCaption; }
     void setCaption(const QString& caption);
+    // The caption as it is drawn: whole, or cut to the panel's width.
+    const QString& drawnCaption() const { return FDrawnCaption; }
+    // Whether a caption wider than the panel is cut to it (leaving the bar some room) and shown
+    // whole as the hint. Off by default.
+    bool fitsCaption() const { return FFitsCaption; }
+    void setFitsCaption(bool fits);
 
     // The value a full bar stands for; above 0 the bar is shown. Lays the caption out again.
     qint64 Max() const { return FMax; }
@@ -69,6 +77,8 @@ private:
     qint64 FPositionValue = 0;
     int FProgressWidth = 0;
     QString FNewCaption;
+    QString FDrawnCaption;
+    bool FFitsCaption = false;
     QRect FCaptionRect;
 };
 
