@@ -201,6 +201,7 @@ void TFormMain::ApplyCaptions() {
 
 void TFormMain::FormCreate() {
     LoadLanguageFile();
+    FPlaces.interaction->useTexts(FLanguageStrings);
     ApplyCaptions();
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
     setMask(roundedWindowRegion(size()));
@@ -222,7 +223,8 @@ void TFormMain::FormCreate() {
     reportActions.openFolder = [this](const QString& folder) {
         return FPlaces.interaction->openLocal(folder);
     };
-    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(), this);
+    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(FSettings.FLanguage),
+                         this);
     connect(FHelp, &HelpPage::openWebPage, this,
             [this](const QString& address) { FPlaces.interaction->openAddress(address); });
     connect(FHelp, &HelpPage::openLocalPage, this,
