@@ -38,7 +38,9 @@ for program in orvelllumidrop orvellpx lumidrop; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 share=$prefix/share
-for file in orvell-lumidrop/en.lng orvell-lumidrop/docs/real-device.md orvell-lumidrop/docs/help.html \
+for file in orvell-lumidrop/en.lng orvell-lumidrop/de.lng orvell-lumidrop/fr.lng orvell-lumidrop/es.lng \
+    orvell-lumidrop/it.lng orvell-lumidrop/pt-BR.lng orvell-lumidrop/ja.lng orvell-lumidrop/zh-CN.lng \
+    orvell-lumidrop/docs/real-device.md orvell-lumidrop/docs/help.html \
     applications/$id.desktop metainfo/$id.metainfo.xml icons/hicolor/scalable/apps/$id.svg; do
     [ -s "$share/$file" ] || fail "share/$file is missing"
 done
