@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, checks what lands where (programs, language
 # files, help pages, manual pages, bash completion, desktop entry, icons, AppStream metadata),
-# then starts the installed application on the offscreen platform with a demo device: the connector must start beside it, the data files must go
-# to the user's XDG data folder (never into bin/), and SIGTERM must close it with status 0.
+# then starts the installed application on the offscreen platform with a demo device: the
+# connector must start beside it, the data files must go to the user's XDG data folder (never into
+# bin/), and SIGTERM must close it with status 0.
 #
 #   tests/app/install-check.sh BUILD_DIR
 set -euo pipefail
