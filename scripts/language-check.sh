@@ -20,6 +20,7 @@ for tool in Xvfb xdotool import convert; do
 done
 language=${locale%%.*}
 language=${language%%_*}
+source scripts/lib/display.sh
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -36,20 +37,7 @@ fail() {
     [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
     exit 1
 }
-await() {
-    local tries=$1
-    shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-
-exec 5> >(cat > "$work/display")
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-display_told() { [ "$(wc -l <"$work/display")" -ge 1 ]; }
-await 100 display_told || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
 export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"

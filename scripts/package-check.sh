@@ -12,6 +12,7 @@
 # screenshot of the installed window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/display.sh
 deb=${1:-}
 if [ -z "$deb" ]; then
     deb=$(scripts/package.sh | tail -n 1)
@@ -39,13 +40,6 @@ fail() {
     [ -f "$work/app.log" ] && sed 's/^/  app: /' "$work/app.log" >&2
     exit 1
 }
-await() {
-    local tries=$1
-    shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
 
 name=$(basename "$deb")
 [[ "$name" =~ ^orvell-lumidrop_[0-9][0-9.]*_[a-z0-9]+\.deb$ ]] || fail "the package is named $name"
@@ -92,13 +86,7 @@ version=$(/usr/bin/lumidrop --version)
 
 # The installed window on a real X server, in a private home, on a demo device the installed tool
 # makes; the update check goes to a local port where nothing listens.
-exec 5> >(cat > "$work/display")
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-display_told() { [ "$(wc -l <"$work/display")" -ge 1 ]; }
-await 100 display_told || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
 export LUMIDROP_RUNTIME_DIR="$work/run" LUMIDROP_DEVICE="$work/device"
 export LUMIDROP_WEB_BASE=http://127.0.0.1:1/
