@@ -417,7 +417,7 @@ bool TFormMain::isCopying() const {
 }
 
 void TFormMain::SetStatusText(const QString& text) {
-    ui.Notifier->setCaption(statusLineText(text));
+    ui.Notifier->setCaption(statusLineText(text), text);
     Q_EMIT statusTextChanged(ui.Notifier->Caption());
 }
 

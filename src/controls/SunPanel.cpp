@@ -51,15 +51,16 @@ void TSunPanel::setGlyph(const QPixmap& glyph) {
     update();
 }
 
-void TSunPanel::setCaption(const QString& caption) {
+void TSunPanel::setCaption(const QString& caption, const QString& whole) {
     FNewCaption = caption;
+    FWholeCaption = whole.isEmpty() ? caption : whole;
     layoutCaption();
 }
 
 void TSunPanel::setMax(qint64 max) {
     FMax = max;
     FShowProgress = max > 0;
-    setCaption(FNewCaption);
+    setCaption(FNewCaption, FWholeCaption);
 }
 
 void TSunPanel::setPosition(qint64 position) {
@@ -99,7 +100,8 @@ void TSunPanel::layoutCaption() {
         const int room = width() - 2 * kCaptionLeft - (FShowProgress ? kShortestBar : 0);
         // The panel draws its caption as it is: an "&" is no accelerator mark.
         FDrawnCaption = fittedCaption(font(), FNewCaption, room, false);
-        hintWholeCaption(*this, FNewCaption, FDrawnCaption != FNewCaption, false);
+        hintWholeCaption(*this, FWholeCaption,
+                         FDrawnCaption != FNewCaption || FWholeCaption != FNewCaption, false);
     }
     // Measured as the shell measures a centred edit-control text: the widest line and the
     // height of all lines, from (3, top).

@@ -8,7 +8,8 @@
 namespace lumidrop {
 
 // The status line's text: longer than 46 characters, it is cut to its first 46 and "..." is
-// appended. TFormMain::SetStatusText(text) is Notifier->setCaption(statusLineText(text)).
+// appended. TFormMain::SetStatusText(text) is Notifier->setCaption(statusLineText(text)), with
+// the text itself as the whole that the hint shows when the status line cuts it.
 QString statusLineText(const QString& text);
 
 // The program's own panel: a background glyph stretched over the whole panel, a caption it lays
@@ -31,7 +32,9 @@ public:
 
     // Lays the caption out and repaints.
     const QString& Caption() const { return FNewCaption; }
-    void setCaption(const QString& caption);
+    // `whole`, when given, is the text the caption was cut from: a panel that fits its caption
+    // shows it as the hint when it differs from the caption.
+    void setCaption(const QString& caption, const QString& whole = {});
     // The caption as it is drawn: whole, or cut to the panel's width.
     const QString& drawnCaption() const { return FDrawnCaption; }
     // Whether a caption wider than the panel is cut to it (leaving the bar some room) and shown
@@ -77,6 +80,7 @@ private:
     qint64 FPositionValue = 0;
     int FProgressWidth = 0;
     QString FNewCaption;
+    QString FWholeCaption;
     QString FDrawnCaption;
     bool FFitsCaption = false;
     QRect FCaptionRect;

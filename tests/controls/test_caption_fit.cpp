@@ -103,6 +103,16 @@ TEST(CaptionFit, TheCutTextFitsTheRoomAndEndsInAnEllipsis) {
     TSunPanel panel;
     panel.resize(345, 24);
     panel.setFitsCaption(true);
+    // The status line's text cut to its 46 characters: the hint shows it whole.
+    const QString album = QStringLiteral("12 Fotos im Album Sommerferien an der Nordsee 2024");
+    panel.setCaption(statusLineText(album), album);
+    EXPECT_EQ(panel.Caption(), album.left(46) + QStringLiteral("..."));
+    EXPECT_EQ(panel.toolTip(), album);
+    panel.setMax(10);  // laid out again, the bar beside it: still whole as the hint
+    EXPECT_EQ(panel.toolTip(), album);
+    panel.ClearProgress();
+    panel.setCaption(QStringLiteral("Kurz"));
+    EXPECT_TRUE(panel.toolTip().isEmpty());
     panel.setCaption(kLong + kLong);
     EXPECT_TRUE(panel.drawnCaption().endsWith(QChar(0x2026)));
     EXPECT_EQ(panel.Caption(), kLong + kLong);
