@@ -2,7 +2,9 @@
 # Installs the Debian packages that are missing; skips what is there.
 #
 #   scripts/deps.sh            what building and running the programs needs (the run command)
-#   scripts/deps.sh --tests    that and what the tests, benchmarks and fuzzers add (the test command)
+#   scripts/deps.sh --package  that and what making the Debian package adds (scripts/package.sh)
+#   scripts/deps.sh --tests    that, the package's, and what the tests, benchmarks and fuzzers add
+#                              (the test command)
 set -euo pipefail
 # Building and running: the compiler and build tools, Qt, the codecs and databases, the device
 # stack, and a font for the window's texts.
@@ -22,11 +24,15 @@ test_packages=(
     clang libclang-rt-dev
     python3
     xvfb openbox xdotool imagemagick x11-utils appstream
+    lintian desktop-file-utils
 )
+# Making the Debian package adds the tools CPack runs: dpkg-shlibdeps (the Depends line) and file.
+package_packages=(dpkg-dev file)
 case "${1:-}" in
     "") ;;
-    --tests) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: scripts/deps.sh [--tests]" >&2; exit 2 ;;
+    --package) packages+=("${package_packages[@]}") ;;
+    --tests) packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: scripts/deps.sh [--package | --tests]" >&2; exit 2 ;;
 esac
 # libheif decodes and (for the demo device) encodes HEIC with HEVC. Debian 12's libheif1 has both
 # codecs built in; later releases ship them as plugins, installed where they exist.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the unit and process tests, then the
-# sanitizer and fuzzing checks of the binary readers.
+# Builds everything and runs every test: the unit and process tests, the Debian package (built,
+# linted, and as root installed, run and removed), then the sanitizer and fuzzing checks of the
+# binary readers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh --tests
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+scripts/package-check.sh
 if [ -x scripts/sanitize-fuzz.sh ]; then
     scripts/sanitize-fuzz.sh
 fi

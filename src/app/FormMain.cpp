@@ -202,6 +202,7 @@ void TFormMain::ApplyCaptions() {
 
 void TFormMain::FormCreate() {
     LoadLanguageFile();
+    FPlaces.interaction->useTexts(FLanguageStrings);
     ApplyCaptions();
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
     setMask(roundedWindowRegion(size()));
@@ -226,7 +227,8 @@ void TFormMain::FormCreate() {
     reportActions.openFolder = [this](const QString& folder) {
         return FPlaces.interaction->openLocal(folder);
     };
-    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(), this);
+    FHelp = new HelpPage(FWebLinks.Website(TWebSiteOpen::woSupport), helpPage(FSettings.FLanguage),
+                         this);
     connect(FHelp, &HelpPage::openWebPage, this,
             [this](const QString& address) { FPlaces.interaction->openAddress(address); });
     connect(FHelp, &HelpPage::openLocalPage, this,
@@ -430,7 +432,7 @@ bool TFormMain::isCopying() const {
 }
 
 void TFormMain::SetStatusText(const QString& text) {
-    ui.Notifier->setCaption(statusLineText(text));
+    ui.Notifier->setCaption(statusLineText(text), text);
     Q_EMIT statusTextChanged(ui.Notifier->Caption());
 }
 

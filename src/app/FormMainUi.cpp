@@ -75,6 +75,7 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
     Notifier = new TSunPanel(form);
     Notifier->setObjectName(QStringLiteral("Notifier"));
     Notifier->setGeometry(250, 2, 345, 24);
+    Notifier->setFitsCaption(true);
     Notifier->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::Notifier)));
     QPalette light = Notifier->palette();
     light.setColor(QPalette::WindowText, QColor(0xE3, 0xE9, 0xF2));
@@ -99,6 +100,7 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
     PanelSelect = new TSunPanel(form);
     PanelSelect->setObjectName(QStringLiteral("PanelSelect"));
     PanelSelect->setGeometry(5, 37, 91, 21);
+    PanelSelect->setFitsCaption(true);
     PanelSelect->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelSelect)));
     PanelSelect->setCursor(Qt::PointingHandCursor);
     PanelSelect->setPalette(light);
@@ -127,6 +129,9 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
     AlbumsListBox->setObjectName(QStringLiteral("AlbumsListBox"));
     AlbumsListBox->setGeometry(6, 43, 173, 212);
     AlbumsListBox->setFrameShape(QFrame::NoFrame);
+    // A line longer than the list (a translated hint, a long album name) wraps instead of being
+    // cut.
+    AlbumsListBox->setWordWrap(true);
     AlbumsListBox->setStyleSheet(QStringLiteral(
         "QListWidget { background: #FFFFFF; border: 1px solid #D0D0BF; border-radius: 4px;"
         " color: #1F2A37; padding: 2px; }"

@@ -7,6 +7,7 @@
 #include "shell/TextIds.h"
 #include "update/UpdateReply.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
@@ -89,11 +90,25 @@ void TNoticePanel::placeButtons(int okWidth) {
                                   ButtonInfoCancel->height());
 }
 
+void TNoticePanel::setNoticeText(const QString& text) {
+    QFont font = this->font();
+    int pixels = QFontInfo(font).pixelSize();
+    const QRect room(QPoint(0, 0), PanelInfoTitle->size());
+    const auto height = [&] {
+        return QFontMetrics(font)
+            .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, text)
+            .height();
+    };
+    while (pixels > 8 && height() > room.height()) font.setPixelSize(--pixels);
+    PanelInfoTitle->setFont(font);
+    PanelInfoTitle->setText(text);
+}
+
 void TNoticePanel::showNotAuthorized() {
     ButtonInfoOK->setCaption(texts_.GetLangText(kTextTryAgain));
     ButtonInfoCancel->setCaption(texts_.GetLangText(kTextClose));
     placeButtons(kOkWidth);
-    PanelInfoTitle->setText(texts_.GetLangText(kTextNotAuthorizedNotice));
+    setNoticeText(texts_.GetLangText(kTextNotAuthorizedNotice));
     PanelInfoTitle->setToolTip(QString());
     serial_.clear();
     present(NoticeKind::NotAuthorized);
@@ -123,7 +138,7 @@ void TNoticePanel::showConnectionNotice(const ConnectionNotice& notice) {
     ButtonInfoCancel->setCaption(texts_.GetLangText(kTextClose));
     const int captionWidth = QFontMetrics(ButtonInfoOK->font()).horizontalAdvance(notice.button);
     placeButtons(kind == NoticeKind::PhoneHint ? 0 : std::max(kOkWidth, captionWidth + 24));
-    PanelInfoTitle->setText(notice.text);
+    setNoticeText(notice.text);
     PanelInfoTitle->setToolTip(QString());
     serial_ = notice.serial;
     present(kind);
@@ -136,7 +151,7 @@ void TNoticePanel::showUpdateOffer(const QString& text, const QString& address) 
     ButtonInfoOK->resize(UpdateReplyDecision::kOkWidth, ButtonInfoOK->height());
     ButtonInfoCancel->setCaption(QString::fromLatin1(UpdateReplyDecision::kCancelText));
     ButtonInfoCancel->resize(UpdateReplyDecision::kCancelWidth, ButtonInfoCancel->height());
-    PanelInfoTitle->setText(text);
+    setNoticeText(text);
     PanelInfoTitle->setToolTip(address);
     present(NoticeKind::UpdateOffer);
 }

@@ -61,6 +61,9 @@ private:
     void present(NoticeKind kind);
     // OK of that width (hidden when 0) and Close, centred on the strip as the designed pair is.
     void placeButtons(int okWidth);
+    // Sets the notice's text in the largest font (the panel's, down to 8 pixels) in which its
+    // lines fit the label, so a longer translation is never cut off below.
+    void setNoticeText(const QString& text);
 
     const LanguageTable& texts_;
     NoticeKind kind_ = NoticeKind::None;

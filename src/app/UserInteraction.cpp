@@ -2,9 +2,12 @@
 
 #include "export/FolderBrowse.h"
 #include "platform/Shell.h"
+#include "shell/LanguageText.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -16,6 +19,8 @@ namespace lumidrop {
 void DesktopInteraction::message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
+    // A message may hold an address or a folder to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 
@@ -35,13 +40,27 @@ std::optional<QString> DesktopInteraction::chooseFolder(QWidget* parent, const Q
 }
 
 void DesktopInteraction::openAddress(const QString& address) {
-    lumidrop::openAddress(address);
+    // An address that is not http or https is never opened, and nothing is said of it.
+    if (!isOpenableAddress(QUrl(address.trimmed(), QUrl::StrictMode)))
+        return;
+    if (!lumidrop::openAddress(address))
+        tellUnopened(kTextNoBrowser, address.trimmed());
 }
 
 bool DesktopInteraction::openLocal(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QFileInfo info(path);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+        return true;
+    tellUnopened(info.isDir() ? kTextNoFileManager : kTextNoDocumentViewer,
+                 QDir::toNativeSeparators(info.absoluteFilePath()));
+    return false;
+}
+
+void DesktopInteraction::tellUnopened(const TextId& text, const QString& where) {
+    const QString said = FTexts ? FTexts->GetLangText(text) : text.def.toString();
+    message(QApplication::activeWindow(), said + QStringLiteral("\n\n") + where);
 }
 
 void DesktopInteraction::runModal(QDialog& dialog) {

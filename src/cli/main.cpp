@@ -25,21 +25,26 @@ using namespace lumidrop::cli;
 using lumidrop::runMakeDemoDevice;
 
 constexpr Command kCommands[] = {
-    {"list", runList, "list DEVICE [--json]",
+    {"list", runList, "list DEVICE [--json] [--device SERIAL|NAME]",
      "Lists the device's Camera Roll with dates and sizes, and whether each photo was copied,\n"
      "and the phone's own albums. DEVICE is a folder laid out like the phone's media folder, or\n"
-     "\"usb\": the iPhone on the cable, through the connector orvellpx."},
+     "\"usb\": the iPhone on the cable, through the connector orvellpx. With two iPhones or more\n"
+     "plugged in, --device chooses one by its serial number or its name."},
     {"import", runImport,
-     "import DEVICE --out DIR [--new-only] [--album NAME] [--names phone|date] "
-     "[--folders none|year|month|album] [--convert-jpeg]",
+     "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
+     "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
+     "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp]",
      "Copies the device's Camera Roll into DIR, each copy read back and verified, and remembers\n"
-     "what was copied; a Live Photo's video goes beside its photo. --new-only leaves out what\n"
-     "was copied before (and is still there); --album takes only that album of the phone's;\n"
-     "--names date names copies by their capture time (\"2026-07-04 12.30.05.JPG\"); --folders\n"
-     "puts them in year (\"2026\"), year-month (\"2026-07\") or album folders; --convert-jpeg\n"
-     "writes HEIC photos as full-size JPEG files (EXIF date and camera kept) instead.\n"
-     "A taken name is never replaced. DEVICE is a folder laid out like the phone's media folder,\n"
-     "or \"usb\": the iPhone on the cable, through the connector orvellpx."},
+     "what was copied; a Live Photo's video goes beside its photo. It is the window's own import:\n"
+     "the same choices give the same files. --new-only leaves out what was copied before (and is\n"
+     "still there); --album takes only that album of the phone's; --names date names copies by\n"
+     "their capture time (\"2026-07-04 12.30.05.JPG\"); --folders puts them in year (\"2026\"),\n"
+     "year-month (\"2026-07\") or album folders (with --album); --convert-jpeg writes HEIC photos\n"
+     "as full-size JPEG files (EXIF date and camera kept) instead; --resolution and --format\n"
+     "write the photos of today's iPhones smaller or as BMP: such copies are exports, never\n"
+     "counted as imported. A taken name is never replaced. DEVICE is a folder laid out like the\n"
+     "phone's media folder, or \"usb\": the iPhone on the cable, through the connector orvellpx;\n"
+     "with two iPhones or more plugged in, --device chooses one by its serial number or name."},
     {"photodb", runPhotodb, "photodb FILE",
      "Prints the albums of a Photo Database with their image IDs, and the images' record "
      "positions,\nas JSON."},

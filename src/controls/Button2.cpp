@@ -1,8 +1,10 @@
 #include "controls/Button2.h"
 
 #include "controls/Artwork.h"
+#include "controls/CaptionFit.h"
 #include "controls/ControlPainter.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -20,6 +22,7 @@ TButton2::TButton2(QWidget* parent) : TSkinButtonBase(parent) {
 void TButton2::setCaption(const QString& text) {
     FCaption = text;
     resize(button2Width(QFontMetrics(font()).horizontalAdvance(text)), height());
+    refreshCaptionHint();
     update();
 }
 
@@ -31,7 +34,7 @@ const QImage& TButton2::strip() {
     return FStrip.get(QString::fromLatin1(Artwork::Button2), devicePixelRatioF());
 }
 
-void TButton2::paintEvent(QPaintEvent*) {
+Button2Look TButton2::look() {
     Button2Look look;
     look.strip = strip();
     look.frame = currentFrame();
@@ -40,8 +43,27 @@ void TButton2::paintEvent(QPaintEvent*) {
     look.caption = FCaption;
     look.font = font();
     look.textColor = fontColor();
+    return look;
+}
+
+void TButton2::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintButton2(painter, look);
+    paintButton2(painter, look());
+}
+
+void TButton2::refreshCaptionHint() {
+    hintWholeCaption(*this, FCaption, drawnCaption(look()) != FCaption);
+}
+
+void TButton2::resizeEvent(QResizeEvent* event) {
+    TSkinButtonBase::resizeEvent(event);
+    refreshCaptionHint();
+}
+
+void TButton2::changeEvent(QEvent* event) {
+    TSkinButtonBase::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refreshCaptionHint();
 }
 
 }  // namespace lumidrop

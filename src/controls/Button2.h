@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlPainter.h"
 #include "controls/SkinButtonBase.h"
 
 #include <QImage>
@@ -25,9 +26,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const QImage& strip();
+    Button2Look look();
+    // A caption cut to a button made narrower than its text shows whole as the hint.
+    void refreshCaptionHint();
 
     QString FCaption;
     SkinStripCache FStrip;

@@ -1,5 +1,6 @@
 #include "controls/ControlPainter.h"
 
+#include "controls/CaptionFit.h"
 #include "controls/SkinImage.h"
 
 #include <QFontMetrics>
@@ -12,6 +13,17 @@ namespace lumidrop {
 namespace {
 
 constexpr int kTextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic;
+// A button's caption keeps this far from each side of the face.
+constexpr int kButtonCaptionMargin = 1;
+// A group box's caption strip starts this far in and is this much wider than its text; the
+// border's rounded corner keeps the last pixels at the right free.
+constexpr int kGroupCaptionLeft = 10;
+constexpr int kGroupCaptionPadding = 6;
+constexpr int kGroupCaptionRight = 10;
+
+bool hasPicture(const SkinnedButtonLook& look) {
+    return look.drawPicture && !logicalSize(look.picture).isEmpty();
+}
 
 QImage preparedPicture(const SkinnedButtonLook& look) {
     QImage picture = look.picture;
@@ -46,7 +58,7 @@ void paintSkinnedButton(QPainter& painter, const SkinnedButtonLook& look) {
     const ButtonContentLayout layout = buttonContentLayout(
         look.size, picture, captionSize(look.font, look.caption), look.picPos, look.picOffset);
     if (!layout.hasPicture) {
-        painter.drawText(client, Qt::AlignCenter | kTextFlags, look.caption);
+        painter.drawText(client, Qt::AlignCenter | kTextFlags, drawnCaption(look));
         return;
     }
     painter.drawImage(layout.picturePos, preparedPicture(look));
@@ -58,21 +70,22 @@ void paintButton2(QPainter& painter, const Button2Look& look) {
     painter.drawImage(QPoint(0, 0), threeSliceStretched(frame, look.size.width(), look.dpr, 5));
     painter.setFont(look.font);
     painter.setPen(look.textColor);
-    painter.drawText(QRect(QPoint(0, 0), look.size), Qt::AlignCenter | kTextFlags, look.caption);
+    painter.drawText(QRect(QPoint(0, 0), look.size), Qt::AlignCenter | kTextFlags,
+                     drawnCaption(look));
 }
 
 void paintRadioBox(QPainter& painter, const RadioBoxLook& look) {
     const QRect client(QPoint(0, 0), look.size);
     painter.fillRect(client, look.color);
     const QImage frame = cutFrame(look.strip, 6, look.frame);
-    const QSize caption = captionSize(look.font, look.caption);
+    const QString text = drawnCaption(look);
+    const QSize caption = captionSize(look.font, text);
     const RadioLayout layout = radioLayout(look.size, logicalSize(frame), caption);
     painter.drawImage(layout.framePos, frame);
 
     painter.setFont(look.font);
     painter.setPen(look.enabled ? look.textColor : disabledTextColor());
-    painter.drawText(layout.captionRect, Qt::AlignLeft | Qt::AlignVCenter | kTextFlags,
-                     look.caption);
+    painter.drawText(layout.captionRect, Qt::AlignLeft | Qt::AlignVCenter | kTextFlags, text);
     if (look.focused && look.enabled) {
         // A dotted focus rectangle; the layout's right and bottom edges are exclusive.
         QPen pen(look.textColor);
@@ -87,7 +100,8 @@ void paintRadioBox(QPainter& painter, const RadioBoxLook& look) {
 void paintGroupBox(QPainter& painter, const GroupBoxLook& look) {
     const QRect client(QPoint(0, 0), look.size);
     painter.fillRect(client, look.color);
-    const QSize caption = captionSize(look.font, look.caption);
+    const QString text = drawnCaption(look);
+    const QSize caption = captionSize(look.font, text);
     const GroupBoxLayout layout = groupBoxLayout(look.size, caption);
 
     painter.save();
@@ -101,7 +115,31 @@ void paintGroupBox(QPainter& painter, const GroupBoxLook& look) {
     painter.fillRect(layout.captionStrip, look.color);
     painter.setFont(look.font);
     painter.setPen(look.enabled ? look.captionColor : disabledTextColor());
-    painter.drawText(layout.captionStrip, Qt::AlignCenter | kTextFlags, look.caption);
+    painter.drawText(layout.captionStrip, Qt::AlignCenter | kTextFlags, text);
+}
+
+QString drawnCaption(const SkinnedButtonLook& look) {
+    if (hasPicture(look))
+        return look.caption;
+    return fittedCaption(look.font, look.caption, look.size.width() - 2 * kButtonCaptionMargin);
+}
+
+QString drawnCaption(const Button2Look& look) {
+    // The text keeps clear of the skin's rounded ends, as wide as button2Width leaves them.
+    return fittedCaption(look.font, look.caption, look.size.width() - button2Width(0));
+}
+
+QString drawnCaption(const RadioBoxLook& look) {
+    const QImage frame = cutFrame(look.strip, 6, look.frame);
+    const RadioLayout layout =
+        radioLayout(look.size, logicalSize(frame), captionSize(look.font, look.caption));
+    return fittedCaption(look.font, look.caption, layout.captionRect.width());
+}
+
+QString drawnCaption(const GroupBoxLook& look) {
+    return fittedCaption(
+        look.font, look.caption,
+        look.size.width() - kGroupCaptionLeft - kGroupCaptionPadding - kGroupCaptionRight);
 }
 
 QRegion roundedWindowRegion(const QSize& size) {

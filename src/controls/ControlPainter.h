@@ -80,4 +80,12 @@ struct GroupBoxLook {
 };
 void paintGroupBox(QPainter& painter, const GroupBoxLook& look);
 
+// The caption each control draws: whole when it fits the room the control has for it, else cut
+// with an ellipsis (a longer translation never runs over the control's edge). A button's caption
+// beside a picture is drawn as it is.
+QString drawnCaption(const SkinnedButtonLook& look);
+QString drawnCaption(const Button2Look& look);
+QString drawnCaption(const RadioBoxLook& look);
+QString drawnCaption(const GroupBoxLook& look);
+
 }  // namespace lumidrop

@@ -2,6 +2,7 @@
 
 #include "controls/Artwork.h"
 #include "controls/CaptionAccelerator.h"
+#include "controls/CaptionFit.h"
 #include "controls/ControlPainter.h"
 
 #include <QAbstractButton>
@@ -27,11 +28,13 @@ void TSkinnedButton::setCaption(const QString& caption) {
         return;
     FCaption = caption;
     FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
+    refreshCaptionHint();
     update();
 }
 
 void TSkinnedButton::setPicture(const QPixmap& picture) {
     FPicture = picture;
+    refreshCaptionHint();
     update();
 }
 
@@ -168,7 +171,7 @@ const QImage& TSkinnedButton::strip() {
     return FStrip.get(skinName(), devicePixelRatioF());
 }
 
-void TSkinnedButton::paintEvent(QPaintEvent*) {
+SkinnedButtonLook TSkinnedButton::look() {
     SkinnedButtonLook look;
     look.strip = strip();
     look.frame = currentFrame();
@@ -185,8 +188,27 @@ void TSkinnedButton::paintEvent(QPaintEvent*) {
     look.picTrans = FPicTrans;
     look.picTransColor = FPicTransColor;
     look.buttonFace = palette().color(QPalette::Button);
+    return look;
+}
+
+void TSkinnedButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSkinnedButton(painter, look);
+    paintSkinnedButton(painter, look());
+}
+
+void TSkinnedButton::refreshCaptionHint() {
+    hintWholeCaption(*this, FCaption, drawnCaption(look()) != FCaption);
+}
+
+void TSkinnedButton::resizeEvent(QResizeEvent* event) {
+    TSkinButtonBase::resizeEvent(event);
+    refreshCaptionHint();
+}
+
+void TSkinnedButton::changeEvent(QEvent* event) {
+    TSkinButtonBase::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        refreshCaptionHint();
 }
 
 }  // namespace lumidrop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/ControlPainter.h"
 #include "controls/SkinButtonBase.h"
 
 #include <QImage>
@@ -80,9 +81,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     const QImage& strip();
+    SkinnedButtonLook look();
+    // A caption cut to the face shows whole as the hint.
+    void refreshCaptionHint();
     void watchWindow();
     bool handleDialogKey(const QKeyEvent* event);
 

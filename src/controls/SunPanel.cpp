@@ -1,5 +1,7 @@
 #include "controls/SunPanel.h"
 
+#include "controls/CaptionFit.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -13,6 +15,8 @@ namespace {
 
 constexpr qsizetype kStatusTextLimit = 46;
 constexpr int kBarMargin = 9;  // the bar keeps 9 pixels free above and below
+// A caption is cut so that the bar keeps at least this much room beside it.
+constexpr int kShortestBar = 40;
 
 // Nearest integer, halves to the even neighbour (the default rounding mode), kept inside int.
 int roundHalfEven(long double value) {
@@ -47,15 +51,16 @@ void TSunPanel::setGlyph(const QPixmap& glyph) {
     update();
 }
 
-void TSunPanel::setCaption(const QString& caption) {
+void TSunPanel::setCaption(const QString& caption, const QString& whole) {
     FNewCaption = caption;
+    FWholeCaption = whole.isEmpty() ? caption : whole;
     layoutCaption();
 }
 
 void TSunPanel::setMax(qint64 max) {
     FMax = max;
     FShowProgress = max > 0;
-    setCaption(FNewCaption);
+    setCaption(FNewCaption, FWholeCaption);
 }
 
 void TSunPanel::setPosition(qint64 position) {
@@ -84,10 +89,23 @@ int TSunPanel::fontPointSize() const {
     return qRound(f.pixelSize() * 72.0 / logicalDpiY());
 }
 
+void TSunPanel::setFitsCaption(bool fits) {
+    FFitsCaption = fits;
+    layoutCaption();
+}
+
 void TSunPanel::layoutCaption() {
+    FDrawnCaption = FNewCaption;
+    if (FFitsCaption) {
+        const int room = width() - 2 * kCaptionLeft - (FShowProgress ? kShortestBar : 0);
+        // The panel draws its caption as it is: an "&" is no accelerator mark.
+        FDrawnCaption = fittedCaption(font(), FNewCaption, room, false);
+        hintWholeCaption(*this, FWholeCaption,
+                         FDrawnCaption != FNewCaption || FWholeCaption != FNewCaption, false);
+    }
     // Measured as the shell measures a centred edit-control text: the widest line and the
     // height of all lines, from (3, top).
-    const QSize text = QFontMetrics(font()).size(0, FNewCaption);
+    const QSize text = QFontMetrics(font()).size(0, FDrawnCaption);
     const int top = (height() - fontPointSize()) / 2 - 3;
     int left = kCaptionLeft;
     int right = kCaptionLeft + text.width();
@@ -117,7 +135,7 @@ void TSunPanel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     // A centred edit-control text is drawn from the top of its rectangle, clipped to it.
-    painter.drawText(FCaptionRect, Qt::AlignHCenter | Qt::AlignTop, FNewCaption);
+    painter.drawText(FCaptionRect, Qt::AlignHCenter | Qt::AlignTop, FDrawnCaption);
     const QRect bar = barRect();
     if (FShowProgress && bar.width() > 0 && bar.height() > 0)
         painter.fillRect(bar, kBarColour);

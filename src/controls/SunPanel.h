@@ -8,12 +8,15 @@
 namespace lumidrop {
 
 // The status line's text: longer than 46 characters, it is cut to its first 46 and "..." is
-// appended. TFormMain::SetStatusText(text) is Notifier->setCaption(statusLineText(text)).
+// appended. TFormMain::SetStatusText(text) is Notifier->setCaption(statusLineText(text)), with
+// the text itself as the whole that the hint shows when the status line cuts it.
 QString statusLineText(const QString& text);
 
 // The program's own panel: a background glyph stretched over the whole panel, a caption it lays
 // out itself (centred, or at the left edge when the bar is shown) and a progress bar drawn to
-// the right of the caption. No frame or bevel is drawn.
+// the right of the caption. No frame or bevel is drawn. A panel that fits its caption draws one
+// wider than itself (a long translation, a long name) cut with an ellipsis and shows it whole as
+// its hint; other panels clip it at their edges.
 class TSunPanel : public QWidget {
     Q_OBJECT
 
@@ -29,7 +32,15 @@ public:
 
     // Lays the caption out and repaints.
     const QString& Caption() const { return FNewCaption; }
-    void setCaption(const QString& caption);
+    // `whole`, when given, is the text the caption was cut from: a panel that fits its caption
+    // shows it as the hint when it differs from the caption.
+    void setCaption(const QString& caption, const QString& whole = {});
+    // The caption as it is drawn: whole, or cut to the panel's width.
+    const QString& drawnCaption() const { return FDrawnCaption; }
+    // Whether a caption wider than the panel is cut to it (leaving the bar some room) and shown
+    // whole as the hint. Off by default.
+    bool fitsCaption() const { return FFitsCaption; }
+    void setFitsCaption(bool fits);
 
     // The value a full bar stands for; above 0 the bar is shown. Lays the caption out again.
     qint64 Max() const { return FMax; }
@@ -69,6 +80,9 @@ private:
     qint64 FPositionValue = 0;
     int FProgressWidth = 0;
     QString FNewCaption;
+    QString FWholeCaption;
+    QString FDrawnCaption;
+    bool FFitsCaption = false;
     QRect FCaptionRect;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/XP_GroupBox.h"
 
 #include "controls/CaptionAccelerator.h"
+#include "controls/CaptionFit.h"
 #include "controls/ControlPainter.h"
 #include "controls/SkinRules.h"
 
@@ -23,6 +24,7 @@ void TXP_GroupBox::setCaption(const QString& caption) {
         return;
     FCaption = caption;
     FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
+    refreshCaptionHint();
     update();
 }
 
@@ -55,7 +57,7 @@ bool TXP_GroupBox::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void TXP_GroupBox::paintEvent(QPaintEvent*) {
+GroupBoxLook TXP_GroupBox::look() const {
     GroupBoxLook look;
     look.size = size();
     look.color = FColor;
@@ -64,14 +66,29 @@ void TXP_GroupBox::paintEvent(QPaintEvent*) {
     look.caption = FCaption;
     look.font = font();
     look.enabled = isEnabled();
+    return look;
+}
+
+void TXP_GroupBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGroupBox(painter, look);
+    paintGroupBox(painter, look());
+}
+
+void TXP_GroupBox::refreshCaptionHint() {
+    hintWholeCaption(*this, FCaption, drawnCaption(look()) != FCaption);
 }
 
 void TXP_GroupBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
         update();
+    if (event->type() == QEvent::FontChange)
+        refreshCaptionHint();
     QWidget::changeEvent(event);
+}
+
+void TXP_GroupBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshCaptionHint();
 }
 
 }  // namespace lumidrop

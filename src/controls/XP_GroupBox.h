@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/ControlPainter.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -35,8 +37,13 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    GroupBoxLook look() const;
+    // A caption cut to the box shows whole as the hint.
+    void refreshCaptionHint();
+
     QString FCaption;
     QColor FColor;
     QColor FBorderColor;

@@ -2,6 +2,7 @@
 
 #include "controls/Artwork.h"
 #include "controls/CaptionAccelerator.h"
+#include "controls/CaptionFit.h"
 #include "controls/ControlPainter.h"
 #include "controls/SkinRules.h"
 
@@ -53,6 +54,7 @@ void TXP_RadioBox::setCaption(const QString& caption) {
         return;
     FCaption = caption;
     FShortcutId = regrabCaptionAccelerator(*this, FShortcutId, caption);
+    refreshCaptionHint();
     update();
 }
 
@@ -83,7 +85,7 @@ const QImage& TXP_RadioBox::strip() {
     return FStrip.get(QString::fromLatin1(Artwork::XPRadioBox), devicePixelRatioF());
 }
 
-void TXP_RadioBox::paintEvent(QPaintEvent*) {
+RadioBoxLook TXP_RadioBox::look() {
     RadioBoxLook look;
     look.strip = strip();
     look.frame = currentFrame();
@@ -94,8 +96,21 @@ void TXP_RadioBox::paintEvent(QPaintEvent*) {
     look.textColor = palette().color(QPalette::WindowText);
     look.enabled = isEnabled();
     look.focused = hasFocus();
+    return look;
+}
+
+void TXP_RadioBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintRadioBox(painter, look);
+    paintRadioBox(painter, look());
+}
+
+void TXP_RadioBox::refreshCaptionHint() {
+    hintWholeCaption(*this, FCaption, drawnCaption(look()) != FCaption);
+}
+
+void TXP_RadioBox::resizeEvent(QResizeEvent* event) {
+    TSkinControl::resizeEvent(event);
+    refreshCaptionHint();
 }
 
 bool TXP_RadioBox::event(QEvent* event) {
@@ -159,6 +174,8 @@ void TXP_RadioBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange ||
         event->type() == QEvent::PaletteChange)
         update();
+    if (event->type() == QEvent::FontChange)
+        refreshCaptionHint();
     QWidget::changeEvent(event);
 }
 

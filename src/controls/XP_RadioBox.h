@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include "controls/ControlPainter.h"
 #include "controls/SkinControl.h"
 
 #include <QWidget>
@@ -57,9 +58,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const QImage& strip();
+    RadioBoxLook look();
+    // A caption cut to the box shows whole as the hint.
+    void refreshCaptionHint();
     void uncheckSiblings();
 
     bool FChecked = false;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -64,8 +65,17 @@ QString realDeviceGuide() {
     return {};
 }
 
-QString helpPage() {
-    return resourceFolder() + QStringLiteral("docs/help.html");
+QString helpPage(const QString& language) {
+    const QString docs = resourceFolder() + QStringLiteral("docs/");
+    static const QRegularExpression plainCode(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,32}")));
+    if (plainCode.match(language).hasMatch() && language != QLatin1String("en")) {
+        const QString translated =
+            docs + QStringLiteral("help.") + language + QStringLiteral(".html");
+        if (QFileInfo::exists(translated))
+            return translated;
+    }
+    return docs + QStringLiteral("help.html");
 }
 
 QString runtimeFolder() {

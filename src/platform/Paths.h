@@ -20,8 +20,9 @@ QString resourceFolder();
 
 // The guide to using a real device that ships with the programs; empty when it is not there.
 QString realDeviceGuide();
-// The help page that ships with the programs (its place, whether it is there or not).
-QString helpPage();
+// The help page that ships with the programs (its place, whether it is there or not): the one in
+// the language when it exists ("docs/help.de.html"), else the English one.
+QString helpPage(const QString& language = {});
 
 // Appends "/" when missing and collapses doubled separators ("//" -> "/").
 QString withTrailingSeparator(const QString& folder);

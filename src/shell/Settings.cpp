@@ -2,12 +2,16 @@
 
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
+#include "shell/DesktopLanguage.h"
 #include "shell/LogClass.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <iterator>
 
 namespace lumidrop {
 namespace {
@@ -17,6 +21,8 @@ const QString kSavePath = QStringLiteral("SP");
 const QString kUpdatedDate = QStringLiteral("UD");
 const QString kResolution = QStringLiteral("RS");
 const QString kFileFormat = QStringLiteral("FF");
+
+constexpr const char* kLocaleVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
 
 constexpr qint32 kDefaultResolution = 1;  // full resolution
 constexpr qint32 kDefaultFileFormat = 2;  // JPEG
@@ -37,8 +43,19 @@ void createFolder(const QString& path) {
 }  // namespace
 
 SettingsPlaces SettingsPlaces::fromPlatform() {
-    return {RegistryStore::defaultFileName(), installationFolder(),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList desktop = lumidrop::desktopLanguages(environment);
+    // Where no locale variable is set at all, the platform may still know the user's languages.
+    const bool localeSet = std::any_of(
+        std::begin(kLocaleVariables), std::end(kLocaleVariables),
+        [&](const char* name) { return environment.contains(QString::fromLatin1(name)); });
+    if (!localeSet)
+        desktop = QLocale::system().uiLanguages();
+    return {RegistryStore::defaultFileName(),
+            installationFolder(),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            {installationFolder(), resourceFolder()},
+            desktop};
 }
 
 qint32 ShownResolution(qint32 stored) {
@@ -99,8 +116,13 @@ void RegistrySettings::ReadRegistry() {
         // A key that could not be opened reads as empty, so every value takes its default.
 
         FLanguage = key.valueExists(kLanguage) ? key.readString(kLanguage) : QString();
-        if (FLanguage.isEmpty())
-            FLanguage = QStringLiteral("en");
+        if (FLanguage.isEmpty()) {
+            FDesktopLanguage = chooseLanguage(FPlaces.desktopLanguages,
+                                              availableLanguages(FPlaces.languageFolders));
+            if (FDesktopLanguage.isEmpty())
+                FDesktopLanguage = QStringLiteral("en");
+            FLanguage = FDesktopLanguage;
+        }
 
         const QDate stored =
             key.valueExists(kUpdatedDate) ? ParseShortDate(key.readString(kUpdatedDate)) : QDate();
@@ -138,7 +160,7 @@ void RegistrySettings::WriteRegistry() const {
             throw RegistryError(!key.problem().isEmpty()
                                     ? key.problem()
                                     : QStringLiteral("Failed to open key ") + key.fileName());
-        key.writeString(kLanguage, FLanguage);
+        key.writeString(kLanguage, FLanguage == FDesktopLanguage ? QString() : FLanguage);
         key.writeString(kSavePath, FSavePath);
         key.writeString(kUpdatedDate, FormatShortDate(UpdatedDate));
         key.writeInteger(kResolution, FResolution);

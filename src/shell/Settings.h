@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace lumidrop {
 
@@ -10,6 +11,10 @@ struct SettingsPlaces {
     QString storeFile;        // the settings key's file
     QString installedPath;    // the installation folder, also where errors are logged
     QString documentsFolder;  // the user's documents folder; empty when it cannot be determined
+    // Where language files lie, and the languages the desktop asks for, most wanted first: without
+    // a language of the user's own ("LA" absent or empty) the first of these with a file is taken.
+    QStringList languageFolders{};
+    QStringList desktopLanguages{};
 
     // The current user's store, the installation folder and the documents folder.
     static SettingsPlaces fromPlatform();
@@ -22,16 +27,22 @@ public:
     explicit RegistrySettings(SettingsPlaces places = SettingsPlaces::fromPlatform());
 
     // Reads "LA", "UD", "SP", "RS" and "FF", creating the key when missing, and fixes the
-    // installation folder. A failure stops the reading at that value and logs "ReadRegistry:"
-    // with its message; values not yet read keep their initial (empty, 0) values.
+    // installation folder. Without "LA" (or with it empty) the language is the desktop's when a
+    // language file exists for it, else "en". A failure stops the reading at that value and logs
+    // "ReadRegistry:" with its message; values not yet read keep their initial (empty, 0) values.
     void ReadRegistry();
-    // Writes "LA", "SP", "UD", "RS", "FF" in that order into the existing key. A failure stops the
+    // Writes "LA", "SP", "UD", "RS", "FF" in that order into the existing key; "LA" stays empty
+    // while the language is the desktop's. A failure stops the
     // writing and logs "WriteRegistry:" with its message; values written before it stay written.
     void WriteRegistry() const;
 
     const SettingsPlaces& places() const { return FPlaces; }
 
     QString FLanguage;
+    // The language taken from the desktop for want of the user's own; empty when "LA" named one.
+    // While FLanguage is this one it is not written back, so the program follows the desktop when
+    // its language changes.
+    QString FDesktopLanguage;
     QString FSavePath;
     QDate UpdatedDate;
     qint32 FResolution = 0;

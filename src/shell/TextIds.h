@@ -157,5 +157,12 @@ inline constexpr TextId kTextOptionsNotSaved{224, u"The options could not be sav
 inline constexpr TextId kTextReportLeftOut{225, u"Copied before, left out: %1."};
 // The phone's own albums (ids 270 to 289).
 inline constexpr TextId kTextAllPhotos{270, u"All Photos"};
+// What the desktop could not open, said to the user with the address or path (ids 290 to 299).
+inline constexpr TextId kTextNoBrowser{
+    290, u"No web browser could be started on this desktop. Open this address yourself:"};
+inline constexpr TextId kTextNoFileManager{
+    291, u"No file manager could be started on this desktop. The folder is here:"};
+inline constexpr TextId kTextNoDocumentViewer{
+    292, u"No program could be started on this desktop to show this document. The file is here:"};
 
 }  // namespace lumidrop

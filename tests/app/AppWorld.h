@@ -195,6 +195,10 @@ public:
         env.set("LUMIDROP_DEVICE", device);
         env.unset("LUMIDROP_SUPPORT_ROOT");
         env.unset("XDG_RUNTIME_DIR");
+        // An English desktop, whatever the machine's: the window's texts are the defaults unless
+        // a test chooses a language.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.unset(name);
+        env.set("LANG", "C.UTF-8");
         // The maker's site is this server; it knows no page until a test gives it one.
         web.status = 404;
         env.set("LUMIDROP_WEB_BASE", web.base());

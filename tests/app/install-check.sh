@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tree into a temporary prefix, checks what lands where (programs, language
-# file, desktop entry, icons, AppStream metadata), then starts the installed application on the
-# offscreen platform with a demo device: the connector must start beside it, the data files must go
-# to the user's XDG data folder (never into bin/), and SIGTERM must close it with status 0.
+# files, help pages, manual pages, bash completion, desktop entry, icons, AppStream metadata),
+# then starts the installed application on the offscreen platform with a demo device: the
+# connector must start beside it, the data files must go to the user's XDG data folder (never into
+# bin/), and SIGTERM must close it with status 0.
 #
 #   tests/app/install-check.sh BUILD_DIR
 set -euo pipefail
@@ -38,7 +39,11 @@ for program in orvelllumidrop orvellpx lumidrop; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 share=$prefix/share
-for file in orvell-lumidrop/en.lng orvell-lumidrop/docs/real-device.md orvell-lumidrop/docs/help.html \
+for file in orvell-lumidrop/en.lng orvell-lumidrop/de.lng orvell-lumidrop/fr.lng orvell-lumidrop/es.lng \
+    orvell-lumidrop/it.lng orvell-lumidrop/pt-BR.lng orvell-lumidrop/ja.lng orvell-lumidrop/zh-CN.lng \
+    orvell-lumidrop/docs/real-device.md orvell-lumidrop/docs/help.html orvell-lumidrop/docs/help.de.html \
+    orvell-lumidrop/docs/help.zh-CN.html man/man1/lumidrop.1.gz man/man1/orvelllumidrop.1.gz \
+    bash-completion/completions/lumidrop \
     applications/$id.desktop metainfo/$id.metainfo.xml icons/hicolor/scalable/apps/$id.svg; do
     [ -s "$share/$file" ] || fail "share/$file is missing"
 done

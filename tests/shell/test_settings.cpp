@@ -55,7 +55,11 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsCreatesKeyAndSaveFolder) {
     env.set("HOME", FRoot.path().toUtf8());
     env.set("XDG_CONFIG_HOME", FRoot.filePath(QStringLiteral("config")).toUtf8());
     env.set("LUMIDROP_DATA_DIR", installed().toUtf8());
+    // An English desktop: no language file is looked for.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.set(name, QByteArray());
+    env.set("LANG", "en_US.UTF-8");
     const SettingsPlaces platform = SettingsPlaces::fromPlatform();
+    EXPECT_EQ(platform.desktopLanguages, QStringList{QStringLiteral("en-US")});
     EXPECT_EQ(platform.storeFile,
               FRoot.filePath(QStringLiteral("config/orvell-lumidrop/settings.json")));
 
@@ -76,7 +80,8 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsCreatesKeyAndSaveFolder) {
     settings.WriteRegistry();
     RegistryStore key(platform.storeFile);
     ASSERT_TRUE(key.open(false));
-    EXPECT_EQ(key.readString(QStringLiteral("LA")), QStringLiteral("en"));
+    // The language followed the desktop, so none is stored as the user's own.
+    EXPECT_EQ(key.readString(QStringLiteral("LA")), QString());
     EXPECT_EQ(key.readString(QStringLiteral("SP")), settings.FSavePath);
     EXPECT_EQ(key.readString(QStringLiteral("UD")), FormatShortDate(QDate(2007, 4, 29)));
     EXPECT_EQ(key.readInteger(QStringLiteral("RS")), 1);
@@ -133,14 +138,62 @@ TEST_F(SettingsTest, WrongTypedLanguageLeavesEverythingInitialButTheInstallation
     EXPECT_EQ(logged(), QStringList{QStringLiteral("ReadRegistry:Invalid data type for 'LA'")});
 }
 
-TEST_F(SettingsTest, EmptyLanguageReadsAndWritesAsEnglish) {
+TEST_F(SettingsTest, EmptyLanguageWithoutADesktopLanguageReadsAsEnglish) {
     store(R"({"LA": "", "UD": "not a date"})");
     RegistrySettings settings(places());
     settings.ReadRegistry();
     EXPECT_EQ(settings.FLanguage, QStringLiteral("en"));
     EXPECT_EQ(settings.UpdatedDate, QDate(2007, 4, 29));
     settings.WriteRegistry();
-    EXPECT_EQ(stored().value(QStringLiteral("LA")).toString(), QStringLiteral("en"));
+    EXPECT_EQ(stored().value(QStringLiteral("LA")).toString(), QString());
+}
+
+// Without a language of the user's own the desktop's is taken when a file exists for it; the
+// user's own always wins and is written back, the desktop's never is.
+TEST_F(SettingsTest, LanguageIsTheUsersElseTheDesktopsWithAFileElseEnglish) {
+    const QString texts = FRoot.filePath(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(texts));
+    for (const char* file : {"en.lng", "de.lng", "pt-BR.lng"})
+        writeFile(texts + QLatin1Char('/') + QLatin1String(file), "x\n");
+    // A translation the user dropped into the data folder counts as well.
+    writeFile(installed() + QStringLiteral("/fr.lng"), "x\n");
+    const struct {
+        const char* stored;  // the JSON of the store
+        QStringList desktop;
+        const char* language;
+        const char* written;
+    } cases[] = {
+        {"{}", {"de-AT"}, "de", ""},
+        {R"({"LA": ""})", {"pt-PT", "de"}, "pt-BR", ""},
+        {"{}", {"nl-NL", "fr-BE"}, "fr", ""},
+        {"{}", {"nl-NL"}, "en", ""},
+        {"{}", {}, "en", ""},
+        {R"({"LA": "it"})", {"de-DE"}, "it", "it"},
+        {R"({"LA": "en"})", {"de-DE"}, "en", "en"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.desktop.join(QLatin1Char(',')).toStdString());
+        store(c.stored);
+        SettingsPlaces withDesktop = places();
+        withDesktop.languageFolders = {installed(), texts};
+        withDesktop.desktopLanguages = c.desktop;
+        RegistrySettings settings(withDesktop);
+        settings.ReadRegistry();
+        EXPECT_EQ(settings.FLanguage, QString::fromLatin1(c.language));
+        settings.WriteRegistry();
+        EXPECT_EQ(stored().value(QStringLiteral("LA")).toString(), QString::fromLatin1(c.written));
+    }
+    // A language given after reading is the user's own, and is kept.
+    store("{}");
+    SettingsPlaces withDesktop = places();
+    withDesktop.languageFolders = {texts};
+    withDesktop.desktopLanguages = {QStringLiteral("de")};
+    RegistrySettings chosen(withDesktop);
+    chosen.ReadRegistry();
+    chosen.FLanguage = QStringLiteral("pt-BR");
+    chosen.WriteRegistry();
+    EXPECT_EQ(stored().value(QStringLiteral("LA")).toString(), QStringLiteral("pt-BR"));
+    EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST_F(SettingsTest, MissingStoredFolderIsReplacedByTheCreatedDefault) {

@@ -136,7 +136,8 @@ TEST_F(UpdateSettingsTest, TheWindowsOwnSettingsKeepTheUpdateValues) {
     EXPECT_EQ(settings.host, QStringLiteral("updates.orvell.example"));
     RegistryStore key(places().storeFile);
     ASSERT_TRUE(key.open(false));
-    EXPECT_EQ(key.readString(QStringLiteral("LA")), QStringLiteral("en"));
+    // No language of the user's own: it follows the desktop.
+    EXPECT_EQ(key.readString(QStringLiteral("LA")), QString());
 }
 
 }  // namespace
