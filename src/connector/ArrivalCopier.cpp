@@ -78,7 +78,7 @@ bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath
     return placed.ok;
 }
 
-ArrivalCopier::Arrival ArrivalCopier::arrive() {
+ArrivalCopier::Arrival ArrivalCopier::arrive(const std::optional<CameraRollList>& known) {
     if (!cache_.prepare())
         log_.write(
             QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
@@ -113,15 +113,22 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         arrival.stopped = true;
         return arrival;
     }
-    CameraFiles camera;
-    collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &camera);
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
     const bool hasSqlite = copied.contains(localnames::kPhotosSqlite);
+    CameraFiles camera;
+    const bool reused = known && hasSqlite && !stopping_.load();
+    if (!reused)
+        collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &camera);
     const bool modern =
         !stopping_.load() &&
-        isPhoneOfToday({copied.contains(localnames::kCameraRollThumbs), camera.hasThumbnails,
-                        camera.hasMedia, hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()});
-    if (modern) {
+        (reused ||
+         isPhoneOfToday({copied.contains(localnames::kCameraRollThumbs), camera.hasThumbnails,
+                         camera.hasMedia, hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()}));
+    if (reused) {
+        cache_.clearCameraFolder();
+        arrival.cameraRoll = known->assets;
+        arrival.albums = known->albums;
+    } else if (modern) {
         // The folder shows the device now connected; this one's originals stay on it.
         cache_.clearCameraFolder();
         // The camera folders were listed just now: a listing of thousands of photos is not asked
