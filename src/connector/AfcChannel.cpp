@@ -7,7 +7,11 @@
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace lumidrop {
@@ -53,7 +57,21 @@ std::unique_ptr<AfcChannel> AfcChannel::connect(idevice_private* device,
         idevice_disconnect(connection);
         return nullptr;
     }
-    return std::unique_ptr<AfcChannel>(new AfcChannel(connection));
+    auto channel = std::unique_ptr<AfcChannel>(new AfcChannel(connection));
+    // A plain connection is read and written on its socket itself: libimobiledevice waits in
+    // select() before every receive, which costs a system call per packet and part of one.
+    // The socket then blocks, at most kAnswerMs per call.
+    int fd = -1;
+    if (!service->ssl_enabled && idevice_connection_get_fd(connection, &fd) == IDEVICE_E_SUCCESS &&
+        fd >= 0) {
+        const timeval limit{kAnswerMs / 1000, 0};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0)
+            channel->socket_ = fd;
+    }
+    return channel;
 }
 
 AfcChannel::~AfcChannel() {
@@ -94,6 +112,17 @@ bool AfcChannel::send(std::uint64_t operation, const QByteArray& data) {
     appendLe64(packet, operation);
     packet += data;
     std::uint32_t done = 0;
+    while (socket_ >= 0 && done < std::uint32_t(packet.size())) {
+        const ssize_t sent =
+            ::send(socket_, packet.constData() + done, size_t(packet.size()) - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0) {
+            breakOff();
+            return false;
+        }
+        done += std::uint32_t(sent);
+    }
     while (done < std::uint32_t(packet.size())) {
         std::uint32_t sent = 0;
         if (idevice_connection_send(connection_, packet.constData() + done,
@@ -109,6 +138,17 @@ bool AfcChannel::send(std::uint64_t operation, const QByteArray& data) {
 }
 
 bool AfcChannel::receiveExact(char* buffer, std::uint64_t count) {
+    while (socket_ >= 0 && count > 0 && !broken_) {
+        const ssize_t got = ::recv(socket_, buffer, size_t(count), MSG_WAITALL);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {  // the phone hung up, or kept silent past the limit
+            breakOff();
+            return false;
+        }
+        buffer += got;
+        count -= std::uint64_t(got);
+    }
     while (count > 0 && !broken_) {
         std::uint32_t got = 0;
         const auto want = std::uint32_t(std::min<std::uint64_t>(count, 1u << 30));

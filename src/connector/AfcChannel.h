@@ -89,6 +89,7 @@ private:
     void breakOff() { broken_ = true; }
 
     idevice_connection_private* connection_;
+    int socket_ = -1;  // the connection's own socket when it is plain; else -1
     std::uint64_t nextPacket_ = 0;
     std::deque<std::uint64_t> inFlight_;  // sizes of the reads asked ahead
     bool broken_ = false;

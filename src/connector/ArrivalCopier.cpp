@@ -63,7 +63,10 @@ bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath
     const auto file = source_.openFile(devicePath);
     if (!file)
         return false;  // the device lacks it
-    StreamedFileWriter out(localPath, Placement::Replace, LocalCache::kFileMode);
+    // The device's files are copied again at every arrival: not worth flushes to the disk that
+    // keep the window waiting. The name still only ever shows a whole copy.
+    StreamedFileWriter out(localPath, Placement::Replace, LocalCache::kFileMode,
+                           Durability::Unflushed);
     QString error;
     const bool copied = out.open() && copyDeviceBytes(
                                           *file, 0, file->size(), out,

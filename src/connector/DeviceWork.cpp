@@ -170,7 +170,9 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
     for (const CameraAsset& asset : list.assets)
         list.thumbnailNames << ThumbnailCache::nameFor(asset);
     const QString path = LocalCache(dataFolder_).filePath(localnames::kCameraRollList);
-    if (!AtomicFileWriter::write(path, list.toJson(), Placement::Replace, LocalCache::kFileMode)) {
+    // Written again at every arrival, as the copies of the device's files: not flushed.
+    if (!AtomicFileWriter::write(path, list.toJson(), Placement::Replace, LocalCache::kFileMode,
+                                 Durability::Unflushed)) {
         log_->write(QStringLiteral("cannot write the Camera Roll list %1").arg(path));
         return nullptr;
     }
