@@ -139,6 +139,13 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
         if (i != iCloud)
             expected.insert(i);
     EXPECT_EQ(readyIndices(), expected);
+    // The first screen's tiles (here all of them) come in one reply.
+    QList<int> firstScreen(expected.begin(), expected.end());
+    std::sort(firstScreen.begin(), firstScreen.end());
+    const auto firstReply = std::find_if(app.replies.begin(), app.replies.end(),
+                                         [](const Reply& r) { return r.kind == kThumbnailsReply; });
+    ASSERT_NE(firstReply, app.replies.end());
+    EXPECT_EQ(firstReply->text, indexRangesText(rangesOf(firstScreen)));
     EXPECT_EQ(modeOf(list->thumbnailFolder), 0700u);
     for (const int i : expected) {
         const CameraAsset& asset = list->assets[i];
