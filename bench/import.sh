@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Import speed: `lumidrop import` of a device folder (PHOTOS photos of MB megabytes in its camera
-# folders, one capture time per second) with date-and-time names, every copy flushed, read back
-# and verified and remembered, against plain `cp -r` of the same files followed by `sync` (the fair
-# match for a writer that flushes each file). The two alternate RUNS times, each first in turn; the
-# source stays in the page cache for both. Prints each pair, the median and range of the ratio
-# (cp+sync time / import time: 1.0 is as fast as cp+sync) and the file system written to. Goal:
-# at least 0.8.
+# folders, each a JPEG with its capture time in EXIF, one second after the previous photo's, and
+# a unique tag, then random bytes) with date-and-time names, every copy flushed, read back and
+# verified and remembered, against a plain copy that does the same work (bench_reference_import
+# folder: each file read, written, flushed (fsync) with its folder, read back and compared with
+# XXH3-128), and against plain `cp -r` of the same files followed by `sync` (a second line: it
+# neither flushes each file nor reads anything back). The three take turns RUNS times, the first
+# one in turn; the source stays in the page cache for all. Prints each run, the ratios (the
+# comparator's time / the import's time: 1.0 is as fast as it) as median and range, and the file
+# system written to. Goal: at least 0.8 of the plain copy doing the same work.
 #
 #   bench/import.sh [PHOTOS] [MB] [RUNS]   (default 2000 3 5; programs from build/bin or
 #                                            LUMIDROP_BIN_DIR; work folder from BENCH_DIR or a new
@@ -22,25 +25,20 @@ mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/xdg TZ=UTC
 
-# The device: folders of 999 photos as a phone numbers them, each photo a unique 16-byte head on
-# a block of random bytes, its time one second after the previous one's.
+[ -x "$bin/bench_reference_import" ] || { echo "import: $bin/bench_reference_import is not built" >&2; exit 1; }
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+# The device: folders of 999 photos as a phone numbers them.
 device=$work/device
-head -c $((mb * 1048576 - 16)) /dev/urandom > "$work/block"
-base=$(date -d '2026-07-04 12:00:00' +%s)
-for ((i = 0; i < photos; i++)); do
-    folder=$device/DCIM/$((100 + i / 999))APPLE
-    [ -d "$folder" ] || mkdir -p "$folder"
-    file=$(printf '%s/IMG_%04d.JPG' "$folder" $((i % 999 + 1)))
-    { printf '%016d' "$i"; cat "$work/block"; } > "$file"
-    touch -d "@$((base + i))" "$file"
-done
-rm "$work/block"
+"$bin/bench_reference_import" make-folder "$device" "$photos" "$mb" 2>/dev/null
 sync
 
 fs=$(df --output=fstype "$work" | tail -1)
 source=$(df --output=source "$work" | tail -1)
 seconds() { date +%s.%N; }
 ratios=()
+cp_ratios=()
 cp_run() {
     local start
     start=$(seconds)
@@ -48,6 +46,14 @@ cp_run() {
     sync
     cp_time=$(echo "$(seconds) - $start" | bc)
     rm -rf "$work/cp"
+    sync
+}
+reference_run() {
+    local start
+    start=$(seconds)
+    "$bin/bench_reference_import" folder "$device" "$work/reference" > /dev/null
+    reference_time=$(echo "$(seconds) - $start" | bc)
+    rm -rf "$work/reference"
     sync
 }
 import_run() {
@@ -62,15 +68,26 @@ import_run() {
     sync
 }
 for ((run = 1; run <= runs; run++)); do
-    # Which goes first alternates, so neither always meets the other's leftovers.
-    if ((run % 2)); then cp_run; import_run; else import_run; cp_run; fi
-    ratio=$(echo "scale=3; $cp_time / $import_time" | bc)
+    # Which goes first turns, so none always meets another's leftovers.
+    case $((run % 3)) in
+        1) reference_run; import_run; cp_run ;;
+        2) import_run; cp_run; reference_run ;;
+        0) cp_run; reference_run; import_run ;;
+    esac
+    ratio=$(echo "scale=3; $reference_time / $import_time" | bc)
+    cp_ratio=$(echo "scale=3; $cp_time / $import_time" | bc)
     ratios+=("$ratio")
-    printf 'run %d: cp+sync %.2f s (%.0f MB/s), import %.2f s (%.0f MB/s), ratio %s\n' "$run" \
-        "$cp_time" "$(echo "$photos * $mb * 1.048576 / $cp_time" | bc -l)" "$import_time" \
-        "$(echo "$photos * $mb * 1.048576 / $import_time" | bc -l)" "$ratio"
+    cp_ratios+=("$cp_ratio")
+    printf 'run %d: plain copy doing the same work %.2f s, cp+sync %.2f s, import %.2f s (%.0f MB/s); ratios %s and %s\n' \
+        "$run" "$reference_time" "$cp_time" "$import_time" \
+        "$(echo "$photos * $mb * 1.048576 / $import_time" | bc -l)" "$ratio" "$cp_ratio"
 done
-sorted=$(printf '%s\n' "${ratios[@]}" | sort -n)
-median=$(echo "$sorted" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "$photos photos of $mb MB, file system $fs on $source: ratio median $median, from" \
-    "$(echo "$sorted" | head -1) to $(echo "$sorted" | tail -1) (goal >= 0.8)"
+summary() {
+    local sorted
+    sorted=$(printf '%s\n' "$@" | sort -n)
+    echo "median $(echo "$sorted" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'), from" \
+        "$(echo "$sorted" | head -1) to $(echo "$sorted" | tail -1)"
+}
+echo "$photos photos of $mb MB, file system $fs on $source:"
+echo "  against the plain copy doing the same work: ratio $(summary "${ratios[@]}") (goal >= 0.8)"
+echo "  against cp -r + sync: ratio $(summary "${cp_ratios[@]}")"

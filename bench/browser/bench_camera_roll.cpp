@@ -1,18 +1,25 @@
-// The Camera Roll of a phone of today with 5,000 photos of about 3 MB, each carrying its
-// thumbnail (HEIC thumbnail items, JPEG EXIF thumbnails), through the real main window (in this
-// process, offscreen), the real connector and, for the usb source, the simulated iPhone on a
-// USB 2.0-like cable (35 MiB/s shared by its connections, each AFC request answered 1 ms late).
+// The Camera Roll of a phone of today with 5,000 photos of 3-4 MB (12-megapixel HEICs with their
+// thumbnail items, and JPEGs with EXIF thumbnails), most of them with a thumbnail the phone made
+// (PhotoData/Thumbnails/V2/<photo>/5005.JPG), as real phones have, through the real main window
+// (in this process, offscreen), the real connector and, for the usb source, the simulated iPhone
+// on a USB 2.0-like cable (35 MiB/s shared by its connections, each AFC request answered 1 ms
+// late).
 //
-// For each connection: the file list from the window's start; from the file list, the
-// placeholders of every item, the first screen of tiles with their pictures, and every tile; the
-// longest stall of the window's event loop meanwhile; Select All on the placeholders; the window's
-// resident memory. The first connection starts with an empty tile cache, the second takes it.
+// For each connection: the file list from the window's start (the first connection) or from the
+// phone's arrival (the second: the phone plugged in again, or Try Again for a folder); from the
+// file list, the placeholders of every item, the first screen of tiles with their pictures, and
+// every tile; the longest stall of the window's event loop meanwhile; Select All on the
+// placeholders; the process's resident memory with every tile shown. The first connection starts
+// with an empty tile cache, the second takes it.
 //
-// Goals: first screen under 2 s of the file list; all tiles under 20 s over the simulated USB 2.0
-// link; the second connection's tiles under 1 s; no stall over 100 ms; the window under 150 MB.
+// Goals: all tiles within 10 s of the file list over the simulated USB 2.0 link; the second
+// connection, from the phone's arrival to every tile, within 1 s; no stall over 100 ms; the
+// window under 150 MB with every tile shown.
 //
-// The photos are a few distinct files encoded once (HEIC through libheif, which takes a minute)
-// and hard-linked under 5,000 names into a fixture folder kept beside the programs.
+// The photos are a few distinct files encoded once (HEIC through libheif, which takes a minute) and
+// hard-linked under 5,000 names into a fixture folder kept beside the programs. The fixture is
+// written by a child process (this program with --write-fixture), so that the encoders' memory
+// does not count as the window's.
 #include "ConnectorProcess.h"
 #include "app/FormMain.h"
 #include "browser/PhotoBrowser.h"
@@ -27,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,7 +57,9 @@ constexpr int kPhotos = 5000;
 constexpr int kPerFolder = 1000;  // DCIM/100APPLE to DCIM/104APPLE
 constexpr int kDistinct = 8;      // photo i is a link to source i % 8; source 7 is a JPEG
 constexpr QSize kPictureSize(4032, 3024);
-constexpr int kFixtureVersion = 2;
+constexpr int kFixtureVersion = 3;
+// Nine photos in ten have a phone-made thumbnail.
+constexpr int kWithoutPhoneThumbnail = 10;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_camera_roll: %s\n", qPrintable(what));
@@ -77,7 +87,7 @@ QByteArray sourceFile(int k) {
         heic.exifTiff = ExifWriter::tiff(exif);
         heic.thumbnailSide = 320;
         heic.thumbnailFrom = picture;
-        heic.quality = 64;  // about 3 MB, as a phone's 12-megapixel photo
+        heic.quality = 66;  // 3-4 MB, as a phone's 12-megapixel photo
         bytes = HeicWriter::encode(stored, heic, &error);
     }
     if (bytes.isEmpty())
@@ -131,14 +141,14 @@ void writeDatabase(const QString& path) {
 }
 
 // The device folder, written once and kept: bin/../bench-fixtures/camera-roll-5000-vN/device.
-QString fixtureDevice() {
+QString fixtureDevice(bool writeHere = false) {
     const QString base =
         QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bench-fixtures"))
             .absolutePath();
     const QString folder =
         base + QStringLiteral("/camera-roll-%1-v%2").arg(kPhotos).arg(kFixtureVersion);
     const QString device = folder + QStringLiteral("/device");
-    if (QFileInfo::exists(device))
+    if (QFileInfo::exists(device) || !writeHere)
         return device;
     QElapsedTimer clock;
     clock.start();
@@ -164,6 +174,29 @@ QString fixtureDevice() {
                    QFile::encodeName(to).constData()) != 0)
             fail("cannot link " + to);
     }
+    // The phone's own thumbnails: 320 x 240 JPEGs, one per distinct picture, linked.
+    QStringList thumbnails;
+    for (int k = 0; k < kDistinct; ++k) {
+        const QImage picture = DemoPainter::draw(k + 1, QSize(320, 240), DemoPhotoStyle::Camera);
+        QString error;
+        const QByteArray jpeg =
+            JpegEncoder::encode(picture.convertToFormat(QImage::Format_RGB888), 85, &error);
+        const QString path = building + QStringLiteral("/sources/thumbnail-%1").arg(k);
+        QFile file(path);
+        if (jpeg.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            fail("cannot write " + path);
+        thumbnails << path;
+    }
+    for (int i = 0; i < kPhotos; ++i) {
+        if (i % kWithoutPhoneThumbnail == kWithoutPhoneThumbnail - 1)
+            continue;
+        const QString to = building + QStringLiteral("/device/PhotoData/Thumbnails/V2/") +
+                           photoPath(i) + QStringLiteral("/5005.JPG");
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (::link(QFile::encodeName(thumbnails[i % kDistinct]).constData(),
+                   QFile::encodeName(to).constData()) != 0)
+            fail("cannot link " + to);
+    }
     QDir().mkpath(building + QStringLiteral("/device/PhotoData"));
     writeDatabase(building + QStringLiteral("/device/PhotoData/Photos.sqlite"));
     if (!QDir().rename(building + QStringLiteral("/device"), device))
@@ -186,6 +219,19 @@ qint64 statusKb(const char* field) {
     return 0;
 }
 
+// The fixture written by a child process, when it is not there yet.
+QString preparedFixture() {
+    const QString device = fixtureDevice();
+    if (QFileInfo::exists(device))
+        return device;
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-fixture")});
+    if (!writer.waitForFinished(-1) || writer.exitCode() != 0 || !QFileInfo::exists(device))
+        fail(QStringLiteral("the fixture was not written"));
+    return device;
+}
+
 enum class Source { Folder, Usb };
 
 // Private folders for the window and its connectors, the device served by a folder or by the
@@ -206,7 +252,7 @@ struct World {
         qputenv("LUMIDROP_WEB_BASE", "http://127.0.0.1:9/");  // no update check leaves the machine
         qunsetenv("XDG_RUNTIME_DIR");
         qunsetenv("LUMIDROP_SUPPORT_ROOT");
-        const QString device = fixtureDevice();
+        const QString device = preparedFixture();
         if (source == Source::Folder) {
             qputenv("LUMIDROP_DEVICE", QFile::encodeName(device));
             return;
@@ -238,6 +284,7 @@ struct Connection {
     double selectAllMs = -1;  // Select All over the placeholders, with its repaint
     int tiles = 0;
     double residentMB = 0;  // the whole process (the window and this bench's few objects)
+    double peakMB = 0;      // its peak so far (VmHWM)
 };
 
 // CPU time of the calling thread.
@@ -318,6 +365,7 @@ Connection timeConnection(TFormMain& form, const std::function<void()>& begin) {
     c.fileListS = listed ? seconds(fileList - start) : -1;
     c.tiles = box.tileCount();
     c.residentMB = statusKb("VmRSS:") / 1024.0;
+    c.peakMB = statusKb("VmHWM:") / 1024.0;
     return c;
 }
 
@@ -331,14 +379,15 @@ void report(benchmark::State& state, const char* prefix, const Connection& c) {
     state.counters[p + "select_all_ms"] = c.selectAllMs;
     state.counters[p + "tiles"] = c.tiles;
     state.counters[p + "rss_MB"] = c.residentMB;
+    state.counters[p + "peak_rss_MB"] = c.peakMB;
     std::fprintf(stderr,
                  "%s: file list %.2f s; from it: placeholders %.2f s, first screen %.2f s, all "
                  "%d tiles %.2f s; longest stall %.0f ms (ending at %.2f s, its thread running "
                  "%.0f ms of it); Select All %.0f ms; "
-                 "resident %.0f MB\n",
+                 "resident %.0f MB (peak %.0f MB)\n",
                  prefix, c.fileListS, c.placeholdersS, c.firstScreenS, c.tiles, c.allTilesS,
                  c.longestStallMs, c.longestStallAtS, c.longestStallCpuMs, c.selectAllMs,
-                 c.residentMB);
+                 c.residentMB, c.peakMB);
 }
 
 void BM_CameraRoll(benchmark::State& state) {
@@ -354,18 +403,31 @@ void BM_CameraRoll(benchmark::State& state) {
         std::optional<TFormMain> form;
         // The window opens and its connector finds the phone.
         const Connection first = timeConnection(form.emplace(), [&] { form->show(); });
-        // The phone is unplugged and plugged in again (a folder device: Try Again, which starts
-        // a fresh connector): its tiles are in the cache now.
+        // The phone is unplugged and, once the window has seen it go, plugged in again (a folder
+        // device: Try Again, which starts a fresh connector): its tiles are in the cache now. The
+        // clock starts at its arrival.
+        if (world.phone) {
+            bool lost = false;
+            QObject context;
+            QObject::connect(&form->session(), &ConnectorSession::connectionLost, &context,
+                             [&] { lost = true; });
+            world.phone->command(QStringLiteral("unplug"));
+            QElapsedTimer waited;
+            waited.start();
+            while (!lost && waited.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
         const Connection second = timeConnection(*form, [&] {
-            if (world.phone) {
-                world.phone->command(QStringLiteral("unplug"));
-                QTimer::singleShot(200, [&] { world.phone->command(QStringLiteral("plug")); });
-            } else {
+            if (world.phone)
+                world.phone->command(QStringLiteral("plug"));
+            else
                 form->session().tryAgain();
-            }
         });
         state.SetIterationTime(first.allTilesS + first.fileListS);
         state.counters["rss_before_window_MB"] = before;
+        state.counters["second_arrival_to_all_tiles_s"] = second.fileListS + second.allTilesS;
+        std::fprintf(stderr, "second connection, from the phone's arrival to every tile: %.2f s\n",
+                     second.fileListS + second.allTilesS);
         std::fprintf(stderr, "resident before the window: %.0f MB\n", before);
         report(state, "first_", first);
         report(state, "second_", second);
@@ -387,6 +449,10 @@ BENCHMARK(BM_CameraRoll)
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--write-fixture"))) {
+        lumidrop::fixtureDevice(true);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,12 +1,15 @@
 // Whole-file copy (command 6) of a 200 MB file through the real connector's usb source and the
-// simulated phone, against a minimal copy: the same file read straight from the simulator's AFC
-// service (one usbmuxd connection, back-to-back reads) and written as our writer writes it, the
-// file flushed (fsync), then its folder. That minimal copy is the goal's measure; the same reads
-// with nothing written show the link alone. Each copy is checked afterwards (size and content).
-// Each figure is the best of its iterations; run it on a quiet machine.
+// simulated phone, against a minimal copy doing the same work: the same file read straight from
+// the simulator's AFC service (one usbmuxd connection, back-to-back 1 MiB reads) and written as our
+// writer writes it, its digest (XXH3-128) taken on the way, the file flushed (fsync), then its
+// folder, then the file read back and compared. The two run in turns (each first in turn) and
+// the ratio (minimal copy's time / connector's time) is taken per pair: its median, minimum and
+// maximum are printed per link rate. The same reads with nothing written show the link alone.
+// Each copy is checked afterwards (size and content).
 #include "BenchFiles.h"
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
+#include "platform/ContentDigest.h"
 
 #include <QElapsedTimer>
 
@@ -43,10 +46,6 @@ struct Setup {
     QByteArray content = patternBytes(kFileBytes, 1);
     QString outFolder;
     QByteArray socketAddress;
-    // By link rate (MiB/s, 0: no limit): seconds.
-    std::map<int, double> bestConnector;
-    std::map<int, double> bestLink;
-    std::map<int, double> bestMinimalCopy;
 
     void setRate(int mibPerSecond) {
         if (!app.phone->command(QString("rate %1").arg(mibPerSecond)))
@@ -142,7 +141,8 @@ std::uint64_t afcCall(int fd, std::uint64_t packet, std::uint64_t operation, con
 
 // Reads the whole file in reads of chunk bytes, writing them to out when it is open; returns the
 // bytes read (short when a write failed).
-std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer, int out = -1) {
+std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer, int out = -1,
+                         ContentDigest* digest = nullptr) {
     QByteArray open(8, '\0');
     putLe64(open.data(), 1);  // read-only
     open += QByteArray("/") + kDevicePath + '\0';
@@ -159,6 +159,8 @@ std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer,
             fail("AFC read failed");
         if (answer.empty())
             break;
+        if (digest)
+            digest->add(answer.data(), std::int64_t(answer.size()));
         if (out >= 0 && ::write(out, answer.data(), answer.size()) != ssize_t(answer.size()))
             break;
         total += std::int64_t(answer.size());
@@ -169,36 +171,89 @@ std::int64_t readCeiling(int fd, std::uint64_t chunk, std::vector<char>& answer,
     return total;
 }
 
-void keepBest(std::map<int, double>& best, int rate, double seconds) {
-    const auto found = best.find(rate);
-    if (found == best.end() || seconds < found->second)
-        best[rate] = seconds;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void BM_UsbConnectorCopyFile(benchmark::State& state) {
+// One copy through the connector; seconds.
+double connectorCopy(Setup& s) {
+    const QString target = s.outFolder + "/connector.MOV";
+    s.app.replies.clear();
+    QElapsedTimer clock;
+    clock.start();
+    s.app.request(6, kDevicePath, target);
+    const bool replied = s.app.waitForText("2", 1, 300000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!replied || !bench::holds(target, s.content))
+        fail("the connector's copy failed");
+    QFile::remove(target);
+    return seconds;
+}
+
+// The minimal copy doing the same work; seconds.
+double minimalCopy(Setup& s, int fd) {
+    std::vector<char> answer;
+    const QString target = s.outFolder + "/minimal.MOV";
+    QElapsedTimer clock;
+    clock.start();
+    const int out = ::open(QFile::encodeName(target).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ContentDigest digest;
+    const bool written =
+        readCeiling(fd, 1 << 20, answer, out, &digest) == kFileBytes && ::fsync(out) == 0;
+    const bool closed = ::close(out) == 0;
+    const bool flushed = bench::flush(s.outFolder);
+    const auto back = ContentDigest::ofFile(target);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!written || !closed || !flushed || !back || back->digest != digest.result() ||
+        !bench::holds(target, s.content))
+        fail("the minimal copy failed");
+    QFile::remove(target);
+    return seconds;
+}
+
+// Pairs of the two copies at one link rate, in turns; the ratios' median, minimum and maximum.
+void BM_UsbCopyPairs(benchmark::State& state) {
     Setup& s = Setup::get();
     const int rate = int(state.range(0));
+    const int pairs = int(state.range(1));
     s.setRate(rate);
-    const QString target = s.outFolder + "/connector.MOV";
+    qputenv("USBMUXD_SOCKET_ADDRESS", s.socketAddress);
+    const int fd = openAfcSocket();
+    std::vector<double> ratios, ours, minimal;
     for (auto _ : state) {
-        s.app.replies.clear();
-        QElapsedTimer clock;
-        clock.start();
-        s.app.request(6, kDevicePath, target);
-        const bool replied = s.app.waitForText("2", 1, 300000);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        if (!replied || !bench::holds(target, s.content)) {
-            state.SkipWithError("the copy failed");
-            break;
+        for (int i = 0; i < pairs; ++i) {
+            double connector = 0, plain = 0;
+            if (i % 2 == 0) {
+                connector = connectorCopy(s);
+                plain = minimalCopy(s, fd);
+            } else {
+                plain = minimalCopy(s, fd);
+                connector = connectorCopy(s);
+            }
+            ours.push_back(connector);
+            minimal.push_back(plain);
+            ratios.push_back(plain / connector);
         }
-        state.SetIterationTime(seconds);
-        keepBest(s.bestConnector, rate, seconds);
-        QFile::remove(target);
+        state.SetIterationTime(median(ours) * pairs);
     }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    ::close(fd);
+    const double mb = kFileBytes / double(1 << 20);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    std::printf(
+        "link %s: usb source median %.1f MiB/s, minimal copy doing the same work median "
+        "%.1f MiB/s; ratio of %d pairs: median %.2f, min %.2f, max %.2f\n",
+        rate ? qPrintable(QString("%1 MiB/s").arg(rate)) : "unlimited", mb / median(ours),
+        mb / median(minimal), pairs, median(ratios),
+        *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
 }
 
-// The link alone: the file read, nothing written.
+// The link alone: the file read, nothing written; the best of the iterations.
 void BM_AfcLink(benchmark::State& state) {
     Setup& s = Setup::get();
     const int rate = int(state.range(0));
@@ -206,6 +261,7 @@ void BM_AfcLink(benchmark::State& state) {
     qputenv("USBMUXD_SOCKET_ADDRESS", s.socketAddress);
     const int fd = openAfcSocket();
     std::vector<char> answer;
+    double best = 1e9;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -215,79 +271,27 @@ void BM_AfcLink(benchmark::State& state) {
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        keepBest(s.bestLink, rate, seconds);
+        best = std::min(best, seconds);
     }
     ::close(fd);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
-}
-
-// The minimal copy: the same reads written to a file, which is then flushed, closed, and its
-// folder flushed, as command 6 must.
-void BM_AfcMinimalCopy(benchmark::State& state) {
-    Setup& s = Setup::get();
-    const int rate = int(state.range(0));
-    s.setRate(rate);
-    qputenv("USBMUXD_SOCKET_ADDRESS", s.socketAddress);
-    const int fd = openAfcSocket();
-    std::vector<char> answer;
-    const QString target = s.outFolder + "/minimal.MOV";
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const int out = ::open(QFile::encodeName(target).constData(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool written =
-            readCeiling(fd, std::uint64_t(state.range(1)), answer, out) == kFileBytes &&
-            ::fsync(out) == 0;
-        const bool closed = ::close(out) == 0;
-        const bool flushed = bench::flush(s.outFolder);
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        if (!written || !closed || !flushed || !bench::holds(target, s.content)) {
-            state.SkipWithError("the minimal copy failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        keepBest(s.bestMinimalCopy, rate, seconds);
-        QFile::remove(target);
-    }
-    ::close(fd);
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    std::printf("link %s: the link alone, nothing written, %.1f MiB/s (best)\n",
+                rate ? qPrintable(QString("%1 MiB/s").arg(rate)) : "unlimited",
+                kFileBytes / double(1 << 20) / best);
+    std::fflush(stdout);
 }
 
 // Link rates in MiB/s: the socket's own speed (0), about what a USB 3 cable carries, and about
-// what a phone on USB 2.0 delivers through AFC.
-BENCHMARK(BM_UsbConnectorCopyFile)
-    ->Arg(0)
+// what a phone on USB 2.0 delivers through AFC. Arguments: link rate, pairs.
+BENCHMARK(BM_UsbCopyPairs)
+    ->Args({0, 7})
+    ->Args({320, 5})
+    ->Args({35, 3})
     ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UsbConnectorCopyFile)
-    ->Arg(320)
-    ->Arg(35)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-// Arguments: link rate, read size. Unlimited, the minimal reader gets the better of two read
-// sizes: the connector's 1 MiB AFC reads, and the 8 MiB the simulator answers at most.
-BENCHMARK(BM_AfcMinimalCopy)
-    ->Args({0, 1 << 20})
-    ->Args({0, 8 << 20})
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AfcMinimalCopy)
-    ->Args({320, 1 << 20})
-    ->Args({35, 1 << 20})
-    ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfcLink)
     ->Args({0, 1 << 20})
-    ->Args({0, 8 << 20})
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AfcLink)
     ->Args({320, 1 << 20})
     ->Args({35, 1 << 20})
     ->UseManualTime()
@@ -300,21 +304,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Setup& s = Setup::get();
-    const double mb = kFileBytes / double(1 << 20);
-    const auto speed = [&](const std::map<int, double>& best, int rate) {
-        const auto found = best.find(rate);
-        return found == best.end() ? 0.0 : mb / found->second;
-    };
-    std::printf("%.0f MiB written to %s, the best of each one's runs\n", mb,
+    std::printf("%.0f MiB written to %s\n", kFileBytes / double(1 << 20),
                 qPrintable(bench::fileSystemOf(s.outFolder)));
-    for (const auto& [rate, connector] : s.bestConnector) {
-        const double minimal = speed(s.bestMinimalCopy, rate);
-        std::printf(
-            "link %s: usb source %.1f MiB/s, minimal copy (file and folder flushed) %.1f MiB/s, "
-            "ratio %.2f (goal >= 0.80); the link alone, nothing written, %.1f MiB/s\n",
-            rate ? qPrintable(QString("%1 MiB/s").arg(rate)) : "unlimited", mb / connector, minimal,
-            minimal > 0 ? mb / connector / minimal : 0.0, speed(s.bestLink, rate));
-    }
     s.app.destroy(s.app.connectorWindow());
     benchmark::Shutdown();
     return 0;

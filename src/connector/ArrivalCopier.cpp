@@ -64,7 +64,10 @@ bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath
     const auto file = source_.openFile(devicePath);
     if (!file)
         return false;  // the device lacks it
-    StreamedFileWriter out(localPath, Placement::Replace, LocalCache::kFileMode);
+    // The device's files are copied again at every arrival: not worth flushes to the disk that
+    // keep the window waiting. The name still only ever shows a whole copy.
+    StreamedFileWriter out(localPath, Placement::Replace, LocalCache::kFileMode,
+                           Durability::Unflushed);
     QString error;
     const bool copied = out.open() && copyDeviceBytes(
                                           *file, 0, file->size(), out,
@@ -79,7 +82,7 @@ bool ArrivalCopier::copyFile(const QString& devicePath, const QString& localPath
     return placed.ok;
 }
 
-ArrivalCopier::Arrival ArrivalCopier::arrive() {
+ArrivalCopier::Arrival ArrivalCopier::arrive(const std::optional<CameraRollList>& known) {
     if (!cache_.prepare())
         log_.write(
             QStringLiteral("cannot prepare the camera folder %1").arg(cache_.cameraFolder()));
@@ -114,15 +117,22 @@ ArrivalCopier::Arrival ArrivalCopier::arrive() {
         arrival.stopped = true;
         return arrival;
     }
-    CameraFiles camera;
-    collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &camera);
     const QString sqlite = cache_.filePath(localnames::kPhotosSqlite);
     const bool hasSqlite = copied.contains(localnames::kPhotosSqlite);
+    CameraFiles camera;
+    const bool reused = known && hasSqlite && !stopping_.load();
+    if (!reused)
+        collectCameraFiles(QStringLiteral("DCIM"), QString(), 0, &camera);
     const bool modern =
         !stopping_.load() &&
-        isPhoneOfToday({copied.contains(localnames::kCameraRollThumbs), camera.hasThumbnails,
-                        camera.hasMedia, hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()});
-    if (modern) {
+        (reused ||
+         isPhoneOfToday({copied.contains(localnames::kCameraRollThumbs), camera.hasThumbnails,
+                         camera.hasMedia, hasSqlite && !CameraRoll::assetTable(sqlite).isEmpty()}));
+    if (reused) {
+        cache_.clearCameraFolder();
+        arrival.cameraRoll = known->assets;
+        arrival.albums = known->albums;
+    } else if (modern) {
         // The folder shows the device now connected; this one's originals stay on it.
         cache_.clearCameraFolder();
         // The camera folders were listed just now: a listing of thousands of photos is not asked

@@ -38,7 +38,9 @@ public:
         // What was refused while listing them.
         QStringList notes;
     };
-    Arrival arrive();
+    // known: the Camera Roll this phone was listed with before, when its database has not
+    // changed since (ListingMemory): its camera folders are then not listed again.
+    Arrival arrive(const std::optional<CameraRollList>& known = std::nullopt);
     // The file-list reply alone; empty when asked to end.
     QString run() {
         const Arrival arrival = arrive();

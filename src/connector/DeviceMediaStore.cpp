@@ -21,6 +21,26 @@ std::unique_ptr<RangedSource> DeviceMediaStore::open(const QString& path) {
     return std::make_unique<DeviceFileSource>(std::move(file));
 }
 
+std::optional<QStringList> DeviceMediaStore::listNames(const QString& path) {
+    if (listed_.contains(path))
+        return MediaStore::listNames(path);
+    return source_.listNames(path);
+}
+
+std::optional<MediaEntry> DeviceMediaStore::entry(const QString& path) {
+    const auto found = source_.entry(path);
+    if (!found)
+        return std::nullopt;
+    return MediaEntry{found->name, found->isFolder, found->size, found->modifiedMs};
+}
+
+std::unique_ptr<RangedSource> DeviceMediaStore::openListed(const QString& path, std::int64_t size) {
+    auto file = source_.openListedFile(path, size);
+    if (!file)
+        return nullptr;
+    return std::make_unique<DeviceFileSource>(std::move(file));
+}
+
 std::optional<QByteArray> DeviceFileSource::readChecked(std::int64_t offset, std::int64_t count) {
     if (!file_->seek(offset))
         return std::nullopt;

@@ -22,6 +22,9 @@ public:
         : source_(source), listed_(std::move(listed)) {}
     std::optional<std::vector<MediaEntry>> list(const QString& path) override;
     std::unique_ptr<RangedSource> open(const QString& path) override;
+    std::optional<QStringList> listNames(const QString& path) override;
+    std::optional<MediaEntry> entry(const QString& path) override;
+    std::unique_ptr<RangedSource> openListed(const QString& path, std::int64_t size) override;
 
 private:
     DeviceSource& source_;

@@ -24,6 +24,28 @@ DeviceAccess DeviceOpening::access() const {
                                            : DeviceAccess::Unavailable;
 }
 
+std::optional<QStringList> DeviceSource::listNames(const QString& path) {
+    const auto entries = list(path);
+    if (!entries)
+        return std::nullopt;
+    QStringList names;
+    for (const DeviceEntry& e : *entries) names << e.name;
+    names.sort();
+    return names;
+}
+
+std::optional<DeviceEntry> DeviceSource::entry(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const auto entries = list(slash < 0 ? QString() : path.left(slash));
+    if (!entries || name.isEmpty())
+        return std::nullopt;
+    for (const DeviceEntry& e : *entries)
+        if (e.name == name)
+            return e;
+    return std::nullopt;
+}
+
 std::optional<QByteArray> DeviceSource::readRange(const QString& path, std::int64_t offset,
                                                   std::int64_t count) {
     auto file = openFile(path);

@@ -32,6 +32,9 @@ public:
     virtual std::int64_t read(char* buffer, std::int64_t maxBytes) = 0;
     // A local descriptor the kernel can copy from directly, or -1.
     virtual int nativeHandle() const { return -1; }
+    // The next count bytes from the position will be read in order: a remote file may ask for
+    // them ahead of the reads. A seek forgets it.
+    virtual void willRead(std::int64_t count) { (void)count; }
 };
 
 // What opening a device that has just arrived gives, in short.
@@ -101,8 +104,19 @@ public:
     }
 
     virtual std::optional<std::vector<DeviceEntry>> list(const QString& path) = 0;
+    // The names in a folder alone, sorted: cheaper than list() where each entry's kind and size
+    // cost a request.
+    virtual std::optional<QStringList> listNames(const QString& path);
+    // What one file or folder is (its name, kind, size and time); nothing when it is neither.
+    virtual std::optional<DeviceEntry> entry(const QString& path);
     virtual std::optional<std::int64_t> fileSize(const QString& path) = 0;
     virtual std::unique_ptr<DeviceFile> openFile(const QString& path) = 0;
+    // A file a listing has just shown as a regular file of that size: a source that must ask the
+    // device what a path is before opening it may skip that.
+    virtual std::unique_ptr<DeviceFile> openListedFile(const QString& path, std::int64_t size) {
+        (void)size;
+        return openFile(path);
+    }
 
     // Exactly count bytes at offset, or nothing when the range does not lie inside the file.
     std::optional<QByteArray> readRange(const QString& path, std::int64_t offset,

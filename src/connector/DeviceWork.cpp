@@ -3,6 +3,7 @@
 #include "connector/ArrivalCopier.h"
 #include "connector/DeviceMediaStore.h"
 #include "connector/Fetcher.h"
+#include "connector/ListingMemory.h"
 #include "connector/LocalCache.h"
 #include "connector/RenderedCopy.h"
 #include "connector/ThumbnailRun.h"
@@ -28,6 +29,10 @@ DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
     if (afterPlacing_)
         log_->write(
             QStringLiteral("test mode: every placed file is changed before it is read back"));
+}
+
+DeviceWork::~DeviceWork() {
+    stopTiles();
 }
 
 void DeviceWork::send(const QList<SessionReply>& replies) {
@@ -56,6 +61,7 @@ void DeviceWork::run(DeviceSession::Step step, const std::atomic_bool& stopping)
         return;
     if (step.closeSource) {
         ++arrival_;
+        stopTiles();
         source_->close();
     }
     send(step.replies);
@@ -83,6 +89,7 @@ void DeviceWork::run(DeviceSession::Step step, const std::atomic_bool& stopping)
     }
     if (step.open && !stopping) {
         const QString id = *step.open;
+        stopTiles();
         const DeviceOpening opening = source_->open(id);
         if (opening.state != ConnectionState::Connected &&
             session_.stateOf(id) != std::optional(opening.state))
@@ -109,12 +116,18 @@ std::optional<DeviceOpening> DeviceWork::reconnect() {
         !source_->isListed(id))
         return std::nullopt;
     log_->write(QStringLiteral("the connection to %1 broke; connecting again").arg(id));
+    stopTiles();
     return source_->open(id);
 }
 
 void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
     const int arrival = ++arrival_;
-    ArrivalCopier::Arrival copied = ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive();
+    // A phone whose database has not changed since its last connection is not listed again.
+    const ListingMemory memory(ThumbnailCache(thumbnails_, id).folder());
+    const auto stamp = ListingMemory::stampOf(*source_);
+    const auto known = stamp ? memory.recall(*stamp) : std::nullopt;
+    ArrivalCopier::Arrival copied =
+        ArrivalCopier(*source_, dataFolder_, *log_, stopping).arrive(known);
     if (copied.stopped || stopping)
         return;
     // The media service's connection broke with the phone still plugged in: once more.
@@ -133,6 +146,8 @@ void DeviceWork::arrive(const QString& id, const std::atomic_bool& stopping) {
     if (copied.cameraRoll)
         run = publishCameraRoll(id, std::move(*copied.cameraRoll), std::move(copied.albums),
                                 std::move(copied.notes), &copied.codes);
+    if (run && stamp && !known && !memory.remember(*stamp, run->list()))
+        log_->write(QStringLiteral("cannot keep the listing of %1").arg(id));
     replies_->text(protocol::fileListText(copied.codes));
     if (!run || !tilesWanted_)
         return;
@@ -156,27 +171,30 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
     for (const CameraAsset& asset : list.assets)
         list.thumbnailNames << ThumbnailCache::nameFor(asset);
     const QString path = LocalCache(dataFolder_).filePath(localnames::kCameraRollList);
-    if (!AtomicFileWriter::write(path, list.toJson(), Placement::Replace, LocalCache::kFileMode)) {
+    // Written again at every arrival, as the copies of the device's files: not flushed.
+    if (!AtomicFileWriter::write(path, list.toJson(), Placement::Replace, LocalCache::kFileMode,
+                                 Durability::Unflushed)) {
         log_->write(QStringLiteral("cannot write the Camera Roll list %1").arg(path));
         return nullptr;
     }
     *codes << QLatin1String(localnames::kCodeCameraRollList);
     if (!tilesWanted_)
         return nullptr;  // nobody shows them: the phone's thumbnail folders are not even listed
-    DeviceMediaStore store(*source_);
-    PhoneThumbnails phone = PhoneThumbnails::index(store, CameraRoll::folders(list.assets));
-    return std::make_shared<ThumbnailRun>(std::move(list), cache, std::move(phone),
-                                          thumbnails_.tileSide);
+    auto store = std::make_unique<DeviceMediaStore>(*source_);
+    PhoneThumbnails phone = PhoneThumbnails::index(*store, CameraRoll::folders(list.assets));
+    auto run = std::make_shared<ThumbnailRun>(std::move(list), cache, std::move(phone),
+                                              thumbnails_.tileSide, std::move(store));
+    tiles_ = run;
+    return run;
 }
 
 void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
                                 const std::atomic_bool& stopping) {
-    DeviceMediaStore store(*source_);
     while (!run->done()) {
         // The device left, or another arrived: these tiles are no one's any more.
         if (stopping || arrival != arrival_ || !source_->isPresent())
             return;
-        const QList<int> made = run->makeNext(store, stopping);
+        const QList<int> made = run->makeNext(stopping);
         if (!made.isEmpty())
             replies_->thumbnailsReady(rangesOf(made));
         if (later_ && !run->done()) {
@@ -203,6 +221,12 @@ bool DeviceWork::servesPhoneOf(const ConnectorRequest& request) {
     replies_->refused(why, request.number);
     replies_->requestDone(request.number);
     return false;
+}
+
+void DeviceWork::stopTiles() {
+    // The tiles' threads read over the connection about to go.
+    if (const auto run = tiles_.lock())
+        run->stop();
 }
 
 void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& stopping) {

@@ -41,6 +41,8 @@ public:
     DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
                std::shared_ptr<ConnectorLog> log, std::unique_ptr<ReplySink> replies,
                ThumbnailSettings thumbnails);
+    // Ends the tiles' threads, which read through the source.
+    ~DeviceWork();
 
     DeviceSource& source() { return *source_; }
     // Without a poster, the tiles of a connection are all made before the next job.
@@ -75,6 +77,7 @@ private:
                                                     QStringList* codes);
     void makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int arrival,
                         const std::atomic_bool& stopping);
+    void stopTiles();
 
     std::shared_ptr<ConnectorLog> log_;
     std::unique_ptr<ReplySink> replies_;
@@ -89,6 +92,8 @@ private:
     int arrival_ = 0;
     Fetcher::AfterPlacing afterPlacing_;
     bool tilesWanted_ = true;
+    // The tiles being made for the device served now, while their run lives.
+    std::weak_ptr<ThumbnailRun> tiles_;
 };
 
 }  // namespace lumidrop

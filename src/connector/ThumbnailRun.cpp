@@ -2,66 +2,115 @@
 
 #include "platform/BackgroundThread.h"
 
-#include <QMutex>
-
 #include <algorithm>
-#include <thread>
+#include <chrono>
 
 namespace lumidrop {
 
 ThumbnailRun::ThumbnailRun(CameraRollList list, ThumbnailCache cache, PhoneThumbnails phone,
-                           int tileSide)
+                           int tileSide, std::unique_ptr<MediaStore> store)
     : list_(std::move(list)),
       cache_(std::move(cache)),
       phone_(std::move(phone)),
-      maker_(tileSide) {}
+      maker_(tileSide),
+      store_(std::move(store)) {}
+
+ThumbnailRun::~ThumbnailRun() {
+    stop();
+}
+
+void ThumbnailRun::stop() {
+    stop_ = true;
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    // Each thread ends between two tiles: the next makeNext goes on from there.
+    stop_ = false;
+}
 
 QList<int> ThumbnailRun::takeCached() {
     QList<int> cached;
+    std::vector<int> later;
     pending_.clear();
-    next_ = 0;
     for (int i = 0; i < list_.assets.size(); ++i) {
         if (cache_.take(list_.thumbnailNames.value(i)))
             cached.append(i);
-        else
+        else if (i < kFirstScreen)
             pending_.push_back(i);
+        else
+            later.push_back(i);
     }
+    firstScreen_ = pending_.size();
+    firstHandedOver_ = firstScreen_ == 0;
+    pending_.insert(pending_.end(), later.begin(), later.end());
     return cached;
 }
 
-QList<int> ThumbnailRun::makeNext(MediaStore& store, const std::atomic_bool& stopping) {
-    // The first batch ends with the first screen, so it shows as soon as it can.
-    std::size_t end = std::min(pending_.size(), next_ + std::size_t(kBatch));
-    if (next_ == 0) {
-        const auto firstScreenEnd =
-            std::find_if(pending_.begin(), pending_.end(), [](int i) { return i >= kFirstScreen; });
-        const std::size_t firstScreen = std::size_t(firstScreenEnd - pending_.begin());
-        if (firstScreen > 0)
-            end = std::min(end, firstScreen);
-    }
-    std::atomic<std::size_t> cursor{next_};
-    QMutex madeMutex;
-    QList<int> made;
-    const auto work = [&] {
-        // Threads of their own, made for this batch: the application's window and the requests
-        // served meanwhile go first.
-        makeThreadBackground();
-        for (std::size_t k = cursor++; k < end && !stopping.load(); k = cursor++) {
-            const int index = pending_[k];
-            const CameraAsset& asset = list_.assets[index];
-            const auto tile =
-                maker_.make(store, asset.devicePath, phone_.find(store, asset.devicePath));
-            if (tile && cache_.store(list_.thumbnailNames[index], tile->jpeg)) {
-                QMutexLocker lock(&madeMutex);
-                made.append(index);
-            }
+bool ThumbnailRun::done() const {
+    std::lock_guard lock(mutex_);
+    return handedOver_ >= pending_.size();
+}
+
+void ThumbnailRun::work(const std::atomic_bool& stopping) {
+    // Threads of their own: the application's window and the requests served meanwhile go first.
+    makeThreadBackground();
+    while (!stop_ && !stopping.load()) {
+        const std::size_t k = cursor_++;
+        if (k >= pending_.size())
+            break;
+        const int index = pending_[k];
+        const CameraAsset& asset = list_.assets[index];
+        TileSource source;
+        source.devicePath = asset.devicePath;
+        source.size = asset.originalMissing ? -1 : asset.size;
+        if (const auto thumbnail = phone_.locate(*store_, asset.devicePath)) {
+            source.phoneThumbnail = thumbnail->name;
+            source.phoneThumbnailSize = thumbnail->size;
         }
-    };
-    std::vector<std::thread> threads;
-    const std::size_t count = std::min<std::size_t>(kThreads, end - next_);
-    for (std::size_t t = 0; t < count; ++t) threads.emplace_back(work);
-    for (std::thread& t : threads) t.join();
-    next_ = end;
+        const auto tile = maker_.make(*store_, source);
+        const bool stored = tile && cache_.store(list_.thumbnailNames[index], tile->jpeg);
+        {
+            std::lock_guard lock(mutex_);
+            ++finished_;
+            if (stored)
+                made_.append(index);
+        }
+        changed_.notify_all();
+    }
+    changed_.notify_all();
+}
+
+bool ThumbnailRun::ready(const std::atomic_bool& stopping) const {
+    if (stop_ || stopping.load() || finished_ >= pending_.size())
+        return true;
+    // The first reply carries the whole first screen.
+    if (!firstHandedOver_)
+        return finished_ >= firstScreen_;
+    return made_.size() >= kBatch;
+}
+
+QList<int> ThumbnailRun::makeNext(const std::atomic_bool& stopping) {
+    if (threads_.empty() && cursor_ < pending_.size()) {
+        const std::size_t count = std::min<std::size_t>(kThreads, pending_.size() - cursor_);
+        for (std::size_t t = 0; t < count; ++t)
+            threads_.emplace_back([this, &stopping] { work(stopping); });
+    }
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(firstHandedOver_ ? kBatchWaitMs : 60'000);
+    // Stopping is not signalled: looked at again every few milliseconds.
+    while (!ready(stopping)) {
+        if (changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                             std::chrono::milliseconds(20))) ==
+                std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline && (firstHandedOver_ || !made_.isEmpty()))
+            break;
+    }
+    QList<int> made = std::move(made_);
+    made_.clear();
+    firstHandedOver_ = true;
+    handedOver_ = stopping.load() ? pending_.size() : finished_;
+    lock.unlock();
     std::sort(made.begin(), made.end());
     return made;
 }

@@ -8,38 +8,69 @@
 #include <QList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lumidrop {
 
 // The tiles of one connection's Camera Roll: those the cache holds are taken as they are, the
-// others made in batches, the first screen's first, each batch on a few threads so that one
-// tile's device reads overlap another's.
+// others made on a few threads of their own, so that one tile's device reads overlap another's.
+// The threads run from the first makeNext to the last tile, whatever the caller does meanwhile;
+// makeNext hands over what they have made: the first screen's tiles together, then batches.
 class ThumbnailRun {
 public:
+    // The tiles of the first screen (the window shows 56) go out in one reply.
     static constexpr int kFirstScreen = 60;
     static constexpr int kBatch = 48;
     static constexpr int kThreads = 8;
+    // A batch goes out after this long even when smaller, so that tiles never wait long.
+    static constexpr int kBatchWaitMs = 100;
 
-    ThumbnailRun(CameraRollList list, ThumbnailCache cache, PhoneThumbnails phone, int tileSide);
+    ThumbnailRun(CameraRollList list, ThumbnailCache cache, PhoneThumbnails phone, int tileSide,
+                 std::unique_ptr<MediaStore> store);
+    ~ThumbnailRun();
+    ThumbnailRun(const ThumbnailRun&) = delete;
+    ThumbnailRun& operator=(const ThumbnailRun&) = delete;
 
     const CameraRollList& list() const { return list_; }
     const ThumbnailCache& cache() const { return cache_; }
 
     // The assets whose tiles the cache already holds; the others are left to make.
     QList<int> takeCached();
-    bool done() const { return next_ >= pending_.size(); }
-    // Makes the next batch from store; returns the indices whose tiles are now in the cache.
-    QList<int> makeNext(MediaStore& store, const std::atomic_bool& stopping);
+    // Every tile left to make has been handed over (or could not be made).
+    bool done() const;
+    // Waits for the next tiles (starting the threads the first time): the first screen's, then
+    // a batch, or what is there after a while; returns their indices, now in the cache. Returns
+    // at once with what there is when stopping is set.
+    QList<int> makeNext(const std::atomic_bool& stopping);
+    // Ends the threads; what they were making is dropped. Before the device's connection goes.
+    void stop();
 
 private:
+    void work(const std::atomic_bool& stopping);
+    bool ready(const std::atomic_bool& stopping) const;
+
     CameraRollList list_;
     ThumbnailCache cache_;
     PhoneThumbnails phone_;
     ThumbnailMaker maker_;
-    std::vector<int> pending_;
-    std::size_t next_ = 0;
+    std::unique_ptr<MediaStore> store_;
+    std::vector<int> pending_;     // the first screen's first
+    std::size_t firstScreen_ = 0;  // how many of pending_ are on the first screen
+    std::atomic<std::size_t> cursor_{0};
+    std::vector<std::thread> threads_;
+    std::atomic_bool stop_{false};
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t finished_ = 0;  // tiles tried, made or not
+    QList<int> made_;           // made and not handed over yet
+    bool firstHandedOver_ = false;
+    std::size_t handedOver_ = 0;  // tiles tried whose outcome makeNext has passed on
 };
 
 }  // namespace lumidrop

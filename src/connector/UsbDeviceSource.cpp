@@ -1,17 +1,19 @@
 #include "connector/UsbDeviceSource.h"
 
+#include "connector/AfcChannel.h"
 #include "connector/DeviceSession.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 
-#include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 #include <usbmuxd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -30,89 +32,175 @@ std::optional<QByteArray> afcPath(const QString& path) {
     return (QLatin1Char('/') + names->join(QLatin1Char('/'))).toUtf8();
 }
 
-// Errors that mean the connection to the device is gone, not that one request failed.
-bool isTransportError(afc_error_t error) {
-    return error == AFC_E_MUX_ERROR || error == AFC_E_NOT_ENOUGH_DATA;
-}
+// Reads of a file asked ahead of their answers while it is read through: enough to keep the link
+// busy while the copy's writer takes the bytes before them.
+constexpr int kReadsAhead = 4;
+// The most one read asks for, the size phones answer readily.
+constexpr std::int64_t kAfcRead = 1 << 20;
 
-struct FileInfo {
-    bool isFolder = false;
-    bool isFile = false;
-    std::int64_t size = 0;
-    std::int64_t modifiedMs = 0;
+// Holds a channel for the length of a scope.
+class Leased {
+public:
+    explicit Leased(AfcChannel& channel) : channel_(channel) { channel_.lease(); }
+    ~Leased() { channel_.release(); }
+    Leased(const Leased&) = delete;
+    Leased& operator=(const Leased&) = delete;
+
+private:
+    AfcChannel& channel_;
 };
 
-std::optional<FileInfo> fileInfo(afc_client_t afc, const QByteArray& path,
-                                 std::atomic_bool& reachable) {
-    char** pairs = nullptr;
-    const afc_error_t error = afc_get_file_info(afc, path.constData(), &pairs);
-    if (isTransportError(error))
+std::optional<AfcChannel::Info> infoOf(AfcChannel& channel, const QByteArray& path,
+                                       std::atomic_bool& reachable) {
+    Leased lease(channel);
+    auto info = channel.fileInfo(path);
+    if (channel.broken())
         reachable = false;
-    if (error != AFC_E_SUCCESS || !pairs)
-        return std::nullopt;
-    FileInfo info;
-    for (int i = 0; pairs[i] && pairs[i + 1]; i += 2) {
-        const QByteArray key = pairs[i];
-        if (key == "st_ifmt") {
-            info.isFolder = qstrcmp(pairs[i + 1], "S_IFDIR") == 0;
-            info.isFile = qstrcmp(pairs[i + 1], "S_IFREG") == 0;
-        } else if (key == "st_size") {
-            info.size = QByteArray(pairs[i + 1]).toLongLong();
-        } else if (key == "st_mtime") {
-            info.modifiedMs = QByteArray(pairs[i + 1]).toLongLong() / 1000000;  // nanoseconds
-        }
-    }
-    afc_dictionary_free(pairs);
     return info;
 }
 
+// A file opened on one of the connection's channels. Reads are one request each, unless the
+// reader said how far it will read on (willRead): reads are then asked ahead, and the channel is
+// held until their answers are in. Whether all the bytes came is known from the answers' own
+// lengths, so no position is asked of the phone.
 class AfcFile : public DeviceFile {
 public:
-    AfcFile(afc_client_t afc, uint64_t handle, std::int64_t size, std::atomic_bool& reachable)
-        : afc_(afc), handle_(handle), size_(size), reachable_(reachable) {}
-    ~AfcFile() override { afc_file_close(afc_, handle_); }
+    AfcFile(std::shared_ptr<const void> keep, AfcChannel& channel, uint64_t handle,
+            std::int64_t size, std::atomic_bool& reachable, std::atomic<int>& users)
+        : keep_(std::move(keep)),
+          channel_(channel),
+          handle_(handle),
+          size_(size),
+          reachable_(reachable),
+          users_(users) {}
+    ~AfcFile() override {
+        dropReadAhead();
+        {
+            Leased lease(channel_);
+            channel_.close(handle_);
+        }
+        --users_;
+    }
     std::int64_t size() const override { return size_; }
     bool seek(std::int64_t offset) override {
-        if (!succeeded(afc_file_seek(afc_, handle_, offset, SEEK_SET)))
+        // Already there (the next range read on from the last): no request.
+        if (offset == position_ && asked_.empty() && spillAt_ >= spill_.size())
+            return true;
+        dropReadAhead();
+        Leased lease(channel_);
+        if (!succeeded(channel_.seek(handle_, offset)))
             return false;
-        position_ = offset;
+        position_ = askedEnd_ = offset;
         return true;
     }
-    // Fills the buffer with AFC reads of at most 1 MiB each, the size phones answer readily.
+    void willRead(std::int64_t count) override {
+        aheadEnd_ = std::min(size_, position_ + std::max<std::int64_t>(count, 0));
+    }
     std::int64_t read(char* buffer, std::int64_t maxBytes) override {
-        constexpr std::int64_t kAfcRead = 1 << 20;
-        std::int64_t done = 0;
-        while (done < maxBytes) {
-            uint32_t got = 0;
-            const auto want = uint32_t(std::min(maxBytes - done, kAfcRead));
-            if (!succeeded(afc_file_read(afc_, handle_, buffer + done, want, &got)) || got > want)
-                return -1;
-            done += got;
-            if (got < want)
-                break;
+        if (maxBytes <= 0)
+            return 0;
+        if (spillAt_ < spill_.size())
+            return fromSpill(buffer, maxBytes);
+        if (!holding_) {
+            channel_.lease();
+            holding_ = true;
         }
-        // libimobiledevice reports a read whose answer was cut off by a lost connection as
-        // complete; the device's own position shows whether all those bytes really came.
-        uint64_t position = 0;
-        if (done > 0 && (!succeeded(afc_file_tell(afc_, handle_, &position)) ||
-                         position != uint64_t(position_ + done)))
-            return -1;
-        position_ += done;
-        return done;
+        if (asked_.empty() && !ask(std::min(maxBytes, kAfcRead)))
+            return finish(-1);
+        // Keep the link busy with the reads after this one.
+        while (asked_.size() < std::size_t(kReadsAhead) && askedEnd_ < aheadEnd_)
+            if (!ask(std::min(kAfcRead, aheadEnd_ - askedEnd_)))
+                return finish(-1);
+        const std::int64_t front = asked_.front();
+        asked_.pop_front();
+        // An answer larger than this read (one asked ahead for a larger one) waits in the spill.
+        char* into = buffer;
+        if (front > maxBytes) {
+            spill_.resize(qsizetype(front));
+            into = spill_.data();
+        }
+        const std::int64_t got = channel_.receiveRead(into, std::uint64_t(front));
+        if (got < 0) {
+            spill_.clear();
+            return finish(-1);
+        }
+        // A short answer: the file ends there, whatever was asked after it.
+        if (got < front) {
+            receiveAsked();
+            aheadEnd_ = 0;
+        }
+        if (into == buffer) {
+            position_ += got;
+            return finish(got);
+        }
+        spill_.resize(qsizetype(got));
+        spillAt_ = 0;
+        return finish(fromSpill(buffer, maxBytes));
     }
 
 private:
-    bool succeeded(afc_error_t error) {
-        if (isTransportError(error))
+    bool ask(std::int64_t count) {
+        if (!succeeded(channel_.askRead(handle_, std::uint64_t(count))))
+            return false;
+        asked_.push_back(count);
+        askedEnd_ += count;
+        return true;
+    }
+    // Gives the channel back once no answer is awaited.
+    std::int64_t finish(std::int64_t result) {
+        if (result < 0)
+            succeeded(false);
+        if (holding_ && asked_.empty()) {
+            channel_.release();
+            holding_ = false;
+        }
+        return result;
+    }
+    std::int64_t fromSpill(char* buffer, std::int64_t maxBytes) {
+        const std::int64_t n = std::min<std::int64_t>(maxBytes, spill_.size() - spillAt_);
+        std::memcpy(buffer, spill_.constData() + spillAt_, size_t(n));
+        spillAt_ += qsizetype(n);
+        position_ += n;
+        return n;
+    }
+    // Receives the answers still awaited, and drops them.
+    void receiveAsked() {
+        std::vector<char> scratch;
+        for (const std::int64_t size : asked_) {
+            scratch.resize(size_t(size));
+            if (channel_.receiveRead(scratch.data(), std::uint64_t(size)) < 0 && channel_.broken())
+                break;
+        }
+        asked_.clear();
+    }
+    // Forgets what was asked ahead: the next read starts afresh from the position handed out.
+    void dropReadAhead() {
+        receiveAsked();
+        finish(0);
+        spill_.clear();
+        spillAt_ = 0;
+        askedEnd_ = position_;
+        aheadEnd_ = 0;
+    }
+    bool succeeded(bool ok) {
+        if (channel_.broken())
             reachable_ = false;
-        return error == AFC_E_SUCCESS;
+        return ok;
     }
 
-    afc_client_t afc_;
+    std::shared_ptr<const void> keep_;  // the connection the channel belongs to
+    AfcChannel& channel_;
     uint64_t handle_;
     std::int64_t size_;
-    std::int64_t position_ = 0;
     std::atomic_bool& reachable_;
+    std::atomic<int>& users_;
+    std::int64_t position_ = 0;       // of the next byte handed out
+    std::int64_t askedEnd_ = 0;       // of the next byte to ask for
+    std::int64_t aheadEnd_ = 0;       // reads may be asked ahead up to here
+    std::deque<std::int64_t> asked_;  // the sizes of the reads whose answers are awaited
+    bool holding_ = false;
+    QByteArray spill_;  // an answer larger than the read that took it: the rest
+    qsizetype spillAt_ = 0;
 };
 
 void onIdeviceEvent(const idevice_event_t* event, void* userData) {
@@ -123,39 +211,53 @@ void onIdeviceEvent(const idevice_event_t* event, void* userData) {
 
 // Several AFC connections to one device: each answers one request at a time, so files read from
 // several threads (tiles of the Camera Roll) overlap their round trips only on connections of
-// their own. Listings use the first.
+// their own. Listings use the first. Open files keep the connection alive after the source has
+// closed it.
 struct UsbDeviceSource::Connection {
     static constexpr int kAfcConnections = 8;
 
     idevice_t device = nullptr;
-    std::vector<afc_client_t> afcs;
+    std::vector<std::unique_ptr<AfcChannel>> channels;
+    // Files open on each channel.
+    std::unique_ptr<std::atomic<int>[]> users =
+        std::make_unique<std::atomic<int>[]>(kAfcConnections);
     std::atomic<unsigned> next{0};
 
-    afc_client_t afc() const { return afcs.front(); }
+    AfcChannel& first() const { return *channels.front(); }
     // What each name of a folder is, asked over every connection at once: one request per name,
     // so a folder of thousands of photos costs thousands of round trips.
-    std::vector<std::optional<FileInfo>> infos(const QByteArray& folder,
-                                               const std::vector<QByteArray>& names,
-                                               std::atomic_bool& reachable) const {
-        std::vector<std::optional<FileInfo>> found(names.size());
+    std::vector<std::optional<AfcChannel::Info>> infos(const QByteArray& folder,
+                                                       const std::vector<QByteArray>& names,
+                                                       std::atomic_bool& reachable) const {
+        std::vector<std::optional<AfcChannel::Info>> found(names.size());
         std::atomic<std::size_t> cursor{0};
-        const auto work = [&](afc_client_t client) {
+        const auto work = [&](AfcChannel* channel) {
             for (std::size_t k = cursor++; k < names.size() && reachable.load(); k = cursor++)
-                found[k] = fileInfo(client, folder + '/' + names[k], reachable);
+                found[k] = infoOf(*channel, folder + '/' + names[k], reachable);
         };
         std::vector<std::thread> threads;
-        const std::size_t count = std::min(afcs.size(), names.size() / kNamesPerThread + 1);
-        for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work, afcs[t]);
-        work(afcs.front());
+        const std::size_t count = std::min(channels.size(), names.size() / kNamesPerThread + 1);
+        for (std::size_t t = 1; t < count; ++t) threads.emplace_back(work, channels[t].get());
+        work(channels.front().get());
         for (std::thread& t : threads) t.join();
         return found;
     }
     static constexpr std::size_t kNamesPerThread = 16;
-    // The connection for the next file opened.
-    afc_client_t forNextFile() { return afcs[next++ % afcs.size()]; }
+    // The channel for the next file opened: the one with the fewest files open, so that files
+    // read at once from several threads go over connections of their own.
+    std::size_t forNextFile() {
+        const std::size_t start = next++ % channels.size();
+        std::size_t best = start;
+        for (std::size_t k = 0; k < channels.size(); ++k) {
+            const std::size_t i = (start + k) % channels.size();
+            if (users[i].load() < users[best].load())
+                best = i;
+        }
+        return best;
+    }
 
     ~Connection() {
-        for (afc_client_t afc : afcs) afc_client_free(afc);
+        channels.clear();
         if (device)
             idevice_free(device);
     }
@@ -214,6 +316,7 @@ bool UsbDeviceSource::isListed(const QString& udid) {
 }
 
 bool UsbDeviceSource::connectionBroken() const {
+    std::lock_guard lock(connectionMutex_);
     return connection_ && !present_ && !removed_;
 }
 
@@ -302,14 +405,13 @@ DeviceOpening UsbDeviceSource::open(const QString& udid) {
             lockdownd_service_descriptor_t service = nullptr;
             const lockdownd_error_t started =
                 lockdownd_start_service(lockdown, "com.apple.afc", &service);
-            afc_client_t afc = nullptr;
-            const bool connected =
-                started == LOCKDOWN_E_SUCCESS &&
-                afc_client_new(connection->device, service, &afc) == AFC_E_SUCCESS;
+            auto channel = started == LOCKDOWN_E_SUCCESS
+                               ? AfcChannel::connect(connection->device, service)
+                               : nullptr;
             if (service)
                 lockdownd_service_descriptor_free(service);
-            if (connected) {
-                connection->afcs.push_back(afc);
+            if (channel) {
+                connection->channels.push_back(std::move(channel));
                 continue;
             }
             // The first is needed; further ones only speed reads up.
@@ -323,7 +425,7 @@ DeviceOpening UsbDeviceSource::open(const QString& udid) {
             }
             break;
         }
-        if (!connection->afcs.empty())
+        if (!connection->channels.empty())
             opening.state = ConnectionState::Connected;
     } else if (outOfStep) {
         opening.state = ConnectionState::Waiting;
@@ -335,7 +437,10 @@ DeviceOpening UsbDeviceSource::open(const QString& udid) {
     if (lockdown)
         lockdownd_client_free(lockdown);
     if (opening.state == ConnectionState::Connected) {
-        connection_ = std::move(connection);
+        {
+            std::lock_guard lock(connectionMutex_);
+            connection_ = std::move(connection);
+        }
         std::lock_guard lock(udidMutex_);
         udid_ = udid;
         removed_ = false;
@@ -347,35 +452,51 @@ DeviceOpening UsbDeviceSource::open(const QString& udid) {
 }
 
 void UsbDeviceSource::close() {
-    connection_.reset();
+    {
+        std::lock_guard lock(connectionMutex_);
+        connection_.reset();
+    }
     std::lock_guard lock(udidMutex_);
     udid_.clear();
     present_ = false;
     removed_ = false;
 }
 
+std::shared_ptr<UsbDeviceSource::Connection> UsbDeviceSource::connection() const {
+    std::lock_guard lock(connectionMutex_);
+    return connection_;
+}
+
+std::optional<std::vector<QByteArray>> UsbDeviceSource::names(const QByteArray& folder) {
+    const auto connection = this->connection();
+    if (!connection)
+        return std::nullopt;
+    AfcChannel& channel = connection->first();
+    Leased lease(channel);
+    auto names = channel.readDirectory(folder);
+    if (channel.broken())
+        present_ = false;
+    if (!names)
+        return std::nullopt;
+    std::erase_if(*names, [](const QByteArray& name) { return name == "." || name == ".."; });
+    return names;
+}
+
 std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& path) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc)
+    const auto connection = this->connection();
+    if (!connection || !afc)
         return std::nullopt;
-    char** names = nullptr;
-    const afc_error_t error = afc_read_directory(connection_->afc(), afc->constData(), &names);
-    if (isTransportError(error))
-        present_ = false;
-    if (error != AFC_E_SUCCESS || !names)
+    const auto found = names(*afc);
+    if (!found)
         return std::nullopt;
     const QByteArray base = *afc == "/" ? QByteArray() : *afc;
-    std::vector<QByteArray> found;
-    for (int i = 0; names[i]; ++i)
-        if (qstrcmp(names[i], ".") != 0 && qstrcmp(names[i], "..") != 0)
-            found.emplace_back(names[i]);
-    afc_dictionary_free(names);
-    const auto infos = connection_->infos(base, found, present_);
+    const auto infos = connection->infos(base, *found, present_);
     std::vector<DeviceEntry> entries;
-    for (std::size_t k = 0; k < found.size(); ++k) {
+    for (std::size_t k = 0; k < found->size(); ++k) {
         const auto& info = infos[k];
         if (info && (info->isFolder || info->isFile))
-            entries.push_back({QString::fromUtf8(found[k]), info->isFolder,
+            entries.push_back({QString::fromUtf8((*found)[k]), info->isFolder,
                                info->isFolder ? -1 : info->size, info->modifiedMs});
     }
     std::sort(entries.begin(), entries.end(),
@@ -383,31 +504,75 @@ std::optional<std::vector<DeviceEntry>> UsbDeviceSource::list(const QString& pat
     return entries;
 }
 
-std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
+std::optional<QStringList> UsbDeviceSource::listNames(const QString& path) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc)
+    if (!afc)
         return std::nullopt;
-    const auto info = fileInfo(connection_->afc(), *afc, present_);
-    if (!info || !info->isFile)
+    const auto found = names(*afc);
+    if (!found)
         return std::nullopt;
-    return info->size;
+    QStringList listed;
+    for (const QByteArray& name : *found) listed << QString::fromUtf8(name);
+    listed.sort();
+    return listed;
+}
+
+std::optional<DeviceEntry> UsbDeviceSource::entry(const QString& path) {
+    const auto afc = afcPath(path);
+    const auto connection = this->connection();
+    if (!connection || !afc)
+        return std::nullopt;
+    const auto info = infoOf(connection->first(), *afc, present_);
+    if (!info || !(info->isFile || info->isFolder))
+        return std::nullopt;
+    return DeviceEntry{path.section(QLatin1Char('/'), -1), info->isFolder,
+                       info->isFolder ? -1 : info->size, info->modifiedMs};
+}
+
+std::optional<std::int64_t> UsbDeviceSource::fileSize(const QString& path) {
+    const auto found = entry(path);
+    if (!found || found->isFolder)
+        return std::nullopt;
+    return found->size;
 }
 
 std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
+    return openOn(path, std::nullopt);
+}
+
+std::unique_ptr<DeviceFile> UsbDeviceSource::openListedFile(const QString& path,
+                                                            std::int64_t size) {
+    return openOn(path, size);
+}
+
+std::unique_ptr<DeviceFile> UsbDeviceSource::openOn(const QString& path,
+                                                    std::optional<std::int64_t> listedSize) {
     const auto afc = afcPath(path);
-    if (!connection_ || !afc)
+    const auto connection = this->connection();
+    if (!connection || !afc)
         return nullptr;
-    afc_client_t client = connection_->forNextFile();
-    const auto info = fileInfo(client, *afc, present_);
-    if (!info || !info->isFile)
+    const std::size_t index = connection->forNextFile();
+    AfcChannel& channel = *connection->channels[index];
+    std::int64_t size = listedSize.value_or(-1);
+    // Only regular files are opened: a size the caller's listing gave is of one already.
+    if (!listedSize) {
+        const auto info = infoOf(channel, *afc, present_);
+        if (!info || !info->isFile)
+            return nullptr;
+        size = info->size;
+    }
+    std::optional<uint64_t> handle;
+    {
+        Leased lease(channel);
+        handle = channel.open(*afc);
+        if (channel.broken())
+            present_ = false;
+    }
+    if (!handle)
         return nullptr;
-    uint64_t handle = 0;
-    const afc_error_t error = afc_file_open(client, afc->constData(), AFC_FOPEN_RDONLY, &handle);
-    if (isTransportError(error))
-        present_ = false;
-    if (error != AFC_E_SUCCESS)
-        return nullptr;
-    return std::make_unique<AfcFile>(client, handle, info->size, present_);
+    ++connection->users[index];
+    return std::make_unique<AfcFile>(connection, channel, *handle, size, present_,
+                                     connection->users[index]);
 }
 
 }  // namespace lumidrop

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace lumidrop {
@@ -29,15 +30,24 @@ public:
     bool forgetPairing(const QString& udid) override;
 
     std::optional<std::vector<DeviceEntry>> list(const QString& path) override;
+    std::optional<QStringList> listNames(const QString& path) override;
+    std::optional<DeviceEntry> entry(const QString& path) override;
     std::optional<std::int64_t> fileSize(const QString& path) override;
     std::unique_ptr<DeviceFile> openFile(const QString& path) override;
+    std::unique_ptr<DeviceFile> openListedFile(const QString& path, std::int64_t size) override;
 
     // Called by libimobiledevice on its own thread.
     void deliver(int eventType, int connectionType, const char* udid);
 
 private:
     struct Connection;
-    std::unique_ptr<Connection> connection_;
+    std::shared_ptr<Connection> connection() const;
+    // The names in a folder, "." and ".." left out: one request.
+    std::optional<std::vector<QByteArray>> names(const QByteArray& folder);
+    std::unique_ptr<DeviceFile> openOn(const QString& path, std::optional<std::int64_t> listedSize);
+
+    mutable std::mutex connectionMutex_;
+    std::shared_ptr<Connection> connection_;
     std::mutex sinkMutex_;
     DeviceEventSink sink_;
     std::mutex subscriptionMutex_;

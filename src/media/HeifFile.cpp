@@ -77,6 +77,10 @@ QImage decodeHandle(heif_image_handle* handle, qint64 maxPixels, DecodeBudget* b
 // item data is read for real from its place when a picture is decoded.
 struct HeifFile::Reader {
     static constexpr std::int64_t kReadAhead = 8 * 1024;
+    // Bytes skipped rather than a seek: on a USB 2.0 link 4 KB take about what one request takes
+    // of one of the eight connections.
+    static constexpr std::int64_t kContinueGap = 4 * 1024;
+    static constexpr std::int64_t kMaxWindow = std::int64_t(1) << 20;
 
     explicit Reader(RangedSource& s) : source(s) {}
 
@@ -97,7 +101,17 @@ struct HeifFile::Reader {
             position += want;
             return true;
         }
-        if (position < windowStart || position + want > windowStart + window.size()) {
+        const std::int64_t windowEnd = windowStart + window.size();
+        if (position >= windowStart && position + want > windowEnd &&
+            position <= windowEnd + kContinueGap && position + want - windowStart <= kMaxWindow) {
+            // Just past the window: read on from its end, in the file's order, which costs a
+            // device no seek (a thumbnail item right after the file's index).
+            auto more =
+                source.readUpTo(windowEnd, position + std::max(want, kReadAhead) - windowEnd);
+            if (!more || windowEnd + more->size() < position + want)
+                return false;
+            window += *more;
+        } else if (position < windowStart || position + want > windowEnd) {
             const std::int64_t count = std::max(want, kReadAhead);
             auto bytes = source.readUpTo(position, count);
             if (!bytes || bytes->size() < want)

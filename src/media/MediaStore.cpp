@@ -7,6 +7,28 @@
 
 namespace lumidrop {
 
+std::optional<QStringList> MediaStore::listNames(const QString& path) {
+    const auto entries = list(path);
+    if (!entries)
+        return std::nullopt;
+    QStringList names;
+    for (const MediaEntry& e : *entries) names << e.name;
+    names.sort();
+    return names;
+}
+
+std::optional<MediaEntry> MediaStore::entry(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    const auto entries = list(slash < 0 ? QString() : path.left(slash));
+    if (!entries || name.isEmpty())
+        return std::nullopt;
+    for (const MediaEntry& e : *entries)
+        if (e.name == name)
+            return e;
+    return std::nullopt;
+}
+
 LocalMediaFolder::LocalMediaFolder(QString root)
     : root_(QDir::cleanPath(QDir(root).absolutePath())) {}
 
@@ -19,6 +41,17 @@ std::optional<std::vector<MediaEntry>> LocalMediaFolder::list(const QString& pat
     for (const ContainedEntry& e : *listed)
         entries.push_back({e.name, e.isFolder, e.size, e.modifiedMs});
     return entries;
+}
+
+std::optional<MediaEntry> LocalMediaFolder::entry(const QString& path) {
+    const auto local = resolveInsideFolder(root_, path);
+    if (!local)
+        return std::nullopt;
+    const QFileInfo info(*local);
+    if (info.isSymLink() || !(info.isDir() || info.isFile()))
+        return std::nullopt;
+    return MediaEntry{info.fileName(), info.isDir(), info.isDir() ? -1 : info.size(),
+                      info.lastModified().toMSecsSinceEpoch()};
 }
 
 std::unique_ptr<RangedSource> LocalMediaFolder::open(const QString& path) {

@@ -3,6 +3,7 @@
 #include "media/RangedSource.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,19 @@ public:
     virtual std::optional<std::vector<MediaEntry>> list(const QString& path) = 0;
     // Nothing when the file is not there or cannot be read.
     virtual std::unique_ptr<RangedSource> open(const QString& path) = 0;
+
+    // The names in a folder alone, sorted: cheaper than list() where each entry's kind and size
+    // cost a request to the phone.
+    virtual std::optional<QStringList> listNames(const QString& path);
+    // What one path is (its name, kind, size and time); nothing when it is neither a file nor a
+    // folder.
+    virtual std::optional<MediaEntry> entry(const QString& path);
+    // A file a listing has shown as a regular file of that size: a store that must ask the phone
+    // what a path is before opening it may skip that.
+    virtual std::unique_ptr<RangedSource> openListed(const QString& path, std::int64_t size) {
+        (void)size;
+        return open(path);
+    }
 };
 
 // A local folder laid out like the media folder; paths never lead out of it.
@@ -37,6 +51,7 @@ public:
     explicit LocalMediaFolder(QString root);
     std::optional<std::vector<MediaEntry>> list(const QString& path) override;
     std::unique_ptr<RangedSource> open(const QString& path) override;
+    std::optional<MediaEntry> entry(const QString& path) override;
 
 private:
     QString root_;

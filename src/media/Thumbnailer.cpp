@@ -34,34 +34,45 @@ std::optional<Thumbnail> guarded(Make make) {
 PhoneThumbnails PhoneThumbnails::index(MediaStore& store, const QStringList& cameraFolders) {
     PhoneThumbnails found;
     for (const QString& folder : cameraFolders) {
-        const auto entries = store.list(kRoot + folder);
-        if (!entries)
+        // Names alone: what each is, is asked of the asset's own thumbnail when it is made.
+        const auto names = store.listNames(kRoot + folder);
+        if (!names)
             continue;
-        for (const MediaEntry& entry : *entries)
-            if (entry.isFolder)
-                found.assetsWithFolder_.insert(folder + QLatin1Char('/') + entry.name);
+        for (const QString& name : *names)
+            found.assetsWithFolder_.insert(folder + QLatin1Char('/') + name);
     }
     return found;
 }
 
-QString PhoneThumbnails::find(MediaStore& store, const QString& assetPath) const {
+std::optional<MediaEntry> PhoneThumbnails::locate(MediaStore& store,
+                                                  const QString& assetPath) const {
     if (!assetsWithFolder_.contains(assetPath))
-        return {};
+        return std::nullopt;
     const QString folder = kRoot + assetPath;
+    const auto isThumbnail = [](const MediaEntry& entry) {
+        return !entry.isFolder && mediaTypeOf(entry.name) == MediaType::Jpeg &&
+               entry.size <= kMaxPhoneThumbnail;
+    };
+    const QString usual = folder + QLatin1Char('/') + kUsualName;
+    if (const auto entry = store.entry(usual); entry && isThumbnail(*entry))
+        return MediaEntry{usual, false, entry->size, entry->modifiedMs};
     const auto entries = store.list(folder);
     if (!entries)
-        return {};
+        return std::nullopt;
     // Of several sizes, the largest one still small enough to be a thumbnail.
-    QString best;
-    std::int64_t bestSize = -1;
+    std::optional<MediaEntry> best;
     for (const MediaEntry& entry : *entries) {
-        if (entry.isFolder || mediaTypeOf(entry.name) != MediaType::Jpeg ||
-            entry.size > kMaxPhoneThumbnail || entry.size <= bestSize)
+        if (!isThumbnail(entry) || (best && entry.size <= best->size))
             continue;
-        best = folder + QLatin1Char('/') + entry.name;
-        bestSize = entry.size;
+        best =
+            MediaEntry{folder + QLatin1Char('/') + entry.name, false, entry.size, entry.modifiedMs};
     }
     return best;
+}
+
+QString PhoneThumbnails::find(MediaStore& store, const QString& assetPath) const {
+    const auto found = locate(store, assetPath);
+    return found ? found->name : QString();
 }
 
 ThumbnailMaker::ThumbnailMaker(int maxSide, qint64 maxPixels)
@@ -86,15 +97,22 @@ std::optional<Thumbnail> ThumbnailMaker::tile(const QImage& picture,
 
 std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const QString& devicePath,
                                               const QString& phoneThumbnail) const {
-    if (!phoneThumbnail.isEmpty()) {
-        if (auto file = store.open(phoneThumbnail))
+    return make(store, TileSource{devicePath, -1, phoneThumbnail, -1});
+}
+
+std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const TileSource& source) const {
+    const auto open = [&store](const QString& path, std::int64_t size) {
+        return size >= 0 ? store.openListed(path, size) : store.open(path);
+    };
+    if (!source.phoneThumbnail.isEmpty()) {
+        if (auto file = open(source.phoneThumbnail, source.phoneThumbnailSize))
             if (auto made = fromPhoneThumbnail(*file))
                 return made;
     }
-    const MediaType type = mediaTypeOf(devicePath);
+    const MediaType type = mediaTypeOf(source.devicePath);
     if (type == MediaType::Video)
         return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
-    auto file = store.open(devicePath);
+    auto file = open(source.devicePath, source.size);
     if (!file)
         return std::nullopt;
     return fromFile(*file, type);

@@ -26,17 +26,32 @@ struct Thumbnail {
 };
 
 // The thumbnails the phone made itself: "PhotoData/Thumbnails/V2/" + the asset's path + "/" + a
-// number + ".JPG". Which assets have one is learned with one listing per camera folder.
+// number + ".JPG". Which assets have one is learned with one listing of names per camera folder,
+// once per connection; the asset's own folder is looked at only when its usual file (the grid's,
+// "5005.JPG") is not there.
 class PhoneThumbnails {
 public:
     static constexpr QLatin1StringView kRoot{"PhotoData/Thumbnails/V2/"};
+    static constexpr QLatin1StringView kUsualName{"5005.JPG"};
 
     static PhoneThumbnails index(MediaStore& store, const QStringList& cameraFolders);
-    // The phone's thumbnail file of the asset at assetPath; empty when it has none.
+    // The phone's thumbnail file of the asset at assetPath (name: its whole path; size); nothing
+    // when it has none.
+    std::optional<MediaEntry> locate(MediaStore& store, const QString& assetPath) const;
+    // The same, its path alone; empty when it has none.
     QString find(MediaStore& store, const QString& assetPath) const;
 
 private:
     QSet<QString> assetsWithFolder_;  // asset paths, as the phone names them
+};
+
+// What a tile is made from: the asset's file and its phone-made thumbnail (when it has one), each
+// with the size its listing gave (-1 when not known: the store then asks).
+struct TileSource {
+    QString devicePath;
+    std::int64_t size = -1;
+    QString phoneThumbnail;
+    std::int64_t phoneThumbnailSize = -1;
 };
 
 // Makes tiles from the cheapest source first: the phone's own thumbnail, then the thumbnail the
@@ -58,6 +73,7 @@ public:
     // none). Videos without one get the film-frame placeholder.
     std::optional<Thumbnail> make(MediaStore& store, const QString& devicePath,
                                   const QString& phoneThumbnail = {}) const;
+    std::optional<Thumbnail> make(MediaStore& store, const TileSource& source) const;
     // The tile from the file itself (embedded thumbnail, else the decoded picture).
     std::optional<Thumbnail> fromFile(RangedSource& file, MediaType type) const;
     // The tile from a phone-made thumbnail file.

@@ -9,7 +9,7 @@
 #include <QNetworkRequest>
 #include <QPromise>
 #include <QStringDecoder>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -39,7 +39,7 @@ TUpdateThread::TUpdateThread(QObject* parent) : QObject(parent) {}
 
 TUpdateThread::~TUpdateThread() {
     // Whatever still runs ends here without a word: the request goes with its manager (a child),
-    // and the pool's hashing finishes on its own with nobody to hear it.
+    // and the hashing finishes on its own with nobody to hear it.
     FCancelled = true;
     if (FReply)
         FReply->disconnect(this);
@@ -58,7 +58,8 @@ void TUpdateThread::Execute(const UpdateCheck& check) {
     if (FStarted)
         return;
     FStarted = true;
-    // Hashing the programs takes tens of milliseconds; the window must not wait for it.
+    // Hashing the programs takes a processor for a good part of a second; the window must not
+    // wait for it, nor share the processor with it while it starts.
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     FBuilder = new QFutureWatcher<std::optional<QString>>(this);
     connect(FBuilder, &QFutureWatcherBase::finished, this, [this] {
@@ -76,9 +77,15 @@ void TUpdateThread::Execute(const UpdateCheck& check) {
     });
     FBuilder->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, check] {
-        promise->addResult(check.address(true));
-        promise->finish();
+    // The digests wait until the window is up, and then take only the processor time nothing
+    // else wants: at the start it is the window's.
+    QTimer::singleShot(kDigestDelay, this, [promise, check] {
+        QThread* digests = QThread::create([promise, check] {
+            promise->addResult(check.address(true));
+            promise->finish();
+        });
+        QObject::connect(digests, &QThread::finished, digests, &QObject::deleteLater);
+        digests->start(QThread::IdlePriority);
     });
 }
 

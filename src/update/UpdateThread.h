@@ -19,7 +19,8 @@ class QFutureWatcher;
 namespace lumidrop {
 
 // One automatic update check in the background. It lives on the window's thread and never
-// blocks it: the program list is hashed on a pool thread and the GET is Qt Network's
+// blocks it: the program list is hashed on a thread of its own at the lowest priority, after
+// the window is shown, and the GET is Qt Network's
 // asynchronous request. A non-empty reply body is handed over by replyReceived, emitted on the
 // owner's thread, so the receiver handles it before the check goes on (and the text stays valid
 // meanwhile). Every failure (no server, an HTTP error, the time-out, a body over the cap, a reset
@@ -30,6 +31,8 @@ class TUpdateThread : public QObject {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{15'000};
     static constexpr qint64 kMaxReplySize = 64 * 1024;
+    // How long after Execute the program list is hashed: the window is shown by then.
+    static constexpr std::chrono::milliseconds kDigestDelay{500};
 
     explicit TUpdateThread(QObject* parent = nullptr);
     ~TUpdateThread() override;
@@ -43,7 +46,8 @@ public:
 
     // Fetches UpdateURL. Returns at once; one request per object (later calls do nothing).
     void Execute();
-    // Builds check's automatic address on a pool thread, then fetches it as Execute does.
+    // Builds check's automatic address on a thread of its own at the lowest priority, started
+    // kDigestDelay later, then fetches it as Execute does.
     void Execute(const UpdateCheck& check);
 
     // From now on nothing is delivered; a running request is aborted. Safe at any time, also

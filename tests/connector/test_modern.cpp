@@ -11,7 +11,9 @@
 #include "devicelink/LocalNames.h"
 #include "media/ImageCodecs.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,13 @@ protected:
         EXPECT_TRUE(app.waitUntil([&] { return readyIndices().size() >= expectedTiles; }, 120000));
         return readList();
     }
+    // The phone writes to its database's log, as it does for every change of its library.
+    void touchDatabase() {
+        QFile log(app.deviceFolder + "/PhotoData/Photos.sqlite-wal");
+        ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTimeUtc().addSecs(5),
+                                    QFileDevice::FileModificationTime));
+    }
     void disconnect() {
         app.destroy(app.connectorWindow());
         for (auto& p : app.processes) EXPECT_TRUE(app.endsCleanly(*p));
@@ -130,6 +139,13 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
         if (i != iCloud)
             expected.insert(i);
     EXPECT_EQ(readyIndices(), expected);
+    // The first screen's tiles (here all of them) come in one reply.
+    QList<int> firstScreen(expected.begin(), expected.end());
+    std::sort(firstScreen.begin(), firstScreen.end());
+    const auto firstReply = std::find_if(app.replies.begin(), app.replies.end(),
+                                         [](const Reply& r) { return r.kind == kThumbnailsReply; });
+    ASSERT_NE(firstReply, app.replies.end());
+    EXPECT_EQ(firstReply->text, indexRangesText(rangesOf(firstScreen)));
     EXPECT_EQ(modeOf(list->thumbnailFolder), 0700u);
     for (const int i : expected) {
         const CameraAsset& asset = list->assets[i];
@@ -213,13 +229,15 @@ TEST_P(ModernConnector, TheNextConnectionTakesTheCachedTilesAndMakesOnlyWhatChan
         }
     }
 
-    // One original changes (a new modification time), one tile is lost.
+    // One original changes (a new modification time, which the phone writes into its database
+    // too), one tile is lost.
     const QString changed = "DCIM/101APPLE/IMG_0009.JPG";
     const QByteArray changedPath = QFile::encodeName(app.deviceFolder + "/" + changed);
     struct utimbuf times {
         1700000000, 1700000000
     };
     ASSERT_EQ(::utime(changedPath.constData(), &times), 0);
+    touchDatabase();
     const int lost = visiblePaths().indexOf("DCIM/100APPLE/IMG_0003.PNG");
     ASSERT_TRUE(QFile::remove(first->thumbnailFolder + first->thumbnailNames[lost]));
 
@@ -246,6 +264,34 @@ TEST_P(ModernConnector, TheNextConnectionTakesTheCachedTilesAndMakesOnlyWhatChan
     }
     EXPECT_EQ(remade, QStringList({"DCIM/100APPLE/IMG_0003.PNG", changed}));
     EXPECT_NE(second->thumbnailNames[changedIndex], first->thumbnailNames[changedIndex]);
+    disconnect();
+}
+
+// The listing of the camera folders costs a request per photo: while the database and its log
+// stay as they were, the next connection takes the listing of the last one.
+TEST_P(ModernConnector, TheNextConnectionTakesTheListingWhileTheDatabaseIsUnchanged) {
+    const int tiles = visiblePaths().size() - 1;
+    const auto first = connectAndWait(tiles);
+    ASSERT_TRUE(first);
+    disconnect();
+    // An original's time changes behind the database's back: not seen while the database and
+    // its log are unchanged.
+    const QString changed = "DCIM/101APPLE/IMG_0009.JPG";
+    struct utimbuf times {
+        1700000000, 1700000000
+    };
+    ASSERT_EQ(::utime(QFile::encodeName(app.deviceFolder + "/" + changed).constData(), &times), 0);
+    const auto reused = connectAndWait(tiles);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->assets, first->assets);
+    disconnect();
+
+    // The phone writes to its database: the camera folders are listed again.
+    touchDatabase();
+    const auto again = connectAndWait(tiles);
+    ASSERT_TRUE(again);
+    const int index = visiblePaths().indexOf(changed);
+    EXPECT_EQ(again->assets.value(index).modifiedMs, qint64(1700000000) * 1000);
     disconnect();
 }
 
