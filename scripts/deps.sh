@@ -6,13 +6,14 @@
 #   scripts/deps.sh --tests    that, the package's, and what the tests, benchmarks and fuzzers add
 #                              (the test command)
 set -euo pipefail
-# Building and running: the compiler and build tools, Qt, the codecs and databases, the device
-# stack, and a font for the window's texts.
+# Building and running: the compiler and build tools, Qt, the codecs (FFmpeg's libraries for the
+# frames of videos) and databases, the device stack, and a font for the window's texts.
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev libgl-dev
     libjpeg62-turbo-dev libsqlite3-dev libheif-dev libxxhash-dev
     libimobiledevice-dev libplist-dev libusbmuxd-dev usbmuxd libssl-dev
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
     fonts-droid-fallback
 )
 # Testing adds: libgpod (the independent peer), GoogleTest and Google Benchmark, clang for the

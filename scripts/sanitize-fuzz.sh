@@ -9,7 +9,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 1
 fi
 seconds=${LUMIDROP_FUZZ_SECONDS:-5}
-fuzzers=(fuzz_photodatabase fuzz_thumbnails fuzz_transport_frame fuzz_connector_request fuzz_media)
+fuzzers=(fuzz_photodatabase fuzz_thumbnails fuzz_transport_frame fuzz_connector_request fuzz_media
+         fuzz_video)
 targets=(test_iPhonecomponent test_media "${fuzzers[@]}")
 
 CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -43,7 +44,7 @@ for fuzzer in "${fuzzers[@]}"; do
             done
             ;;
         # The other targets make their own seeds.
-        # (x265, which encodes the HEIC seeds, keeps a few allocations until exit.)
+        # (x265, which encodes the HEIC and HEVC seeds, keeps a few allocations until exit.)
         *) ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_WRITE_SEEDS=$PWD/$corpus \
             build-san/bin/$fuzzer ;;
     esac

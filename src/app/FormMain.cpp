@@ -3,6 +3,8 @@
 #include "app/FormMainHosts.h"
 #include "app/NoticePanel.h"
 #include "app/PhoneChooser.h"
+#include "app/PhotoPreview.h"
+#include "app/PreviewWindow.h"
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
@@ -172,6 +174,7 @@ void TFormMain::buildBrowser() {
             [this](const ViewLook& look) { ui.applyViewLook(look, font()); });
     connect(FBrowser, &PhotoBrowser::copyFocusRequested, this,
             [this] { ui.ButtonCopy->setFocus(); });
+    connectPreview();
     connect(FBrowser, &PhotoBrowser::loadFinished, this, [this](const LoadOutcome& outcome) {
         for (const QString& line : outcome.logLines()) log(line);
         showCopiedMarks();
@@ -323,6 +326,37 @@ void TFormMain::connectCopyJob() {
     });
     connect(FBrowser, &PhotoBrowser::selectionChanged, this, &TFormMain::applyCopyControls);
     applyCopyControls();
+}
+
+void TFormMain::connectPreview() {
+    FPreview = new PhotoPreview(
+        *FSession, FLanguageStrings, [this](int index) { return FBrowser->isTileSelected(index); },
+        this);
+    connect(FPreview, &PhotoPreview::selectionToggleWanted, FBrowser,
+            &PhotoBrowser::toggleTileSelection);
+    connect(FBrowser, &PhotoBrowser::previewWanted, this, [this](int index) {
+        const QSize screen = this->screen() ? this->screen()->size() : QSize(1920, 1080);
+        if (!FPreview->open(FBrowser->allItems(), index, std::max(screen.width(), screen.height())))
+            return;
+        if (!FPreviewWindow) {
+            FPreviewWindow = new PreviewWindow(*FPreview, FLanguageStrings, this);
+            FPreviewWindow->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        FPreviewWindow->show();
+        FPreviewWindow->raise();
+        FPreviewWindow->activateWindow();
+    });
+    // Enter in the grid opens the preview of the tile selected last; a grid that knows its focused
+    // tile calls openPreview with it.
+    auto* open = new QAction(ui.ImagesBox);
+    open->setObjectName(QStringLiteral("OpenPreview"));
+    open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    open->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(open, &QAction::triggered, FBrowser,
+            [this] { FBrowser->openPreview(FBrowser->previewStartTile()); });
+    ui.ImagesBox->addAction(open);
+    if (ui.ImagesBox->focusPolicy() == Qt::NoFocus)
+        ui.ImagesBox->setFocusPolicy(Qt::ClickFocus);
 }
 
 void TFormMain::applyCopyControls() {
@@ -661,8 +695,10 @@ void TFormMain::ClearSelectClick() {
 }
 
 void TFormMain::SelectNewClick() {
-    FBrowser->SelectOnlyClick(CopiedPhotos(FMemory->copiedKeys(FSession->deviceId()))
-                                  .fresh(withFacts(FBrowser->allItems())));
+    FBrowser->SelectOnlyClick(
+        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId()),
+                     ImportSettings::read(FPlaces.settings.storeFile).versions)
+            .fresh(withFacts(FBrowser->allItems())));
 }
 
 PhotoItems TFormMain::withFacts(PhotoItems items) const {
@@ -674,9 +710,10 @@ PhotoItems TFormMain::withFacts(PhotoItems items) const {
 void TFormMain::showCopiedMarks() {
     const QString device = FSession->deviceId();
     FBrowser->setCopied(
-        device.isEmpty()
-            ? QList<int>()
-            : CopiedPhotos(FMemory->copiedKeys(device)).copied(withFacts(FBrowser->allItems())));
+        device.isEmpty() ? QList<int>()
+                         : CopiedPhotos(FMemory->copiedKeys(device),
+                                        ImportSettings::read(FPlaces.settings.storeFile).versions)
+                               .copied(withFacts(FBrowser->allItems())));
 }
 
 void TFormMain::RadioResolutionClick() {

@@ -33,6 +33,8 @@ class CopyJob;
 class HelpPage;
 class ImportMemory;
 class PhotoBrowser;
+class PhotoPreview;
+class PreviewWindow;
 class TPhoneChooser;
 class TButton2;
 class TFormReport;
@@ -155,6 +157,8 @@ private:
     void buildBrowser();
     void connectSession();
     void connectConnectionStatus();
+    // The preview: Enter on a tile, arrows, Space and Escape in its window.
+    void connectPreview();
     void connectCopyJob();
     void FormCreate();
     void FormShow();
@@ -196,6 +200,8 @@ private:
     QPointer<TUpdateThread> FUpdateThread;
 
     PhotoBrowser* FBrowser = nullptr;
+    PhotoPreview* FPreview = nullptr;
+    QPointer<PreviewWindow> FPreviewWindow;
     TFormReport* FFormReport = nullptr;
     HelpPage* FHelp = nullptr;
 

@@ -1,6 +1,12 @@
 #include "browser/CameraRollTiles.h"
 
+#include "browser/TileOverlays.h"
+#include "shell/LanguageText.h"
+#include "shell/TextIds.h"
+
+#include <QDateTime>
 #include <QLatin1Char>
+#include <QLocale>
 
 #include <cmath>
 
@@ -13,6 +19,8 @@ TileMarks marksOf(const CameraAsset& asset) {
     marks.livePhoto = asset.kind == CameraAsset::Kind::LivePhoto;
     marks.video = asset.kind == CameraAsset::Kind::Video;
     marks.iCloudOnly = asset.originalMissing;
+    marks.edited = !asset.editedPath.isEmpty();
+    marks.burstCount = asset.isBurst() ? int(asset.burstFrames.size()) + 1 : 0;
     if (marks.video && std::isfinite(asset.durationSeconds) && asset.durationSeconds > 0)
         marks.durationSeconds = int(std::min(std::lround(asset.durationSeconds), 359999L));
     return marks;
@@ -30,13 +38,71 @@ QString tilePath(const CameraRollList& list, int index) {
     return folder + name;
 }
 
-QStringList albumLines(const CameraRollList& list, const QString& allPhotos) {
+QString albumTitle(const PhoneAlbum& album, const LanguageTable* texts) {
+    static constexpr std::pair<const char*, TextId> kTitles[] = {
+        {"favorites", kTextFavorites}, {"videos", kTextVideos},
+        {"live", kTextLivePhotos},     {"screenshots", kTextScreenshots},
+        {"selfies", kTextSelfies},     {"panoramas", kTextPanoramas},
+        {"bursts", kTextBursts},       {"recent", kTextRecentlyAdded},
+    };
+    if (texts && !album.collection.isEmpty())
+        for (const auto& [id, text] : kTitles)
+            if (album.collection == QLatin1String(id))
+                return texts->GetLangText(text);
+    return album.title;
+}
+
+QStringList albumLines(const CameraRollList& list, const QString& allPhotos,
+                       const LanguageTable* texts) {
     QStringList lines{allPhotos};
-    for (const PhoneAlbum& album : list.albums) lines << album.title;
+    for (const PhoneAlbum& album : list.albums) lines << albumTitle(album, texts);
     return lines;
 }
 
+QString hintOf(const CameraAsset& asset, const LanguageTable& texts, const QLocale& locale) {
+    QStringList lines{asset.devicePath.section(QLatin1Char('/'), -1)};
+    if (asset.capturedMs)
+        lines << texts.GetLangText(kTextHintTaken)
+                     .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(*asset.capturedMs),
+                                          QLocale::ShortFormat));
+    QStringList facts;
+    if (asset.size >= 0)
+        facts << locale.formattedDataSize(asset.size, 1, QLocale::DataSizeTraditionalFormat);
+    if (asset.width > 0 && asset.height > 0) {
+        // The database keeps the stored picture's sides; a sideways one is shown turned.
+        const bool turned = asset.orientation >= 5 && asset.orientation <= 8;
+        facts << QStringLiteral("%1 x %2")
+                     .arg(turned ? asset.height : asset.width)
+                     .arg(turned ? asset.width : asset.height);
+    }
+    if (!facts.isEmpty())
+        lines << facts.join(QStringLiteral(", "));
+    QString kind = asset.kind == CameraAsset::Kind::Video       ? texts.GetLangText(kTextVideo)
+                   : asset.kind == CameraAsset::Kind::LivePhoto ? texts.GetLangText(kTextLivePhoto)
+                   : asset.isBurst()
+                       ? texts.GetLangText(kTextKindBurst).arg(asset.burstFrames.size() + 1)
+                       : texts.GetLangText(kTextKindPhoto);
+    if (asset.kind == CameraAsset::Kind::Video && asset.durationSeconds > 0)
+        kind += QStringLiteral(" (%1)").arg(
+            durationText(int(std::min(std::lround(asset.durationSeconds), 359999L))));
+    if (!asset.editedPath.isEmpty())
+        kind += QStringLiteral(", ") + texts.GetLangText(kTextKindEdited);
+    if (asset.originalMissing)
+        kind += QStringLiteral(", ") + texts.GetLangText(kTextOnlyInICloud);
+    lines << kind;
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace CameraRollTiles
+
+QString selectionStatusText(const PhotoItems& items, const LanguageTable& texts,
+                            const QLocale& locale) {
+    qint64 bytes = 0;
+    for (const PhotoItem& item : items) bytes += std::max<qint64>(item.size, 0);
+    return texts.GetLangText(kTextSelectedPhotos)
+        .arg(locale.toString(items.size()),
+             locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat));
+}
 
 int CameraRollGrid::itemOf(int tile) const {
     if (!shown || tile < 0 || tile >= shown->assets.size())

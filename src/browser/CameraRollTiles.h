@@ -14,7 +14,11 @@
 #include <optional>
 #include <set>
 
+class QLocale;
+
 namespace lumidrop {
+
+class LanguageTable;
 
 // What a grid of the Camera Roll list shows: all its items, or those of one of the phone's albums.
 // Tile i shows shown->assets[i]; the thumbnail replies name items of the whole list.
@@ -51,10 +55,24 @@ using lumidrop::photoItemOf;
 // or a name that is not a plain file name (a tile never comes from outside its folder).
 QString tilePath(const CameraRollList& list, int index);
 // The lines of the album list of a phone that has no Photo Database: first the whole Camera Roll
-// (allPhotos), then the phone's albums in the list's order (title order). Line r > 0 is album r-1.
-QStringList albumLines(const CameraRollList& list, const QString& allPhotos);
+// (allPhotos), then the Photos app's collections and the user's albums in the list's order. Line
+// r > 0 is album r-1. A collection's title is said in the window's language when texts is given.
+QStringList albumLines(const CameraRollList& list, const QString& allPhotos,
+                       const LanguageTable* texts = nullptr);
+// A collection's title in the window's language; an album's own title otherwise.
+QString albumTitle(const PhoneAlbum& album, const LanguageTable* texts);
+// The tile's hint: its name, when it was taken, its size and dimensions, and its kind, a line
+// each, as plain text.
+QString hintOf(const CameraAsset& asset, const LanguageTable& texts, const QLocale& locale);
 
 }  // namespace CameraRollTiles
+
+// The status line's words for a selection: how many photos and their size on the phone (of those
+// whose size is known), "12 selected (48.2 MB)".
+QString selectionStatusText(const PhotoItems& items, const LanguageTable& texts,
+                            const QLocale& locale);
+
+namespace CameraRollTiles {}  // namespace CameraRollTiles
 
 // Which items of the Camera Roll list have their tiles ready, as the connector's thumbnail replies
 // have said since its file list. Kept whatever view shows, so that a Camera Roll opened later

@@ -8,6 +8,7 @@
 
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPromise>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -78,7 +79,17 @@ QString PhotoBrowser::cameraFolder() const {
 }
 
 void PhotoBrowser::status(const QString& text) {
+    lastStatus_ = text;
     Q_EMIT statusTextChanged(text);
+}
+
+void PhotoBrowser::showSelectionStatus() {
+    // While copying the status line tells the copy.
+    if (host_.Copying)
+        return;
+    const PhotoItems items = selectedItems();
+    Q_EMIT statusTextChanged(items.isEmpty() ? lastStatus_
+                                             : selectionStatusText(items, host_.texts, QLocale()));
 }
 
 void PhotoBrowser::showAlbums(QStringList lines, int selectedRow) {
@@ -507,7 +518,8 @@ bool PhotoBrowser::showsPhoneAlbums() const {
 
 QStringList PhotoBrowser::phoneAlbumLines() const {
     const QString all = host_.texts.GetLangText(kTextAllPhotos);
-    return phoneRoll_ ? CameraRollTiles::albumLines(*phoneRoll_, all) : QStringList{all};
+    return phoneRoll_ ? CameraRollTiles::albumLines(*phoneRoll_, all, &host_.texts)
+                      : QStringList{all};
 }
 
 void PhotoBrowser::loadPhoneAlbum() {
@@ -544,8 +556,10 @@ void PhotoBrowser::changeSelection(Change change) {
     const QList<int> before = PhotoImagesSelectList_;
     GridSelection rules = selection();
     change(rules);
-    if (PhotoImagesSelectList_ != before)
+    if (PhotoImagesSelectList_ != before) {
         Q_EMIT selectionChanged();
+        showSelectionStatus();
+    }
 }
 
 std::optional<PhotoItem> PhotoBrowser::itemOf(int index) const {
@@ -565,6 +579,30 @@ std::optional<PhotoItem> PhotoBrowser::itemOf(int index) const {
         item.devicePath = tile->PathIniPhone;
     }
     return item;
+}
+
+void PhotoBrowser::toggleTileSelection(int index) {
+    // Nothing changes the selection while a copy runs: the copy reads it.
+    if (host_.Copying || index < 0 || index >= box_.tileCount())
+        return;
+    const bool selected = isTileSelected(index);
+    changeSelection([&](GridSelection& s) {
+        if (selected)
+            s.UnselectTile(index);
+        else
+            s.SelectTile(index);
+    });
+}
+
+void PhotoBrowser::openPreview(int index) {
+    if (index >= 0 && index < box_.tileCount())
+        Q_EMIT previewWanted(index);
+}
+
+int PhotoBrowser::previewStartTile() const {
+    if (!PhotoImagesSelectList_.isEmpty())
+        return PhotoImagesSelectList_.last();
+    return box_.tileCount() > 0 ? 0 : -1;
 }
 
 PhotoItems PhotoBrowser::selectedItems() const {
@@ -651,6 +689,11 @@ void PhotoBrowser::FormMouseWheel(int deltaY) {
 }
 
 QString PhotoBrowser::cameraTileToolTip(const TSunImage& tile) const {
+    // A tile of the Camera Roll list: its capture time, size, dimensions and kind.
+    const int index = tile.Tag - 1;
+    if (cameraRoll_ && index >= 0 && index < cameraRoll_->shown->assets.size() &&
+        cameraRoll_->shown->assets[index].devicePath == tile.PathIniPhone)
+        return CameraRollTiles::hintOf(cameraRoll_->shown->assets[index], host_.texts, QLocale());
     const QString name = tile.PathIniPhone.section(QLatin1Char('/'), -1);
     const TileMarks& marks = tile.Marks;
     QStringList notes;

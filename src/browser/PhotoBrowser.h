@@ -114,6 +114,15 @@ public:
     void setCopied(const QList<int>& indexes);
     // Selects exactly these tiles ("Select New"), under the menu commands' rules.
     void SelectOnlyClick(const QList<int>& indexes);
+    // One tile selected or not (Space in the grid or in the preview), under the same rules.
+    void toggleTileSelection(int index);
+    bool isTileSelected(int index) const { return PhotoImagesSelectList_.contains(index); }
+
+    // The preview of a tile: the grid asks for it (Enter on its focused tile); the window opens it.
+    void openPreview(int index);
+    // The tile a preview opened without a focused tile starts at: the one selected last, else
+    // the first; -1 for an empty grid.
+    int previewStartTile() const;
 
     // State the window reads.
     bool FIsShowlibrary() const { return FIsShowlibrary_; }
@@ -137,6 +146,8 @@ Q_SIGNALS:
     void copyFocusRequested();
     // The selection changed (by mouse, menu, or a grid that was emptied).
     void selectionChanged();
+    // The preview of this tile is wanted.
+    void previewWanted(int index);
     // A load has ended, completely, early (a damaged file) or cancelled; outcome.logLines() are
     // for the error log.
     void loadFinished(const lumidrop::LoadOutcome& outcome);
@@ -146,6 +157,8 @@ private:
     enum class LoadView { Album, CameraRoll, AssetLibrary, PhoneAlbum };
 
     void status(const QString& text);
+    // The selection's count and size on the status line, or the last status when none.
+    void showSelectionStatus();
     void showAlbums(QStringList lines, int selectedRow);
     void showViewLook(const ViewLook& look);
     // Stops the running load without telling anyone (also on destruction).
@@ -187,6 +200,7 @@ private:
     AlbumList albums_;
     PointerTracker pointer_;
     QList<int> PhotoImagesSelectList_;
+    QString lastStatus_;  // said by the loads, shown again when the selection empties
     // What of the Camera Roll list the grid shows; none for other grids.
     std::shared_ptr<const CameraRollGrid> cameraRoll_;
     // The Camera Roll list last read since its file list, kept across grids: the album list and

@@ -1,6 +1,7 @@
 #include "browser/TileOverlays.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,6 +86,49 @@ void paintCopied(QPainter& p, QPointF topRight) {
     p.drawPath(check);
 }
 
+// Three sliders with their knobs: edited on the phone.
+void paintEdited(QPainter& p, QPointF topLeft) {
+    const QRectF back(topLeft, QSizeF(14.0, 13.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kShade);
+    p.drawRoundedRect(back, 3.0, 3.0);
+    QPainterPath lines;
+    const qreal knobs[] = {4.0, 9.0, 6.0};
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = back.top() + 3.5 + i * 3.0;
+        lines.moveTo(back.left() + 2.5, y);
+        lines.lineTo(back.right() - 2.5, y);
+    }
+    p.setPen(QPen(kMark, 1.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(lines);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kMark);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(back.left() + 1.5 + knobs[i], back.top() + 3.5 + i * 3.0), 1.5, 1.5);
+}
+
+// Two stacked frames and the count: a burst shown as one tile.
+void paintBurst(QPainter& p, QPointF bottomLeft, int count) {
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    const QString text = QString::number(count);
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const QRectF pill(bottomLeft.x(), bottomLeft.y() - 14.0, 19.0 + textWidth, 14.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 150));
+    p.drawRoundedRect(pill, 7.0, 7.0);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(kMark, 1.0));
+    p.drawRect(QRectF(pill.left() + 6.0, pill.top() + 3.0, 7.0, 6.0));
+    p.setBrush(kMark);
+    p.drawRect(QRectF(pill.left() + 4.0, pill.top() + 5.0, 7.0, 6.0));
+    p.setPen(kMark);
+    p.drawText(QRectF(pill.left() + 15.0, pill.top(), textWidth + 2.0, pill.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
 }  // namespace
 
 TileOverlays TileOverlays::drawn() {
@@ -137,6 +181,11 @@ void TileOverlays::paintMarks(QPainter& p, const QRect& tile, const TileMarks& m
     }
     if (marks.livePhoto)
         paintLive(p, QPointF(tile.left() + kInset + 6.0, tile.top() + kInset + 6.0));
+    if (marks.edited)
+        paintEdited(
+            p, QPointF(tile.left() + kInset + (marks.livePhoto ? 15.0 : 0.0), tile.top() + kInset));
+    if (marks.burstCount > 0 && !marks.video)
+        paintBurst(p, QPointF(tile.left() + kInset, tile.bottom() + 1 - kInset), marks.burstCount);
     if (marks.iCloudOnly)
         paintCloud(p, QPointF(tile.right() + 1 - kInset, tile.top() + kInset));
     if (marks.copied)

@@ -21,7 +21,8 @@ namespace {
 constexpr char kUsage[] =
     "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
     "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
-    "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp]";
+    "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp] "
+    "[--versions original|edited|both] [--all-frames]";
 
 struct ImportRequest {
     QString device;
@@ -38,8 +39,9 @@ ImportRequest parseImport(const QStringList& args) {
         args,
         {QStringLiteral("--out"), QStringLiteral("--album"), QStringLiteral("--names"),
          QStringLiteral("--folders"), QStringLiteral("--device"), QStringLiteral("--resolution"),
-         QStringLiteral("--format")},
-        {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg")});
+         QStringLiteral("--format"), QStringLiteral("--versions")},
+        {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg"),
+         QStringLiteral("--all-frames")});
     if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
         throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     ImportRequest r;
@@ -73,6 +75,12 @@ ImportRequest parseImport(const QStringList& args) {
                                              QStringLiteral("--format"))
                            : 2;
     r.options.convertHeicToJpeg = a.has(QStringLiteral("--convert-jpeg"));
+    if (a.values.contains(QStringLiteral("--versions")))
+        r.options.versions = EditedVersions(parseChoice(
+            a.value(QStringLiteral("--versions")),
+            {QStringLiteral("original"), QStringLiteral("edited"), QStringLiteral("both")},
+            QStringLiteral("--versions")));
+    r.options.allBurstFrames = a.has(QStringLiteral("--all-frames"));
     r.choice = OutputChoice::fromSettings(resolution, format, r.options.convertHeicToJpeg);
     return r;
 }
@@ -127,7 +135,7 @@ int runImport(const QStringList& args) {
     // both its parts).
     int leftOut = 0;
     if (request.newOnly) {
-        const CopiedPhotos copied(memory.copiedKeys(deviceId));
+        const CopiedPhotos copied(memory.copiedKeys(deviceId), request.options.versions);
         items.removeIf([&](const PhotoItem& item) {
             const bool before = !item.originalMissing && copied.isCopied(item);
             leftOut += before;

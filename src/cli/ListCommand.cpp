@@ -73,6 +73,10 @@ int runList(const QStringList& args) {
                 entry.insert("video", item.companionPath);
             if (!item.uuid.isEmpty())
                 entry.insert("uuid", item.uuid);
+            if (!item.editedPath.isEmpty())
+                entry.insert("edited", item.editedPath);
+            if (!item.burstFrames.isEmpty())
+                entry.insert("burstFrames", int(item.burstFrames.size()) + 1);
             if (const QList<RememberedCopy> copies =
                     memory.copies(deviceId, importAssetOf(item).memoryKey());
                 !copies.isEmpty())
@@ -85,7 +89,11 @@ int runList(const QStringList& args) {
             for (const int item : album.items)
                 if (item >= 0 && item < items.size())
                     paths.append(items[item].devicePath);
-            albumList.append(QJsonObject{{"title", album.title}, {"assets", paths}});
+            QJsonObject entry{{"title", album.title}, {"assets", paths}};
+            // The Photos app's own collections say which they are.
+            if (!album.collection.isEmpty())
+                entry.insert("collection", album.collection);
+            albumList.append(entry);
         }
         printJson({{"device", deviceId}, {"cameraRoll", roll}, {"albums", albumList}});
         return 0;

@@ -33,7 +33,8 @@ constexpr Command kCommands[] = {
     {"import", runImport,
      "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
      "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
-     "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp]",
+     "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp] "
+     "[--versions original|edited|both] [--all-frames]",
      "Copies the device's Camera Roll into DIR, each copy read back and verified, and remembers\n"
      "what was copied; a Live Photo's video goes beside its photo. It is the window's own import:\n"
      "the same choices give the same files. --new-only leaves out what was copied before (and is\n"
@@ -42,7 +43,12 @@ constexpr Command kCommands[] = {
      "year-month (\"2026-07\") or album folders (with --album); --convert-jpeg writes HEIC photos\n"
      "as full-size JPEG files (EXIF date and camera kept) instead; --resolution and --format\n"
      "write the photos of today's iPhones smaller or as BMP: such copies are exports, never\n"
-     "counted as imported. A taken name is never replaced. DEVICE is a folder laid out like the\n"
+     "counted as imported. --versions chooses, for a photo edited on the phone, the original\n"
+     "(default), the edit as the phone shows it (named as the original, with the edit's\n"
+     "extension) or both (the edit as \"IMG_0001 (edited).JPG\"); --all-frames copies every\n"
+     "frame of a burst, not only those kept. The Photos app's collections (Favorites, Videos,\n"
+     "Live Photos, Screenshots, Selfies, Panoramas, Bursts, Recently Added) are albums for\n"
+     "--album. A taken name is never replaced. DEVICE is a folder laid out like the\n"
      "phone's media folder, or \"usb\": the iPhone on the cable, through the connector orvellpx;\n"
      "with two iPhones or more plugged in, --device chooses one by its serial number or name."},
     {"photodb", runPhotodb, "photodb FILE",

@@ -138,9 +138,13 @@ ArrivalCopier::Arrival ArrivalCopier::arrive(const std::optional<CameraRollList>
         // The camera folders were listed just now: a listing of thousands of photos is not asked
         // of the phone twice.
         DeviceMediaStore store(source_, std::move(camera.listings));
-        arrival.cameraRoll = CameraRoll::list(hasSqlite ? sqlite : QString(), store, &arrival.notes);
+        arrival.cameraRoll =
+            CameraRoll::list(hasSqlite ? sqlite : QString(), store, &arrival.notes);
+        // The Photos app's own collections come first in the list, then the user's albums.
+        arrival.albums = CameraRoll::collections(hasSqlite ? sqlite : QString(),
+                                                 *arrival.cameraRoll, std::nullopt, &arrival.notes);
         if (hasSqlite)
-            arrival.albums = CameraRoll::albums(sqlite, *arrival.cameraRoll, &arrival.notes);
+            arrival.albums += CameraRoll::albums(sqlite, *arrival.cameraRoll, &arrival.notes);
         for (const QString& line : std::as_const(arrival.notes)) log_.write(line);
     } else {
         fillCameraFolder(camera);

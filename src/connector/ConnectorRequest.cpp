@@ -14,6 +14,8 @@ std::optional<ConnectorRequest> ConnectorRequest::fromMessage(const Message& mes
     if (request.command == Command::RenderFile) {
         request.render = protocol::decodeRenderParameter(received->parameter);
         request.capturedMs = received->capturedMs;
+    } else if (request.command == Command::Preview) {
+        request.render = {int(received->parameter & 0xFFFF), OutputFormat::Jpeg, true};
     } else {
         request.capturedMs = protocol::decodeCaptureTime(received->parameter);
     }

@@ -17,7 +17,7 @@ struct ConnectorRequest {
     Command command = Command::CopyFile;
     // The application's number for the request, carried back on its replies (0: unnumbered).
     std::uint64_t number = 0;
-    // RenderFile: how the photo is written.
+    // RenderFile and Preview: how the photo is written.
     protocol::RenderParameter render;
     QString devicePath;
     std::int64_t offset = 0;
@@ -33,7 +33,7 @@ struct ConnectorRequest {
 
     bool isValid() const { return error.isEmpty(); }
 
-    // Nothing for commands other than 5, 6 and 7; a request with error set for a malformed text.
+    // Nothing for commands other than 5 to 8; a request with error set for a malformed text.
     static std::optional<ConnectorRequest> fromMessage(const Message& message);
     static std::optional<ConnectorRequest> fromCopyData(std::uint64_t dwData,
                                                         const QByteArray& data);

@@ -5,6 +5,7 @@
 #include "connector/Fetcher.h"
 #include "connector/ListingMemory.h"
 #include "connector/LocalCache.h"
+#include "connector/PreviewRender.h"
 #include "connector/RenderedCopy.h"
 #include "connector/ThumbnailRun.h"
 #include "devicelink/LocalNames.h"
@@ -236,6 +237,9 @@ void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& 
     if (request.command == ConnectorRequest::Command::RenderFile) {
         RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);
         again = reconnect();  // for the requests that follow
+    } else if (request.command == ConnectorRequest::Command::Preview) {
+        PreviewRender(*source_, *replies_, *log_, stopping).serve(request);
+        again = reconnect();
     } else {
         // A request that met a broken connection is served once more over a new one.
         Fetcher fetcher(*source_, *replies_, *log_, stopping, afterPlacing_);

@@ -85,8 +85,11 @@ ThumbnailCache::ThumbnailCache(const ThumbnailSettings& settings, const QString&
       capBytes_(settings.capBytes) {}
 
 QString ThumbnailCache::nameFor(const CameraAsset& asset) {
-    const QByteArray key = asset.devicePath.toUtf8() + '\n' + QByteArray::number(asset.size) +
-                           '\n' + QByteArray::number(asset.modifiedMs);
+    QByteArray key = asset.devicePath.toUtf8() + '\n' + QByteArray::number(asset.size) + '\n' +
+                     QByteArray::number(asset.modifiedMs);
+    // A video's tile is its own frame now: the film-frame tiles kept from before are made anew.
+    if (asset.kind == CameraAsset::Kind::Video)
+        key += "\nframe";
     return QString::fromLatin1(
                QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(40)) +
            QStringLiteral(".jpg");

@@ -4,6 +4,7 @@
 #include "demo/DemoPainter.h"
 #include "demo/ExifWriter.h"
 #include "demo/HeicWriter.h"
+#include "demo/MovieWriter.h"
 #include "iPhonecomponent/PhotoEncoders.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/LeReader.h"
@@ -17,6 +18,7 @@
 #include <QTimeZone>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -62,7 +64,25 @@ const Recipe kRecipes[] = {
     {9, "DCIM/101APPLE/IMG_0009.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7, false, false, false,
      false, false},
     {10, "DCIM/101APPLE/IMG_0010.HEIC", K::Photo, 0, DemoShape::Square, 1, 9, false, false, true},
+    // A panorama, a burst of five (IMG_0014 the frame kept) and a video whose tile is its frame.
+    {11, "DCIM/101APPLE/IMG_0011.JPG", K::Photo, 1, DemoShape::Wide, 1, 7.5, false, false, false,
+     false, false},
+    {12, "DCIM/101APPLE/IMG_0012.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7.6},
+    {13, "DCIM/101APPLE/IMG_0013.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7.61},
+    {14, "DCIM/101APPLE/IMG_0014.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7.62},
+    {15, "DCIM/101APPLE/IMG_0015.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7.63},
+    {16, "DCIM/101APPLE/IMG_0016.JPG", K::Photo, 0, DemoShape::Landscape, 1, 7.64},
+    {17, "DCIM/101APPLE/IMG_0017.MOV", K::Video, 0, DemoShape::Wide, 1, 7.7, false, false, false,
+     false, false},
 };
+constexpr int kFirstBurstFrame = 12;
+constexpr int kLastBurstFrame = 16;
+constexpr int kBurstKeptFrame = 14;
+constexpr int kEditedPhoto = 1;
+constexpr int kFavorite = 2;
+constexpr int kSelfie = 8;
+constexpr int kRealMovie = 17;
+constexpr int kMovieFrames = 20;  // two seconds at ten frames a second
 
 // Photos in an album may be in Recently Deleted (6) or only in iCloud (7); the trashed album and
 // the phone's own album are never shown.
@@ -166,11 +186,36 @@ ModernDemoDevice::ModernDemoDevice(ModernDemoOptions options) : options_(std::mo
         asset.created = kFirstCreated + recipe.hoursAfterFirst * 3600;
         asset.uuid = QStringLiteral("0DE30000-0000-4000-8000-%1")
                          .arg(recipe.number, 12, 10, QLatin1Char('0'));
+        if (recipe.number == 11)
+            asset.shown = QSize(options_.pictureSide, options_.pictureSide / 4);
+        asset.favorite = recipe.number == kFavorite;
+        asset.selfie = recipe.number == kSelfie;
+        asset.recentlyAdded = recipe.hoursAfterFirst >= 7.5;
+        if (recipe.number >= kFirstBurstFrame && recipe.number <= kLastBurstFrame) {
+            asset.burstUuid = QStringLiteral("B0B57000-0000-4000-8000-000000000001");
+            asset.burstPick = recipe.number == kBurstKeptFrame ? 16 | 8 : 2;
+        }
+        asset.realMovie = recipe.number == kRealMovie;
         if (recipe.kind == K::Video)
-            asset.duration = 4.5;
+            asset.duration = asset.realMovie ? double(kMovieFrames) / 10 : 4.5;
         else
             asset.upright = DemoPainter::draw(recipe.number, asset.shown, DemoPhotoStyle::Camera)
                                 .convertToFormat(QImage::Format_RGB888);
+        if (recipe.number == kEditedPhoto) {
+            // Cropped to a square and warmed, as an edit in the Photos app would.
+            const int side = std::min(asset.shown.width(), asset.shown.height());
+            QImage edited = asset.upright.copy(
+                QRect(QPoint((asset.shown.width() - side) / 2, 0), QSize(side, side)));
+            for (int y = 0; y < edited.height(); ++y) {
+                uchar* line = edited.scanLine(y);
+                for (int x = 0; x < edited.width(); ++x)
+                    line[3 * x + 2] = uchar(line[3 * x + 2] / 2);
+            }
+            asset.editedUpright = edited;
+            asset.editedPath = QStringLiteral("PhotoData/Mutations/") +
+                               asset.devicePath.section(QLatin1Char('.'), 0, -2) +
+                               QStringLiteral("/Adjustments/FullSizeRender.jpg");
+        }
         if (recipe.kind == K::LivePhoto)
             asset.companionPath =
                 asset.devicePath.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".MOV");
@@ -187,7 +232,16 @@ std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* 
     QMap<QString, QByteArray> files;
     for (const ModernDemoAsset& asset : assets_) {
         const QString type = asset.devicePath.section(QLatin1Char('.'), -1);
-        if (asset.kind == K::Video) {
+        if (asset.kind == K::Video && asset.realMovie) {
+            QList<QImage> frames;
+            for (int f = 0; f < kMovieFrames; ++f)
+                frames.append(
+                    DemoPainter::draw(asset.number, QSize(320, 180), DemoPhotoStyle::Camera));
+            const QByteArray movie = MovieWriter::encode(frames, {}, error);
+            if (movie.isEmpty())
+                return std::nullopt;
+            files.insert(asset.devicePath, movie);
+        } else if (asset.kind == K::Video) {
             files.insert(asset.devicePath, quickTime(asset.duration, asset.number));
         } else {
             const QImage stored = storedFor(asset.upright, asset.orientation);
@@ -228,6 +282,8 @@ std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* 
         }
         if (!asset.companionPath.isEmpty())
             files.insert(asset.companionPath, quickTime(2.8, asset.number + 100));
+        if (!asset.editedPath.isEmpty())
+            files.insert(asset.editedPath, jpeg(asset.editedUpright, 90));
         if (asset.phoneThumbnail) {
             const QImage small = DemoPainter::draw(
                 asset.number,
@@ -271,29 +327,58 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
     const QByteArray table = options_.assetTable == QLatin1String("ZGENERICASSET")
                                  ? QByteArray("ZGENERICASSET")
                                  : QByteArray("ZASSET");
+    // The columns each layout has, in its order; the readers find them by name.
+    const QByteArray columns =
+        options_.olderColumns
+            ? QByteArray(
+                  "Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZUUID VARCHAR, "
+                  "ZADJUSTMENTTIMESTAMP TIMESTAMP, ZCAMERACAPTUREDEVICE INTEGER, "
+                  "ZAVALANCHEPICKTYPE INTEGER, ZAVALANCHEUUID VARCHAR, ZFILENAME VARCHAR, "
+                  "ZDIRECTORY VARCHAR, ZADDEDDATE TIMESTAMP, ZFAVORITE INTEGER, ZKIND "
+                  "INTEGER, ZKINDSUBTYPE INTEGER, ZTRASHEDSTATE INTEGER, ZHIDDEN INTEGER, "
+                  "ZWIDTH INTEGER, ZHEIGHT INTEGER, ZORIENTATION INTEGER, ZDURATION FLOAT, "
+                  "ZDATECREATED TIMESTAMP")
+            : QByteArray(
+                  "Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZKIND INTEGER, "
+                  "ZKINDSUBTYPE INTEGER, ZTRASHEDSTATE INTEGER, ZHIDDEN INTEGER, ZWIDTH "
+                  "INTEGER, ZHEIGHT INTEGER, ZORIENTATION INTEGER, ZDURATION FLOAT, "
+                  "ZDATECREATED TIMESTAMP, ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZUUID "
+                  "VARCHAR, ZFAVORITE INTEGER, ZHASADJUSTMENTS INTEGER, "
+                  "ZISDETECTEDSCREENSHOT INTEGER, ZADDEDDATE TIMESTAMP, ZAVALANCHEUUID "
+                  "VARCHAR, ZAVALANCHEPICKTYPE INTEGER");
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA wal_autocheckpoint=0") ||
-        !exec("CREATE TABLE " + table +
-              " (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZKIND INTEGER, "
-              "ZKINDSUBTYPE INTEGER, ZTRASHEDSTATE INTEGER, ZHIDDEN INTEGER, ZWIDTH INTEGER, "
-              "ZHEIGHT INTEGER, ZORIENTATION INTEGER, ZDURATION FLOAT, ZDATECREATED TIMESTAMP, "
-              "ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZUUID VARCHAR)"))
+        !exec("CREATE TABLE " + table + " (" + columns + ")"))
         return false;
     sqlite3_stmt* insertRaw = nullptr;
+    const QByteArray edits =
+        options_.olderColumns ? QByteArray("ZADJUSTMENTTIMESTAMP") : QByteArray("ZHASADJUSTMENTS");
+    const QByteArray screenshotOrCamera = options_.olderColumns
+                                              ? QByteArray("ZCAMERACAPTUREDEVICE")
+                                              : QByteArray("ZISDETECTEDSCREENSHOT");
     if (sqlite3_prepare_v2(db.get(),
                            "INSERT INTO " + table +
                                " (Z_PK, Z_ENT, Z_OPT, ZKIND, ZKINDSUBTYPE, ZTRASHEDSTATE, ZHIDDEN, "
                                "ZWIDTH, ZHEIGHT, ZORIENTATION, ZDURATION, ZDATECREATED, "
-                               "ZDIRECTORY, ZFILENAME, ZUUID) VALUES "
-                               "(?1, 3, 1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                               "ZDIRECTORY, ZFILENAME, ZUUID, ZFAVORITE, " +
+                               edits + ", " + screenshotOrCamera +
+                               ", ZADDEDDATE, ZAVALANCHEUUID, ZAVALANCHEPICKTYPE) VALUES "
+                               "(?1, 3, 1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                               "?14, ?15, ?16, ?17, ?18)",
                            -1, &insertRaw, nullptr) != SQLITE_OK)
         return exec("SELECT error");
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(insertRaw, sqlite3_finalize);
+    // Added to the library when taken; the newest a day before the device was written.
+    const double recent =
+        double(options_.addedMs.value_or(QDateTime::currentMSecsSinceEpoch())) / 1000.0 -
+        978307200.0 - 24 * 3600.0;
     const auto insertRow = [&](const ModernDemoAsset& a) {
         sqlite3_stmt* s = insert.get();
         sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         const QByteArray folder = a.devicePath.section(QLatin1Char('/'), 0, -2).toUtf8();
         const QByteArray name = a.devicePath.section(QLatin1Char('/'), -1).toUtf8();
         const QByteArray uuid = a.uuid.toUtf8();
+        const QByteArray burst = a.burstUuid.toUtf8();
         sqlite3_bind_int(s, 1, a.number);
         sqlite3_bind_int(s, 2, a.kind == K::Video ? 1 : 0);
         sqlite3_bind_int(s, 3, a.kindSubtype);
@@ -306,12 +391,27 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
         sqlite3_bind_text(s, 10, folder.constData(), int(folder.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 11, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 12, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 13, a.favorite ? 1 : 0);
+        const bool edited = !a.editedPath.isEmpty();
+        if (options_.olderColumns) {
+            if (edited)
+                sqlite3_bind_double(s, 14, a.created + 3600);  // else NULL: never edited
+            sqlite3_bind_int(s, 15, a.selfie ? 1 : 0);
+        } else {
+            sqlite3_bind_int(s, 14, edited ? 1 : 0);
+            sqlite3_bind_int(s, 15, a.kindSubtype == 10 ? 1 : 0);
+        }
+        sqlite3_bind_double(s, 16, a.recentlyAdded ? recent : a.created);
+        if (!burst.isEmpty())
+            sqlite3_bind_text(s, 17, burst.constData(), int(burst.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 18, a.burstPick);
         return sqlite3_step(s) == SQLITE_DONE || exec("SELECT error");
     };
     for (const ModernDemoAsset& a : assets_)
         if (!a.onlyInLog && !insertRow(a))
             return false;
-    if (!writeAlbums(db.get(), error))
+    if (!writeAlbums(db.get(), error) ||
+        (!options_.olderColumns && !writeAttributes(db.get(), error)))
         return false;
     // Everything so far goes into the main file; the newest photo stays in the log.
     if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
@@ -391,6 +491,24 @@ bool ModernDemoDevice::writeAlbums(sqlite3* db, QString* error) const {
     if (!ok && error)
         *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
     return ok;
+}
+
+bool ModernDemoDevice::writeAttributes(sqlite3* db, QString* error) const {
+    // The newer layout keeps the camera that took a photo beside the asset, joined by its Z_PK.
+    QByteArray sql =
+        "CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, "
+        "ZASSET INTEGER, ZCAMERACAPTUREDEVICE INTEGER);";
+    for (const ModernDemoAsset& a : assets_)
+        sql += "INSERT INTO ZADDITIONALASSETATTRIBUTES VALUES (" +
+               QByteArray::number(a.number + 500) + ", 4, " + QByteArray::number(a.number) + ", " +
+               (a.selfie ? "1" : "0") + ");";
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(message));
+    sqlite3_free(message);
+    return false;
 }
 
 bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {

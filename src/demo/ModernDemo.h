@@ -36,8 +36,21 @@ struct ModernDemoAsset {
     QString uuid;
     // The picture as it is meant to be seen (upright); null for videos.
     QImage upright;
+    bool favorite = false;
+    bool selfie = false;         // taken with the front camera
+    bool recentlyAdded = false;  // added in the days before the device was written
+    // Edited on the phone: the rendered result, "PhotoData/Mutations/.../FullSizeRender.jpg".
+    QString editedPath;
+    QImage editedUpright;
+    // A burst's frame: the burst's identity and the frame's pick flags (16 key, 8 kept, 2 not).
+    QString burstUuid;
+    int burstPick = 0;
+    // A video drawn as real frames (H.264), with no phone-made thumbnail: its tile is its frame.
+    bool realMovie = false;
 
     bool visible() const { return !trashed; }
+    // A tile of the Camera Roll: visible, and of a burst only the frame it shows (the key frame).
+    bool tile() const { return visible() && (burstUuid.isEmpty() || (burstPick & 16) != 0); }
     QString phoneThumbnailPath() const;  // "PhotoData/Thumbnails/V2/<devicePath>/5005.JPG"
 };
 
@@ -56,12 +69,20 @@ struct ModernDemoOptions {
     // "Z_28ALBUMS" and "Z_3ASSETS"): they differ between iOS versions.
     int albumEntity = 28;
     int assetEntity = 3;
+    // The older layout of the columns the Photos app's collections are read from: screenshots by
+    // their subtype alone, edits by their time (no ZHASADJUSTMENTS), the front camera on the asset
+    // table rather than on ZADDITIONALASSETATTRIBUTES, and the columns in another order.
+    bool olderColumns = false;
+    // When the newest assets were added to the library (ms since 1970 UTC); now when not given.
+    std::optional<qint64> addedMs;
 };
 
 // The demo device of a phone of today: HEIC photos with thumbnail items, a sideways JPEG with EXIF
 // orientation 6, a PNG screenshot, a Live Photo (HEIC + MOV), a video, a trashed and an iCloud-only
-// asset in two camera folders, some phone-made thumbnails, and a Photos.sqlite "ZASSET" table in
-// write-ahead-log mode whose newest row is still only in its log.
+// asset in two camera folders, some phone-made thumbnails, an edited photo with its FullSizeRender,
+// a favourite, a selfie, a panorama, a burst of five with one picked frame, an H.264 video without
+// a phone thumbnail, and a Photos.sqlite "ZASSET" table in write-ahead-log mode whose newest row is
+// still only in its log.
 class ModernDemoDevice {
 public:
     explicit ModernDemoDevice(ModernDemoOptions options = {});
@@ -81,6 +102,7 @@ private:
     bool writeInto(const QString& root, QString* error) const;
     bool writeDatabase(const QString& root, QString* error) const;
     bool writeAlbums(sqlite3* db, QString* error) const;
+    bool writeAttributes(sqlite3* db, QString* error) const;
 
     ModernDemoOptions options_;
     QList<ModernDemoAsset> assets_;

@@ -23,7 +23,16 @@ PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album)
     item.capturedMs = asset.capturedMs.value_or(0);
     item.modifiedMs = asset.modifiedMs;
     item.uuid = asset.uuid;
+    // The database keeps the stored picture's sides: a sideways one is seen turned.
+    const bool turned = asset.orientation >= 5 && asset.orientation <= 8;
+    item.width = turned ? asset.height : asset.width;
+    item.height = turned ? asset.width : asset.height;
     item.phoneNamed = true;
+    item.editedPath = asset.editedPath;
+    item.editedCompanionPath = asset.editedCompanionPath;
+    item.editedSize = asset.editedSize;
+    item.burstFrames = asset.burstFrames;
+    item.burstPicked = asset.burstPicked;
     return item;
 }
 
@@ -48,6 +57,36 @@ CameraAsset::Kind kindFromName(const QString& name) {
         return CameraAsset::Kind::LivePhoto;
     return CameraAsset::Kind::Photo;
 }
+
+QJsonObject frameJson(const BurstFrame& f) {
+    QJsonObject frame{{QStringLiteral("path"), f.devicePath},
+                      {QStringLiteral("size"), double(f.size)},
+                      {QStringLiteral("mtime"), double(f.modifiedMs)}};
+    if (f.capturedMs)
+        frame.insert(QStringLiteral("captured"), double(*f.capturedMs));
+    if (!f.uuid.isEmpty())
+        frame.insert(QStringLiteral("uuid"), f.uuid);
+    if (f.picked)
+        frame.insert(QStringLiteral("picked"), true);
+    return frame;
+}
+
+std::optional<BurstFrame> frameOf(const QJsonObject& object) {
+    BurstFrame f;
+    f.devicePath = object.value(QStringLiteral("path")).toString();
+    if (f.devicePath.isEmpty())
+        return std::nullopt;
+    f.size = std::int64_t(object.value(QStringLiteral("size")).toDouble(-1));
+    f.modifiedMs = std::int64_t(object.value(QStringLiteral("mtime")).toDouble());
+    if (object.contains(QStringLiteral("captured")))
+        f.capturedMs = std::int64_t(object.value(QStringLiteral("captured")).toDouble());
+    f.uuid = object.value(QStringLiteral("uuid")).toString();
+    f.picked = object.value(QStringLiteral("picked")).toBool();
+    return f;
+}
+
+// A burst lists a bounded number of frames: a phone takes at most a few hundred at once.
+constexpr int kMaxBurstFrames = 10'000;
 
 }  // namespace
 
@@ -79,14 +118,31 @@ QByteArray CameraRollList::toJson() const {
             item.insert(QStringLiteral("orientation"), a.orientation);
         if (a.originalMissing)
             item.insert(QStringLiteral("missing"), true);
+        if (!a.editedPath.isEmpty()) {
+            item.insert(QStringLiteral("edited"), a.editedPath);
+            item.insert(QStringLiteral("editedSize"), double(a.editedSize));
+            item.insert(QStringLiteral("editedMtime"), double(a.editedModifiedMs));
+            if (!a.editedCompanionPath.isEmpty())
+                item.insert(QStringLiteral("editedCompanion"), a.editedCompanionPath);
+        }
+        if (a.isBurst()) {
+            QJsonArray frames;
+            for (const BurstFrame& f : a.burstFrames) frames.append(frameJson(f));
+            item.insert(QStringLiteral("burst"), frames);
+            if (a.burstPicked)
+                item.insert(QStringLiteral("burstPicked"), true);
+        }
         items.append(item);
     }
     QJsonArray albumArray;
     for (const PhoneAlbum& album : albums) {
         QJsonArray indexes;
         for (int index : album.items) indexes.append(index);
-        albumArray.append(QJsonObject{{QStringLiteral("title"), album.title},
-                                      {QStringLiteral("items"), indexes}});
+        QJsonObject object{{QStringLiteral("title"), album.title},
+                           {QStringLiteral("items"), indexes}};
+        if (!album.collection.isEmpty())
+            object.insert(QStringLiteral("collection"), album.collection);
+        albumArray.append(object);
     }
     QJsonObject root{{QStringLiteral("version"), kVersion},
                      {QStringLiteral("albums"), albumArray},
@@ -123,6 +179,19 @@ std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
         a.height = item.value(QStringLiteral("height")).toInt();
         a.orientation = item.value(QStringLiteral("orientation")).toInt();
         a.originalMissing = item.value(QStringLiteral("missing")).toBool();
+        a.editedPath = item.value(QStringLiteral("edited")).toString();
+        if (!a.editedPath.isEmpty()) {
+            a.editedSize = std::int64_t(item.value(QStringLiteral("editedSize")).toDouble(-1));
+            a.editedModifiedMs = std::int64_t(item.value(QStringLiteral("editedMtime")).toDouble());
+            a.editedCompanionPath = item.value(QStringLiteral("editedCompanion")).toString();
+        }
+        for (const QJsonValue& frame : item.value(QStringLiteral("burst")).toArray()) {
+            if (a.burstFrames.size() >= kMaxBurstFrames)
+                break;
+            if (const auto f = frameOf(frame.toObject()))
+                a.burstFrames.append(*f);
+        }
+        a.burstPicked = item.value(QStringLiteral("burstPicked")).toBool();
         list.assets.append(a);
         list.thumbnailNames.append(item.value(QStringLiteral("thumb")).toString());
     }
@@ -130,6 +199,7 @@ std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
         const QJsonObject object = value.toObject();
         PhoneAlbum album;
         album.title = object.value(QStringLiteral("title")).toString();
+        album.collection = object.value(QStringLiteral("collection")).toString();
         for (const QJsonValue& index : object.value(QStringLiteral("items")).toArray()) {
             const int i = index.toInt(-1);
             // Only indexes of the list: a damaged file never names an asset that is not there.

@@ -30,6 +30,17 @@ struct CameraAsset {
     int orientation = 0;  // EXIF value the database keeps; 0 when unknown
     // In the database, but the file is not on the phone (iCloud keeps the original).
     bool originalMissing = false;
+    // Edited on the phone: its rendered result under PhotoData/Mutations (a Live Photo's edited
+    // video beside it); empty when the phone keeps none.
+    QString editedPath;
+    std::int64_t editedSize = -1;
+    std::int64_t editedModifiedMs = 0;
+    QString editedCompanionPath;
+    // The frame a burst's tile shows (the one picked, else the first) carries the other frames.
+    QList<BurstFrame> burstFrames;
+    bool burstPicked = false;
+
+    bool isBurst() const { return !burstFrames.isEmpty(); }
 
     friend bool operator==(const CameraAsset&, const CameraAsset&) = default;
 };
@@ -40,6 +51,8 @@ using CameraAssets = QList<CameraAsset>;
 struct PhoneAlbum {
     QString title;
     QList<int> items;
+    // One of the Photos app's own collections ("favorites", "videos", ...); empty for the user's.
+    QString collection;
     friend bool operator==(const PhoneAlbum&, const PhoneAlbum&) = default;
 };
 
@@ -52,7 +65,9 @@ struct CameraRollList {
     QString thumbnailFolder;  // absolute, ending in "/"
     CameraAssets assets;
     QStringList thumbnailNames;  // one per asset
-    QList<PhoneAlbum> albums;    // the user's albums, in title order
+    // The Photos app's own collections that are not empty (Favorites, Videos, ...), then the
+    // user's albums in title order.
+    QList<PhoneAlbum> albums;
     // What the connector refused or read otherwise than written while listing (a view where a
     // table should be, a row cap reached), a line each, for the user to hear of.
     QStringList notes;

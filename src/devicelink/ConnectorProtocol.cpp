@@ -37,7 +37,12 @@ std::optional<qint64> decodeCaptureTime(std::uint64_t lParam) {
 bool isCopyCommand(std::uint64_t command) {
     return command == std::uint64_t(Command::CopyRange) ||
            command == std::uint64_t(Command::CopyFile) ||
-           command == std::uint64_t(Command::RenderFile);
+           command == std::uint64_t(Command::RenderFile) ||
+           command == std::uint64_t(Command::Preview);
+}
+
+QString previewFactsPath(const QString& picturePath) {
+    return picturePath + QStringLiteral(".json");
 }
 
 bool isControlCommand(std::uint64_t command) {

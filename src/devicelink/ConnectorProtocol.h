@@ -45,6 +45,10 @@ enum class Command : std::uint64_t {
     CopyRange = 5,   // a byte range of a device file into the local "Pdbb.ant"
     CopyFile = 6,    // a whole device file to a local path
     RenderFile = 7,  // a photo of the device decoded and written as JPEG or BMP (lParam: how)
+    // A photo (or a video's first frame) decoded, upright, fitting in lParam's side (bits 0-15),
+    // written as a JPEG at OutputPath (replacing it) with its facts beside it
+    // (previewFactsPath): for the window's preview, never a copy of the user's.
+    Preview = 8,
     // The requests about the connection are numbered from 20, apart from the copy requests.
     // WatchStates: the application reads connection states (and tells which phone it prefers;
     // InputPath the serial number or empty). From then on the connector sends
@@ -55,7 +59,13 @@ enum class Command : std::uint64_t {
     PairAgain = 23,    // remove this computer's pairing record of this phone only, then pair
 };
 
-// Whether the command carries a copy request (5 to 7) or speaks about the connection (20 to 23).
+// Where the connector writes a preview's facts beside its picture: "<picture>.json", UTF-8 JSON
+// {"camera": "Apple iPhone 15", "width": 4032, "height": 3024, "duration": 4.5} (the original's
+// size as seen; fields it cannot tell are left out).
+QString previewFactsPath(const QString& picturePath);
+
+// Whether the command carries a request served by the connector's worker (5 to 8) or speaks
+// about the connection (20 to 23).
 bool isCopyCommand(std::uint64_t command);
 bool isControlCommand(std::uint64_t command);
 

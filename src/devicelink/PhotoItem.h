@@ -3,7 +3,21 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace lumidrop {
+
+// One frame of a burst beside the frame its tile shows: copied as a photo of its own.
+struct BurstFrame {
+    QString devicePath;
+    qint64 size = -1;  // -1 when the file is not on the phone
+    qint64 modifiedMs = 0;
+    std::optional<qint64> capturedMs;
+    QString uuid;
+    bool picked = false;  // kept by the user (or by the phone) among the burst's frames
+
+    friend bool operator==(const BurstFrame&, const BurstFrame&) = default;
+};
 
 // One photo of the device as the grid shows it and the copy job takes it: the browser hands the
 // selection over as a list of these, so nothing downstream reads the grid or parses text.
@@ -28,10 +42,20 @@ struct PhotoItem {
     qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
     qint64 modifiedMs = 0;  // the original's modification time on the phone; 0 when unknown
     QString uuid;           // the asset's identity on the phone
-    QString album;          // the phone's album it was chosen in; empty for none
+    int width = 0;          // the picture's sides as seen (after its orientation); 0 when unknown
+    int height = 0;
+    QString album;  // the phone's album it was chosen in; empty for none
     // An item of a phone of today's Camera Roll: its copy is named as the phone names it
     // ("IMG_0001.HEIC"); the oldest phones' camera-folder tiles keep the older name rule.
     bool phoneNamed = false;
+    // Edited on the phone: the picture as the phone shows it ("PhotoData/Mutations/.../
+    // FullSizeRender.jpg") and, for a Live Photo whose video was edited too, that video.
+    QString editedPath;
+    QString editedCompanionPath;
+    qint64 editedSize = -1;
+    // A burst shown as one tile: its other frames, and whether the frame shown was kept.
+    QList<BurstFrame> burstFrames;
+    bool burstPicked = false;
 
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;
 };

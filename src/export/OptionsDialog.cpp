@@ -55,6 +55,15 @@ TOptionsDialog::TOptionsDialog(const LanguageTable& texts, const ImportOptions& 
     FConvert = new QCheckBox(texts.GetLangText(kTextConvertHeic), this);
     FConvert->setObjectName(QStringLiteral("ConvertHeic"));
     layout->addWidget(FConvert);
+    FVersions = new QButtonGroup(this);
+    layout->addWidget(radioGroup(this, texts.GetLangText(kTextEditedPhotos),
+                                 {{kTextVersionsOriginals, int(EditedVersions::Originals)},
+                                  {kTextVersionsAsSeen, int(EditedVersions::AsSeen)},
+                                  {kTextVersionsBoth, int(EditedVersions::Both)}},
+                                 texts, FVersions, QStringLiteral("Versions")));
+    FAllFrames = new QCheckBox(texts.GetLangText(kTextAllBurstFrames), this);
+    FAllFrames->setObjectName(QStringLiteral("AllBurstFrames"));
+    layout->addWidget(FAllFrames);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("Buttons"));
@@ -66,6 +75,8 @@ TOptionsDialog::TOptionsDialog(const LanguageTable& texts, const ImportOptions& 
     FNames->button(int(options.names))->setChecked(true);
     FFolders->button(int(options.folders))->setChecked(true);
     FConvert->setChecked(options.convertHeicToJpeg);
+    FVersions->button(int(options.versions))->setChecked(true);
+    FAllFrames->setChecked(options.allBurstFrames);
 }
 
 ImportOptions TOptionsDialog::options() const {
@@ -73,6 +84,8 @@ ImportOptions TOptionsDialog::options() const {
     chosen.names = OutputNames(FNames->checkedId());
     chosen.folders = OutputFolders(FFolders->checkedId());
     chosen.convertHeicToJpeg = FConvert->isChecked();
+    chosen.versions = EditedVersions(FVersions->checkedId());
+    chosen.allBurstFrames = FAllFrames->isChecked();
     return chosen;
 }
 

@@ -26,6 +26,24 @@ bool isHeif(const QString& devicePath) {
     return extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF");
 }
 
+// The name of a photo's edit beside its original's: the original's relative path with the suffix
+// and the edit's extension, in the letter case of the original's ("2026/IMG_1.HEIC", the edit
+// ".../FullSizeRender.jpg" and " (edited)" give "2026/IMG_1 (edited).JPG").
+QString editedRelativePath(const QString& original, const QString& editPath,
+                           const QString& suffix) {
+    const qsizetype slash = original.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = original.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > slash + 1;
+    const QString extension = hasExtension ? original.mid(dot + 1) : QString();
+    QString editExtension = editPath.section(QLatin1Char('.'), -1);
+    if (editPath.section(QLatin1Char('/'), -1).indexOf(QLatin1Char('.')) < 0)
+        editExtension.clear();
+    if (!extension.isEmpty() && extension == extension.toUpper())
+        editExtension = editExtension.toUpper();
+    const QString stem = hasExtension ? original.left(dot) : original;
+    return stem + suffix + (editExtension.isEmpty() ? QString() : QLatin1Char('.') + editExtension);
+}
+
 // relative with its extension replaced ("2026/IMG_1.HEIC" and ".jpg" give "2026/IMG_1.jpg").
 QString withExtension(const QString& relative, const QString& extension) {
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -68,6 +86,8 @@ bool ImportEngine::start(const ImportJob& job) {
     if (running_ || job.items.isEmpty())
         return false;
     job_ = job;
+    // A burst's tile stands for the frames kept (or all): each is a photo of the job.
+    job_.items = withBurstPhotos(job.items, job.options.allBurstFrames);
     if (!job_.dataFolder.isEmpty() && !job_.dataFolder.endsWith(QLatin1Char('/')))
         job_.dataFolder += QLatin1Char('/');
     job_.options.convertHeicToJpeg = job_.choice.heicAsJpeg();
@@ -109,26 +129,25 @@ bool ImportEngine::start(const ImportJob& job) {
     return true;
 }
 
-void ImportEngine::planTasks() {
-    photos_.clear();
-    tasks_.clear();
-    queue_.clear();
-    QList<PlanItem> plan;
-    QList<int> planned;  // the photo task of each plan item
-    for (qsizetype i = 0; i < job_.items.size(); ++i) {
-        const PhotoItem& item = job_.items[i];
-        Photo photo;
-        photo.item = item;
-        photo.position = int(i + 1);
-        photos_.append(photo);
-        const ImportAsset asset = importAssetOf(item);
-        if (item.originalMissing)
-            continue;  // never copied: it takes no name
+void ImportEngine::addTask(Task task) {
+    task.index = int(tasks_.size());
+    ++photos_[task.photo].filesLeft;
+    tasks_.append(task);
+}
+
+void ImportEngine::addPhotoTasks(int i, const QString& memoryKey, int planIndex,
+                                 QList<PlannedFile>& planned) {
+    const PhotoItem& item = photos_[i].item;
+    const EditedVersions versions =
+        item.editedPath.isEmpty() ? EditedVersions::Originals : job_.options.versions;
+    const bool full = !job_.choice.reduced();
+    // One file of the photo as the phone keeps it (the original, or its edit) and its video.
+    const auto addFile = [&](const QString& devicePath, const QString& key, const QString& video,
+                             const QString& nameSuffix) {
         Task task;
-        task.photo = int(i);
-        task.devicePath = item.devicePath;
-        task.memoryKey = asset.memoryKey();
-        const bool full = !job_.choice.reduced();
+        task.photo = i;
+        task.devicePath = devicePath;
+        task.memoryKey = key;
         if (item.kind == PhotoItem::Kind::LibraryPhoto) {
             task.route = Route::Library;
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
@@ -139,39 +158,76 @@ void ImportEngine::planTasks() {
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
             task.maxSide = job_.choice.maxSide();
         } else if (item.renderable && !item.video && job_.choice.heicAsJpeg() &&
-                   isHeif(item.devicePath)) {
+                   isHeif(devicePath)) {
             task.route = Route::Render;
             task.written = OutputFormat::HeicAsJpeg;
         } else {
             task.route = Route::CopyFile;
             task.written = OutputFormat::AsOnPhone;
             // Videos and the oldest phones' camera files have no other size or form.
-            if (!full || job_.choice.bmp())
+            if ((!full || job_.choice.bmp()) && photos_[i].filesLeft == 0)
                 ++summary_.asIs;
         }
-        planned.append(int(tasks_.size()));
-        plan.append(asset.planItem());
-        tasks_.append(task);
+        const int anchor = int(tasks_.size());
+        planned.append({anchor, planIndex, nameSuffix});
+        addTask(task);
         // A Live Photo's video goes beside its photo, under the same stem, as it is.
-        if (!item.companionPath.isEmpty()) {
-            Task video;
-            video.photo = int(i);
-            video.companion = true;
-            video.devicePath = item.companionPath;
-            video.memoryKey = assetkey::companion(task.memoryKey);
-            tasks_.append(video);
+        if (!video.isEmpty()) {
+            Task companion;
+            companion.photo = i;
+            companion.companion = true;
+            companion.anchor = anchor;
+            companion.devicePath = video;
+            companion.memoryKey = assetkey::companion(key);
+            addTask(companion);
         }
+    };
+    if (versions != EditedVersions::AsSeen)
+        addFile(item.devicePath, memoryKey, item.companionPath, QString());
+    if (versions == EditedVersions::Originals)
+        return;
+    // The edit: as seen on the phone, named as the original; beside it, named apart. A Live Photo
+    // whose video was not edited shows its original video.
+    const bool both = versions == EditedVersions::Both;
+    const QString video = !item.editedCompanionPath.isEmpty() ? item.editedCompanionPath
+                          : both                              ? QString()
+                                                              : item.companionPath;
+    addFile(item.editedPath, assetkey::edited(memoryKey), video,
+            both ? QStringLiteral(" (edited)") : QStringLiteral(""));
+}
+
+void ImportEngine::planTasks() {
+    photos_.clear();
+    tasks_.clear();
+    queue_.clear();
+    QList<PlanItem> plan;
+    QList<PlannedFile> planned;
+    for (qsizetype i = 0; i < job_.items.size(); ++i) {
+        const PhotoItem& item = job_.items[i];
+        Photo photo;
+        photo.item = item;
+        photo.position = int(i + 1);
+        photos_.append(photo);
+        const ImportAsset asset = importAssetOf(item);
+        if (item.originalMissing)
+            continue;  // never copied: it takes no name
+        // Each photo takes one name in the plan; its edit is named from it.
+        plan.append(asset.planItem());
+        addPhotoTasks(int(i), asset.memoryKey(), int(plan.size() - 1), planned);
     }
     const QStringList paths = OutputPlan(job_.options).relativePaths(plan);
-    for (qsizetype k = 0; k < planned.size(); ++k) {
-        Task& task = tasks_[planned[k]];
-        task.relative = paths[k];
+    for (const PlannedFile& file : std::as_const(planned)) {
+        Task& task = tasks_[file.task];
+        const QString& original = paths[file.plan];
+        task.relative = file.editSuffix.isNull()
+                            ? original
+                            : editedRelativePath(original, task.devicePath, file.editSuffix);
         if (task.route == Route::Render && task.written != OutputFormat::HeicAsJpeg)
             task.relative = withExtension(task.relative, job_.choice.renderedExtension());
-        if (planned[k] + 1 < tasks_.size() && tasks_[planned[k] + 1].companion)
-            tasks_[planned[k] + 1].relative =
-                companionRelativePath(task.relative, tasks_[planned[k] + 1].devicePath);
     }
+    for (Task& task : tasks_)
+        if (task.companion)
+            task.relative = companionRelativePath(tasks_[task.anchor].relative, task.devicePath);
     for (int i = 0; i < tasks_.size(); ++i) queue_.push_back(i);
 }
 
@@ -181,7 +237,7 @@ QString ImportEngine::targetOf(const Task& task) const {
 
 bool ImportEngine::canSubmit(const Task& task) const {
     // A video waits for its photo: it goes where the photo really went.
-    if (task.companion && !photos_[task.photo].pending)
+    if (task.companion && !photos_[task.photo].placed.contains(task.anchor))
         return false;
     // A library picture's bytes arrive in the one "Pdbb.ant": one fetch at a time, and no more
     // while the writes lag behind.
@@ -292,7 +348,7 @@ std::optional<protocol::Request> ImportEngine::requestFor(const Task& task, Flig
     QString target;
     if (task.companion) {
         // Beside where its photo went (a taken name gave the photo "NAME (1).HEIC").
-        const QString photoPath = photos_[task.photo].pending->path;
+        const QString photoPath = photos_[task.photo].placed.value(task.anchor);
         target = QFileInfo(photoPath).absolutePath() + QLatin1Char('/') +
                  companionRelativePath(QFileInfo(photoPath).fileName(), task.devicePath);
     } else {
@@ -454,22 +510,17 @@ void ImportEngine::filePlaced(const Task& task, const QString& path, qint64 size
         memory_->record(job_.memoryDevice, task.memoryKey, path, size, digest);
     if (!task.companion && !imported)
         ++summary_.exports;
-    if (task.companion) {
-        PhotoOutcome outcome = *photo.pending;
-        if (!found && outcome.kind == PhotoOutcome::Kind::AlreadyThere)
-            outcome.kind = PhotoOutcome::Kind::Copied;  // its missing video came back
-        endPhoto(task.photo, outcome);
-        return;
-    }
-    PhotoOutcome outcome{found ? PhotoOutcome::Kind::AlreadyThere : PhotoOutcome::Kind::Copied,
-                         photo.position,
-                         photo.item,
-                         path,
-                         {}};
-    if (!photo.item.companionPath.isEmpty()) {
-        photo.pending = outcome;  // whole with its video only
-        return;
-    }
+    photo.placed.insert(task.index, path);
+    photo.wroteNew = photo.wroteNew || !found;
+    // The photo's outcome names its first file (the original's, when it is copied).
+    if (!photo.pending && !task.companion)
+        photo.pending =
+            PhotoOutcome{PhotoOutcome::Kind::AlreadyThere, photo.position, photo.item, path, {}};
+    if (--photo.filesLeft > 0)
+        return;  // whole with its video and its other version only
+    PhotoOutcome outcome = *photo.pending;
+    // A file missing from an earlier copy (its video) came back: the photo is copied.
+    outcome.kind = photo.wroteNew ? PhotoOutcome::Kind::Copied : PhotoOutcome::Kind::AlreadyThere;
     endPhoto(task.photo, outcome);
 }
 

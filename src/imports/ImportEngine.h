@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -155,8 +156,12 @@ Q_SIGNALS:
 private:
     enum class Route { CopyFile, Render, Library };
     struct Task {
+        int index = 0;  // in tasks_
         int photo = 0;  // index into photos_
+        // A video copied beside a photo's file: the task of that file (anchor), whose place it
+        // waits for.
         bool companion = false;
+        int anchor = -1;
         QString devicePath;
         QString relative;  // the planned place below the folder
         QString memoryKey;
@@ -169,8 +174,13 @@ private:
         int position = 0;
         bool ended = false;
         bool failed = false;
-        qint64 bytes = 0;                     // of its request in flight, for the bar
-        std::optional<PhotoOutcome> pending;  // a Live Photo's photo, until its video is there
+        qint64 bytes = 0;  // of its request in flight, for the bar
+        // Its first file placed, until every file of the photo is there (a Live Photo's video,
+        // the edited version beside the original).
+        std::optional<PhotoOutcome> pending;
+        int filesLeft = 0;
+        bool wroteNew = false;
+        QHash<int, QString> placed;  // where each of its tasks' files went
     };
     struct Flight {
         RequestHandle* handle = nullptr;
@@ -183,7 +193,18 @@ private:
 
     QString describe(const PhotoItem& photo) const;
     Flight* flightOf(const RequestHandle* handle);
+    // A photo file's task and the name it takes: its photo's in the plan (plan) or, for an edit,
+    // that name with the edit's extension and editSuffix (null for the original's own file).
+    struct PlannedFile {
+        int task = 0;
+        int plan = 0;
+        QString editSuffix;
+    };
     void planTasks();
+    // The tasks of one photo: its original or its edited version or both, each with its video.
+    void addPhotoTasks(int photo, const QString& memoryKey, int planIndex,
+                       QList<PlannedFile>& planned);
+    void addTask(Task task);
     void pump();
     bool canSubmit(const Task& task) const;
     // The request for a task; nothing (with the reason) when none can be made.

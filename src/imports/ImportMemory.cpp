@@ -80,6 +80,10 @@ QString companion(const QString& photoKey) {
     return photoKey + QStringLiteral("#video");
 }
 
+QString edited(const QString& photoKey) {
+    return photoKey + QStringLiteral("#edited");
+}
+
 }  // namespace assetkey
 
 QString ImportMemory::defaultFile() {

@@ -21,6 +21,8 @@ QString file(const QString& devicePath, qint64 size, qint64 modifiedMs);
 QString libraryImage(qint64 imageId);
 // A Live Photo's video, remembered beside its photo: the photo counts as copied with both only.
 QString companion(const QString& photoKey);
+// A photo's version edited on the phone, remembered apart from its original.
+QString edited(const QString& photoKey);
 }  // namespace assetkey
 
 // One remembered copy.

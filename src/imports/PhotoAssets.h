@@ -3,6 +3,7 @@
 #include "devicelink/CameraRollList.h"
 #include "devicelink/PhotoItem.h"
 #include "imports/ImportAsset.h"
+#include "imports/ImportOptions.h"
 
 #include <QList>
 #include <QSet>
@@ -15,6 +16,13 @@ namespace lumidrop {
 // size and time, else its Photo Database image ID.
 ImportAsset importAssetOf(const PhotoItem& photo);
 
+// The photos a burst's tile stands for, in capture order: the frames kept on the phone (the tile's
+// own frame when none is), or every frame when all is set; each a photo of its own. Any other item
+// is itself.
+PhotoItems burstPhotosOf(const PhotoItem& photo, bool all);
+// Every item with its bursts replaced by their photos, in order.
+PhotoItems withBurstPhotos(const PhotoItems& items, bool all);
+
 // The assets of a Camera Roll list of a phone of today (the connector's, or one read from a device
 // folder the same way), as an import takes them, and its albums (indexes into those assets).
 ImportAssets importAssetsOf(const CameraRollList& list);
@@ -26,7 +34,10 @@ QList<ImportAlbum> importAlbumsOf(const CameraRollList& list);
 class CopiedPhotos {
 public:
     // copiedKeys: the memory's keys of the device's assets whose copies are still on disk.
-    explicit CopiedPhotos(QSet<QString> copiedKeys) : keys_(std::move(copiedKeys)) {}
+    // versions: which versions of an edited photo must be remembered for it to count.
+    explicit CopiedPhotos(QSet<QString> copiedKeys,
+                          EditedVersions versions = EditedVersions::Originals)
+        : keys_(std::move(copiedKeys)), versions_(versions) {}
 
     bool isCopied(const PhotoItem& photo) const;
     // The grid indexes of the items copied before.
@@ -36,7 +47,10 @@ public:
     QList<int> fresh(const PhotoItems& items) const;
 
 private:
+    bool hasVersion(const QString& key, const QString& companion) const;
+
     QSet<QString> keys_;
+    EditedVersions versions_;
 };
 
 }  // namespace lumidrop

@@ -5,6 +5,7 @@
 #include "platform/DeviceDatabase.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include <sqlite3.h>
 
@@ -209,6 +211,105 @@ void sortByCapture(CameraAssets& assets) {
     });
 }
 
+// An asset's burst, as the asset table says: the burst's identity and the frame's pick flags.
+struct BurstRow {
+    QString uuid;
+    int pick = 0;
+};
+// ZAVALANCHEPICKTYPE's flags of a frame the user kept (8) or the burst's key frame (16).
+constexpr int kBurstKept = 8 | 16;
+constexpr int kBurstKey = 16;
+// The edited versions looked for at most, each a listing of its folder on the phone.
+constexpr int kMaxEditLookups = 50'000;
+
+// The rendered result of an edit, where the Photos app keeps it:
+// "PhotoData/Mutations/<camera folder>/<stem>/Adjustments/FullSizeRender.<ext>", a picture for a
+// photo, a movie for a video and, beside the picture, for a Live Photo whose video was edited.
+void findEditedVersion(MediaStore& store, const QString& folder, const QString& name,
+                       CameraAsset& asset) {
+    const QString adjustments = QStringLiteral("PhotoData/Mutations/") + folder + QLatin1Char('/') +
+                                stemOf(name) + QStringLiteral("/Adjustments");
+    const auto entries = store.list(adjustments);
+    if (!entries)
+        return;
+    const bool video = asset.kind == CameraAsset::Kind::Video;
+    for (const MediaEntry& entry : *entries) {
+        if (entry.isFolder || entry.size <= 0 ||
+            stemOf(entry.name).compare(QLatin1String("FullSizeRender"), Qt::CaseInsensitive) != 0)
+            continue;
+        const MediaType type = mediaTypeOf(entry.name);
+        const QString path = adjustments + QLatin1Char('/') + entry.name;
+        if (type == MediaType::Video) {
+            if (video && asset.editedPath.isEmpty()) {
+                asset.editedPath = path;
+                asset.editedSize = entry.size;
+                asset.editedModifiedMs = entry.modifiedMs;
+            } else if (asset.kind == CameraAsset::Kind::LivePhoto) {
+                asset.editedCompanionPath = path;
+            }
+        } else if (!video && isPhotoType(type) && asset.editedPath.isEmpty()) {
+            asset.editedPath = path;
+            asset.editedSize = entry.size;
+            asset.editedModifiedMs = entry.modifiedMs;
+        }
+    }
+    // A Live Photo's edited video alone is no edited version of its photo.
+    if (asset.editedPath.isEmpty())
+        asset.editedCompanionPath.clear();
+}
+
+// The frames of each burst become one asset, in capture order: the key frame (else the first kept,
+// else the first) is shown and carries the others.
+CameraAssets foldBursts(CameraAssets assets, const QList<BurstRow>& bursts) {
+    QList<int> order(assets.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const std::int64_t ta = assets[a].capturedMs.value_or(assets[a].modifiedMs);
+        const std::int64_t tb = assets[b].capturedMs.value_or(assets[b].modifiedMs);
+        return ta != tb ? ta < tb : assets[a].devicePath < assets[b].devicePath;
+    });
+    QHash<QString, QList<int>> frames;  // in capture order
+    for (const int i : order)
+        if (!bursts[i].uuid.isEmpty() && assets[i].kind == CameraAsset::Kind::Photo)
+            frames[bursts[i].uuid].append(i);
+    QSet<int> folded;
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
+        const QList<int>& members = *it;
+        if (members.size() < 2)
+            continue;
+        int shown = members.first();
+        for (const int i : members)
+            if (bursts[i].pick & kBurstKey) {
+                shown = i;
+                break;
+            }
+        if (!(bursts[shown].pick & kBurstKey))
+            for (const int i : members)
+                if (bursts[i].pick & kBurstKept) {
+                    shown = i;
+                    break;
+                }
+        CameraAsset& head = assets[shown];
+        head.burstPicked = (bursts[shown].pick & kBurstKept) != 0;
+        for (const int i : members) {
+            if (i == shown)
+                continue;
+            const CameraAsset& frame = assets[i];
+            head.burstFrames.append({frame.devicePath, frame.size, frame.modifiedMs,
+                                     frame.capturedMs, frame.uuid,
+                                     (bursts[i].pick & kBurstKept) != 0});
+            folded.insert(i);
+        }
+    }
+    CameraAssets kept;
+    kept.reserve(assets.size() - folded.size());
+    for (int i = 0; i < assets.size(); ++i)
+        if (!folded.contains(i))
+            kept.append(std::move(assets[i]));
+    sortByCapture(kept);
+    return kept;
+}
+
 }  // namespace
 
 QString CameraRoll::assetTable(const QString& sqlitePath, QStringList* notes) {
@@ -228,9 +329,16 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
         return std::nullopt;
     const QSet<QByteArray> columns = columnsOf(db.get(), table);
     // The optional columns that exist are read; the others read as NULL.
-    const char* const wanted[] = {"ZDIRECTORY",   "ZFILENAME",     "ZUUID",     "ZKIND",
-                                  "ZKINDSUBTYPE", "ZTRASHEDSTATE", "ZHIDDEN",   "ZWIDTH",
-                                  "ZHEIGHT",      "ZORIENTATION",  "ZDURATION", "ZDATECREATED"};
+    // The optional columns that exist are read; the others read as NULL. Each is found by its name:
+    // iOS versions add, move and drop them.
+    const char* const wanted[] = {"ZDIRECTORY",      "ZFILENAME",
+                                  "ZUUID",           "ZKIND",
+                                  "ZKINDSUBTYPE",    "ZTRASHEDSTATE",
+                                  "ZHIDDEN",         "ZWIDTH",
+                                  "ZHEIGHT",         "ZORIENTATION",
+                                  "ZDURATION",       "ZDATECREATED",
+                                  "ZHASADJUSTMENTS", "ZADJUSTMENTTIMESTAMP",
+                                  "ZAVALANCHEUUID",  "ZAVALANCHEPICKTYPE"};
     enum {
         Dir,
         File,
@@ -243,7 +351,11 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
         Height,
         Orientation,
         Duration,
-        Created
+        Created,
+        HasAdjustments,
+        AdjustmentTime,
+        BurstUuid,
+        BurstPick
     };
     QByteArray sql = "SELECT ";
     for (const char* column : wanted) {
@@ -258,6 +370,10 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
 
     FolderFiles files(store);
     CameraAssets assets;
+    QList<BurstRow> bursts;  // one per asset
+    const bool knowsEdits =
+        columns.contains("ZHASADJUSTMENTS") || columns.contains("ZADJUSTMENTTIMESTAMP");
+    int editLookups = 0;
     int rowCount = 0;
     int unknownTimes = 0;
     QString firstUnknownTime;
@@ -309,6 +425,13 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
         asset.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
         asset.durationSeconds = std::max(sqlite3_column_double(s, Duration), 0.0);
         asset.capturedMs = captureTimeOf(s, Created);
+        const bool edited = columns.contains("ZHASADJUSTMENTS")
+                                ? sqlite3_column_int(s, HasAdjustments) == 1
+                                : sqlite3_column_type(s, AdjustmentTime) != SQLITE_NULL;
+        if (knowsEdits && edited && !asset.originalMissing && editLookups++ < kMaxEditLookups)
+            findEditedVersion(store, cleanFolder, *name, asset);
+        bursts.append({boundedText(s, BurstUuid, kMaxFileNameBytes).value_or(QString()),
+                       sqlite3_column_int(s, BurstPick)});
         // A time that is no time (text, a blob, the year 1687) is not the photo's: it is named
         // and dated by its file's time, as a photo the database does not date.
         if (!asset.capturedMs && sqlite3_column_type(s, Created) != SQLITE_NULL) {
@@ -337,8 +460,7 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
                        .arg(QLatin1String(table), QString::fromUtf8(sqlite3_errmsg(db.get()))));
         return std::nullopt;
     }
-    sortByCapture(assets);
-    return assets;
+    return foldBursts(std::move(assets), bursts);
 }
 
 CameraAssets CameraRoll::fromFolders(MediaStore& store) {
@@ -415,6 +537,19 @@ bool isPlainName(const QByteArray& name) {
     return plain.match(QString::fromLatin1(name)).hasMatch();
 }
 
+// The index of each asset by its UUID; a burst's frames lead to the burst's tile.
+QHash<QString, int> indexesByUuid(const CameraAssets& assets) {
+    QHash<QString, int> indexOf;
+    for (int i = 0; i < assets.size(); ++i) {
+        if (!assets[i].uuid.isEmpty())
+            indexOf.insert(assets[i].uuid, i);
+        for (const BurstFrame& frame : assets[i].burstFrames)
+            if (!frame.uuid.isEmpty())
+                indexOf.insert(frame.uuid, i);
+    }
+    return indexOf;
+}
+
 // The table that joins albums to assets ("Z_26ASSETS" on one iOS, "Z_28ASSETS" on another) and
 // its columns, found by their shape.
 struct AlbumJoin {
@@ -453,10 +588,7 @@ std::optional<AlbumJoin> findAlbumJoin(sqlite3* db, QStringList* notes) {
 
 QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAssets& assets,
                                      QStringList* notes) {
-    QHash<QString, int> indexOf;
-    for (int i = 0; i < assets.size(); ++i)
-        if (!assets[i].uuid.isEmpty())
-            indexOf.insert(assets[i].uuid, i);
+    const QHash<QString, int> indexOf = indexesByUuid(assets);
     const GuardedDb db = openCopy(sqlitePath, false);
     if (!db || indexOf.isEmpty())
         return {};
@@ -481,7 +613,7 @@ QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAsse
         prepare(db.get(), "SELECT Z_PK, ZTITLE FROM ZGENERICALBUM WHERE " + where);
     while (albumRows && byKey.size() < kMaxAlbums && sqlite3_step(albumRows.get()) == SQLITE_ROW)
         byKey.insert(sqlite3_column_int64(albumRows.get(), 0),
-                     PhoneAlbum{textColumn(albumRows.get(), 1), {}});
+                     PhoneAlbum{textColumn(albumRows.get(), 1), {}, {}});
 
     const QByteArray order =
         join->orderColumn.isEmpty() ? QByteArray("j.rowid") : "j." + join->orderColumn;
@@ -511,6 +643,106 @@ QList<PhoneAlbum> CameraRoll::albums(const QString& sqlitePath, const CameraAsse
         return collator.compare(a.title, b.title) < 0;
     });
     return albums;
+}
+
+namespace {
+
+// The Photos app's own collections, in the order it lists them.
+enum Collection { Favorites, Videos, LivePhotos, Screenshots, Selfies, Panoramas, Bursts, Recent };
+struct CollectionName {
+    const char* id;
+    const char* title;
+};
+constexpr CollectionName kCollections[] = {
+    {"favorites", "Favorites"},     {"videos", "Videos"},         {"live", "Live Photos"},
+    {"screenshots", "Screenshots"}, {"selfies", "Selfies"},       {"panoramas", "Panoramas"},
+    {"bursts", "Bursts"},           {"recent", "Recently Added"},
+};
+// ZKINDSUBTYPE of a panorama and of a screenshot; ZCAMERACAPTUREDEVICE of the front camera.
+constexpr int kPanoramaSubtype = 1;
+constexpr int kScreenshotSubtype = 10;
+constexpr int kFrontCamera = 1;
+constexpr double kRecentSeconds = 30 * 24 * 3600.0;
+
+}  // namespace
+
+QList<PhoneAlbum> CameraRoll::collections(const QString& sqlitePath, const CameraAssets& assets,
+                                          std::optional<qint64> nowMs, QStringList* notes) {
+    QList<QList<int>> members(std::size(kCollections));
+    for (int i = 0; i < assets.size(); ++i) {
+        if (assets[i].kind == CameraAsset::Kind::Video)
+            members[Videos].append(i);
+        if (assets[i].kind == CameraAsset::Kind::LivePhoto)
+            members[LivePhotos].append(i);
+        if (assets[i].isBurst())
+            members[Bursts].append(i);
+    }
+    const QHash<QString, int> indexOf = indexesByUuid(assets);
+    const GuardedDb db = sqlitePath.isEmpty() ? GuardedDb{} : openCopy(sqlitePath, false);
+    const char* table = db ? usableTable(db.get()) : nullptr;
+    const QSet<QByteArray> columns = table ? columnsOf(db.get(), table) : QSet<QByteArray>();
+    if (table && columns.contains("ZUUID")) {
+        // Each column is read where this database has it: on the asset table, the selfie's camera
+        // also on the table of additional attributes joined by its asset.
+        const auto column = [&](const char* name) {
+            return columns.contains(name) ? QByteArray("a.") + name : QByteArray("NULL");
+        };
+        QByteArray camera = column("ZCAMERACAPTUREDEVICE");
+        QByteArray join;
+        const QSet<QByteArray> extra = columnsOf(db.get(), "ZADDITIONALASSETATTRIBUTES");
+        if (camera == "NULL" && columns.contains("Z_PK") && extra.contains("ZASSET") &&
+            extra.contains("ZCAMERACAPTUREDEVICE") &&
+            isReadableTable(db.get(), "ZADDITIONALASSETATTRIBUTES", notes)) {
+            camera = "x.ZCAMERACAPTUREDEVICE";
+            join = " LEFT JOIN ZADDITIONALASSETATTRIBUTES x ON x.ZASSET = a.Z_PK";
+        }
+        const Statement rows = prepare(
+            db.get(), "SELECT a.ZUUID, " + column("ZFAVORITE") + ", " + column("ZKINDSUBTYPE") +
+                          ", " + column("ZISDETECTEDSCREENSHOT") + ", " + camera + ", " +
+                          column("ZADDEDDATE") + " FROM " + table + " a" + join);
+        const double now =
+            double(nowMs.value_or(QDateTime::currentMSecsSinceEpoch())) / 1000.0 - kCoreDataEpoch;
+        QList<QSet<int>> found(std::size(kCollections));
+        int rowCount = 0;
+        while (rows && ++rowCount <= kMaxAssetRows && sqlite3_step(rows.get()) == SQLITE_ROW) {
+            sqlite3_stmt* s = rows.get();
+            const auto index = indexOf.constFind(textColumn(s, 0));
+            if (index == indexOf.cend())
+                continue;  // trashed, hidden, or not on the phone's list
+            const int subtype = sqlite3_column_int(s, 2);
+            if (sqlite3_column_int(s, 1) == 1)
+                found[Favorites].insert(*index);
+            if (subtype == kScreenshotSubtype || sqlite3_column_int(s, 3) == 1)
+                found[Screenshots].insert(*index);
+            if (sqlite3_column_int(s, 4) == kFrontCamera &&
+                sqlite3_column_type(s, 4) != SQLITE_NULL)
+                found[Selfies].insert(*index);
+            if (subtype == kPanoramaSubtype && assets[*index].kind != CameraAsset::Kind::Video)
+                found[Panoramas].insert(*index);
+            const int addedType = sqlite3_column_type(s, 5);
+            if ((addedType == SQLITE_INTEGER || addedType == SQLITE_FLOAT) &&
+                sqlite3_column_double(s, 5) >= now - kRecentSeconds &&
+                sqlite3_column_double(s, 5) <= now + kRecentSeconds)
+                found[Recent].insert(*index);
+        }
+        if (db.guard->exhausted()) {
+            note(notes, QStringLiteral("Photos.sqlite: reading the collections took more work "
+                                       "than any phone's library: stopped"));
+            found = QList<QSet<int>>(std::size(kCollections));
+        }
+        for (int c = 0; c < found.size(); ++c) {
+            if (found[c].isEmpty())
+                continue;
+            members[c] = QList<int>(found[c].cbegin(), found[c].cend());
+            std::sort(members[c].begin(), members[c].end());
+        }
+    }
+    QList<PhoneAlbum> result;
+    for (int c = 0; c < members.size(); ++c)
+        if (!members[c].isEmpty())
+            result.append({QLatin1String(kCollections[c].title), members[c],
+                           QLatin1String(kCollections[c].id)});
+    return result;
 }
 
 }  // namespace lumidrop

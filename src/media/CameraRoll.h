@@ -14,8 +14,10 @@ namespace lumidrop {
 
 // The Camera Roll of a phone of today: from the asset table of Photos.sqlite ("ZASSET", or
 // "ZGENERICASSET" with the same columns) when it has one, else from the files of DCIM/. Trashed
-// and hidden assets are left out; a Live Photo is one asset with its video as companion; the order
-// is the capture order.
+// and hidden assets are left out; a Live Photo is one asset with its video as companion; a burst
+// is one asset (its key frame, else the first kept, else the first) carrying its other frames; an
+// asset the database says is edited carries its FullSizeRender under PhotoData/Mutations when the
+// phone has it; the order is the capture order.
 class CameraRoll {
 public:
     // The database is the device's: only stored tables are read (not views or virtual tables),
@@ -47,6 +49,15 @@ public:
     // the database has no albums, or the assets carry no identity to join them by.
     static QList<PhoneAlbum> albums(const QString& sqlitePath, const CameraAssets& assets,
                                     QStringList* notes = nullptr);
+
+    // The Photos app's own collections of the assets, in its order: Favorites, Videos, Live Photos,
+    // Screenshots, Selfies, Panoramas, Bursts and Recently Added (added in the 30 days before
+    // nowMs, the current time when not given); each only when it holds an asset, its items in the
+    // Camera Roll's order. Each rule reads the columns this database has, found by name; without a
+    // database (sqlitePath empty) only what the list itself says: videos, Live Photos, bursts.
+    static QList<PhoneAlbum> collections(const QString& sqlitePath, const CameraAssets& assets,
+                                         std::optional<qint64> nowMs = std::nullopt,
+                                         QStringList* notes = nullptr);
 
     // The camera folders the assets lie in ("DCIM/100APPLE"), in order.
     static QStringList folders(const CameraAssets& assets);

@@ -115,7 +115,7 @@ RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOp
                               qint64 maxPixels, DecodeBudget* budget) {
     Decoded d = decode(file, type, how.maxSide, maxPixels, budget);
     if (d.picture.isNull())
-        return {{}, d.error};
+        return {{}, d.error, {}};
     QImage picture = d.picture.convertToFormat(QImage::Format_RGB888);
     if (how.maxSide > 0) {
         const QSize size = fitWithin(picture.size(), how.maxSide);
@@ -123,6 +123,13 @@ RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOp
             picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     RenderedPicture out;
+    if (!d.exifTiff.isEmpty()) {
+        const ExifInfo exif = parseExifTiff(d.exifTiff);
+        // The model usually names its maker already ("Apple" and "iPhone 15 Pro").
+        out.camera = exif.model.startsWith(exif.make) ? exif.model
+                                                      : (exif.make + QLatin1Char(' ') + exif.model);
+        out.camera = out.camera.trimmed();
+    }
     if (how.format == RenderOptions::Format::Bmp) {
         out.bytes = BmpEncoder::encode(picture);
     } else {

@@ -23,6 +23,7 @@ struct RenderOptions {
 struct RenderedPicture {
     QByteArray bytes;  // the file's content; empty on failure
     QString error;
+    QString camera;  // the camera's make and model as its EXIF says; empty when it does not
     explicit operator bool() const { return !bytes.isEmpty(); }
 };
 

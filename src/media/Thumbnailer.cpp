@@ -1,4 +1,5 @@
 #include "media/Thumbnailer.h"
+#include "media/VideoFrame.h"
 
 #include "media/DecodeBudget.h"
 #include "media/Exif.h"
@@ -110,11 +111,12 @@ std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const TileSourc
                 return made;
     }
     const MediaType type = mediaTypeOf(source.devicePath);
-    if (type == MediaType::Video)
-        return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
     auto file = open(source.devicePath, source.size);
     if (!file)
-        return std::nullopt;
+        return type == MediaType::Video
+                   ? std::optional(
+                         Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder})
+                   : std::nullopt;
     return fromFile(*file, type);
 }
 
@@ -142,10 +144,18 @@ std::optional<Thumbnail> ThumbnailMaker::fromFile(RangedSource& file, MediaType 
             case MediaType::Other:
                 return fromOther(file);
             case MediaType::Video:
-                return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
+                return fromVideo(file);
         }
         return std::nullopt;
     });
+}
+
+std::optional<Thumbnail> ThumbnailMaker::fromVideo(RangedSource& file) const {
+    // Its own first frame; a video FFmpeg cannot read keeps the film-frame tile.
+    const VideoFrame frame = VideoFrameReader::firstFrame(file, maxSide_ * 2, maxWholePixels_);
+    if (auto made = tile(frame.picture, Thumbnail::Origin::VideoFrame))
+        return made;
+    return Thumbnail{videoPlaceholder(), Thumbnail::Origin::VideoPlaceholder};
 }
 
 std::optional<Thumbnail> ThumbnailMaker::fromJpeg(RangedSource& file) const {

@@ -20,7 +20,7 @@ class DecodeBudget;
 // A tile picture: a small baseline JPEG, upright, fitting in the maker's square.
 struct Thumbnail {
     // Where it came from, cheapest first.
-    enum class Origin { PhoneThumbnail, Embedded, Decoded, VideoPlaceholder, TooLarge };
+    enum class Origin { PhoneThumbnail, Embedded, Decoded, VideoPlaceholder, TooLarge, VideoFrame };
     QByteArray jpeg;
     Origin origin = Origin::Decoded;
 };
@@ -70,7 +70,7 @@ public:
     int maxSide() const { return maxSide_; }
 
     // The tile of the asset at devicePath; phoneThumbnail is its phone-made thumbnail (empty when
-    // none). Videos without one get the film-frame placeholder.
+    // none). Videos without one get their first frame, else the film-frame placeholder.
     std::optional<Thumbnail> make(MediaStore& store, const QString& devicePath,
                                   const QString& phoneThumbnail = {}) const;
     std::optional<Thumbnail> make(MediaStore& store, const TileSource& source) const;
@@ -87,6 +87,7 @@ private:
     std::optional<Thumbnail> fromJpeg(RangedSource& file) const;
     std::optional<Thumbnail> fromHeif(RangedSource& file) const;
     std::optional<Thumbnail> fromOther(RangedSource& file) const;
+    std::optional<Thumbnail> fromVideo(RangedSource& file) const;
     std::optional<Thumbnail> tile(const QImage& picture, Thumbnail::Origin origin) const;
 
     std::optional<Thumbnail> tooLarge() const;

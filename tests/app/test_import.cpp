@@ -19,7 +19,7 @@ using namespace lumidrop::test;
 
 namespace {
 
-const QString kDone = "9 Photos in iPhone.";
+const QString kDone = "12 Photos in iPhone.";
 const QString kICloud = "DCIM/101APPLE/IMG_0007.HEIC";
 
 qint64 capturedMs(const ModernDemoAsset& a) {
@@ -30,7 +30,7 @@ qint64 capturedMs(const ModernDemoAsset& a) {
 QList<ModernDemoAsset> copyable() {
     QList<ModernDemoAsset> assets;
     for (const ModernDemoAsset& a : modernDemo().assets())
-        if (a.visible() && !a.iCloudOnly)
+        if (a.tile() && !a.iCloudOnly)
             assets << a;
     return assets;
 }
@@ -190,6 +190,48 @@ TEST_F(Import, ACopyThatReadsBackDifferentFailsAndIsNotRemembered) {
     world.child<QAction>("SelectNew")->trigger();
     EXPECT_TRUE(selection().contains(tileOf(chosen[0])));
     EXPECT_TRUE(selection().contains(tileOf(chosen[1])));
+}
+
+// File > Options' choice for edited photos drives the window's copy as the command line's: the
+// edit as the phone shows it, byte-identical to its FullSizeRender, beside the original or in its
+// place; a burst's tile copies the frame kept, or every frame.
+TEST_F(Import, EditedVersionsAndBurstFramesFollowTheStoredOptions) {
+    open();
+    const QString edited = "DCIM/100APPLE/IMG_0001.HEIC";
+    const QString burst = "DCIM/101APPLE/IMG_0014.JPG";
+    EXPECT_TRUE(box().tile(tileOf(edited))->Marks.edited);
+    EXPECT_EQ(box().tile(tileOf(burst))->Marks.burstCount, 5);
+    const QByteArray render =
+        readFile(world.device +
+                 "/PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg");
+    const struct Case {
+        EditedVersions versions;
+        bool allFrames;
+        QStringList files;
+    } cases[] = {
+        {EditedVersions::Originals, false, {"IMG_0001.HEIC", "IMG_0014.JPG"}},
+        {EditedVersions::AsSeen,
+         true,
+         {"IMG_0001.JPG", "IMG_0012.JPG", "IMG_0013.JPG", "IMG_0014.JPG", "IMG_0015.JPG",
+          "IMG_0016.JPG"}},
+        {EditedVersions::Both, false, {"IMG_0001 (edited).JPG", "IMG_0001.HEIC", "IMG_0014.JPG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.versions));
+        world.setting(ImportSettings::kVersionsKey, int(c.versions));
+        world.setting(ImportSettings::kBurstKey, c.allFrames ? 1 : 0);
+        QTemporaryDir out;
+        copy(out.path(), {edited, burst});
+        EXPECT_EQ(filesBelow(out.path()).keys(), c.files);
+        for (const QString& name : c.files)
+            EXPECT_EQ(
+                readFile(out.filePath(name)),
+                name.startsWith("IMG_0001") && name.endsWith(".JPG")
+                    ? render
+                    : readFile(world.device + "/DCIM/" +
+                               (name.startsWith("IMG_0001") ? "100APPLE/" : "101APPLE/") + name))
+                << name.toStdString();
+    }
 }
 
 TEST_F(Import, HeicIsCopiedAsAFullSizeJpegAndVideosAsTheyAre) {

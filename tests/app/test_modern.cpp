@@ -4,18 +4,24 @@
 // the tiles a second connection takes from the cache.
 #include "AppWorld.h"
 
+#include "app/PhotoPreview.h"
+#include "app/PreviewWindow.h"
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "common/SharedModernDevice.h"
 #include "common/TestImages.h"
 #include "connector/ConnectorProcess.h"
 #include "controls/XP_RadioBox.h"
+#include "demo/DemoPainter.h"
 #include "devicelink/CameraRollList.h"
 #include "devicelink/LocalNames.h"
+#include "media/ImageCodecs.h"
 #include "session/ConnectorSession.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMap>
 #include <QTransform>
 
@@ -29,12 +35,16 @@ namespace {
 const QStringList kVisible = {
     "DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",  "DCIM/100APPLE/IMG_0003.PNG",
     "DCIM/100APPLE/IMG_0004.HEIC", "DCIM/100APPLE/IMG_0005.MOV",  "DCIM/101APPLE/IMG_0007.HEIC",
-    "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"};
+    "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0011.JPG",  "DCIM/101APPLE/IMG_0014.JPG",
+    "DCIM/101APPLE/IMG_0017.MOV",  "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"};
+const QString kEdited = "DCIM/100APPLE/IMG_0001.HEIC";
 const QString kLive = "DCIM/100APPLE/IMG_0004.HEIC";
 const QString kVideo = "DCIM/100APPLE/IMG_0005.MOV";
+const QString kMovie = "DCIM/101APPLE/IMG_0017.MOV";  // no phone-made thumbnail
 const QString kICloud = "DCIM/101APPLE/IMG_0007.HEIC";
 const QString kSideways = "DCIM/100APPLE/IMG_0002.JPG";
-const QString kDone = "9 Photos in iPhone.";
+const QString kBurst = "DCIM/101APPLE/IMG_0014.JPG";
+const QString kDone = "12 Photos in iPhone.";
 
 const ModernDemoAsset& demoAsset(const QString& path) {
     for (const ModernDemoAsset& a : modernDemo().assets())
@@ -88,12 +98,29 @@ struct AlbumCase {
     QString title;
     QStringList paths;
 };
+// The Photos app's collections come first, each only with what it holds.
 const AlbumCase kAlbums[] = {
+    {"Favorites", {"DCIM/100APPLE/IMG_0002.JPG"}},
+    {"Videos", {kVideo, kMovie}},
+    {"Live Photos", {kLive}},
+    {"Screenshots", {"DCIM/100APPLE/IMG_0003.PNG"}},
+    {"Selfies", {"DCIM/101APPLE/IMG_0008.HEIC"}},
+    {"Panoramas", {"DCIM/101APPLE/IMG_0011.JPG"}},
+    {"Bursts", {kBurst}},
+    {"Recently Added",
+     {"DCIM/101APPLE/IMG_0011.JPG", kBurst, kMovie, "DCIM/101APPLE/IMG_0008.HEIC",
+      "DCIM/101APPLE/IMG_0010.HEIC"}},
     {"Empty album", {}},
     {"Pets", {"DCIM/100APPLE/IMG_0002.JPG", "DCIM/101APPLE/IMG_0009.JPG", kICloud}},
     {"Summer 2026", {"DCIM/101APPLE/IMG_0008.HEIC", "DCIM/100APPLE/IMG_0001.HEIC", kLive}},
 };
-const QStringList kAlbumLines = {"All Photos", "Empty album", "Pets", "Summer 2026"};
+const QStringList kAlbumLines = {"All Photos",     "Favorites",   "Videos",    "Live Photos",
+                                 "Screenshots",    "Selfies",     "Panoramas", "Bursts",
+                                 "Recently Added", "Empty album", "Pets",      "Summer 2026"};
+// The rows of the user's albums.
+constexpr int kEmptyAlbumRow = 9;
+constexpr int kPetsRow = 10;
+constexpr int kSummerRow = 11;
 
 enum class Source { Folder, Usb };
 
@@ -169,8 +196,10 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
         const ModernDemoAsset& demo = demoAsset(tile.PathIniPhone);
         SCOPED_TRACE(tile.PathIniPhone.toStdString());
         EXPECT_EQ(tile.Marks.livePhoto, tile.PathIniPhone == kLive);
-        EXPECT_EQ(tile.Marks.video, tile.PathIniPhone == kVideo);
+        EXPECT_EQ(tile.Marks.video, tile.PathIniPhone == kVideo || tile.PathIniPhone == kMovie);
         EXPECT_EQ(tile.Marks.iCloudOnly, tile.PathIniPhone == kICloud);
+        EXPECT_EQ(tile.Marks.edited, tile.PathIniPhone == kEdited);
+        EXPECT_EQ(tile.Marks.burstCount, tile.PathIniPhone == kBurst ? 5 : 0);
         if (tile.PathIniPhone == kICloud) {
             EXPECT_FALSE(tile.hasPicture());  // nothing to make it from: a placeholder
             continue;
@@ -182,6 +211,13 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
         const QImage& shown = tile.picture();
         EXPECT_EQ(shown.size(), made.size().scaled(tile.geometry().size(), Qt::KeepAspectRatio));
         EXPECT_LT(differenceTo(shown, made), 6.0);
+        if (demo.realMovie) {
+            // A video without a phone-made thumbnail: its own first frame.
+            EXPECT_LT(differenceTo(shown, DemoPainter::draw(demo.number, QSize(320, 180),
+                                                            DemoPhotoStyle::Camera)),
+                      14.0);
+            continue;
+        }
         if (demo.upright.isNull())
             continue;  // the video: a film frame
         // Which is the phone's own thumbnail when it made one, else the file's, upright.
@@ -199,11 +235,31 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
         EXPECT_GT(differenceTo(sideways, upright.transformed(QTransform().rotate(angle))), 20.0)
             << angle;
 
-    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kLive))), "IMG_0004.HEIC (Live Photo)");
-    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kVideo))), "IMG_0005.MOV (Video 0:05)");
-    EXPECT_EQ(box.toolTipFor(*box.tile(kVisible.indexOf(kICloud))),
-              "IMG_0007.HEIC (only in iCloud)");
-    EXPECT_EQ(box.toolTipFor(*box.tile(0)), "IMG_0001.HEIC");
+    // The hint: name, capture time, size and dimensions, kind, as plain text.
+    const auto hint = [&](const QString& path) {
+        return box.toolTipFor(*box.tile(kVisible.indexOf(path))).split('\n');
+    };
+    const QLocale locale;
+    const auto taken = [&](const QString& path) {
+        return "Taken " + locale.toString(QDateTime::fromMSecsSinceEpoch(qint64(
+                                              (demoAsset(path).created + 978307200.0) * 1000)),
+                                          QLocale::ShortFormat);
+    };
+    const auto size = [&](const QString& path) {
+        return locale.formattedDataSize(QFileInfo(world.device + "/" + path).size(), 1,
+                                        QLocale::DataSizeTraditionalFormat);
+    };
+    EXPECT_EQ(hint(kLive), (QStringList{"IMG_0004.HEIC", taken(kLive),
+                                        size(kLive) + ", 1344 x 1008", "Live Photo"}));
+    EXPECT_EQ(hint(kVideo), (QStringList{"IMG_0005.MOV", taken(kVideo),
+                                         size(kVideo) + ", 1344 x 756", "Video (0:05)"}));
+    EXPECT_EQ(hint(kICloud), (QStringList{"IMG_0007.HEIC", taken(kICloud), "1344 x 1008",
+                                          "Photo, only in iCloud"}));
+    EXPECT_EQ(hint(kEdited),
+              (QStringList{"IMG_0001.HEIC", taken(kEdited), size(kEdited) + ", 1344 x 1008",
+                           "Photo, edited on the phone"}));
+    EXPECT_EQ(hint(kBurst).last(), "Burst of 5 photos");
+    EXPECT_EQ(hint(kSideways)[2], size(kSideways) + ", 1008 x 1344");
 }
 
 TEST_P(ModernWindow, TheSelectionCarriesWhatTheCopyNeeds) {
@@ -229,6 +285,83 @@ TEST_P(ModernWindow, TheSelectionCarriesWhatTheCopyNeeds) {
         EXPECT_EQ(item.size,
                   demo.iCloudOnly ? -1 : QFileInfo(world.device + "/" + item.devicePath).size());
     }
+}
+
+// The preview: Enter on a tile shows its photo at screen size as the connector renders it from
+// the original, upright; the arrows move to the next and previous photo, Space selects the photo
+// shown, Escape closes. Asked while a copy runs, it comes between two of its photos and the copy
+// copies everything.
+TEST_P(ModernWindow, ThePreviewShowsThePhotoUprightMovesSelectsAndCloses) {
+    TFormMain& form = openAndFill();
+    PhotoBrowser& browser = form.browser();
+    auto* preview = form.findChild<PhotoPreview*>();
+    ASSERT_TRUE(preview);
+    QList<QImage> pictures;
+    QList<PreviewCaption> captions;
+    QObject::connect(preview, &PhotoPreview::pictureReady, &form,
+                     [&](const QImage& picture, const PreviewCaption& caption) {
+                         pictures << picture;
+                         captions << caption;
+                     });
+    // Enter in the grid, on the tile selected last.
+    const int sideways = kVisible.indexOf(kSideways);
+    clickTile(browser.box(), sideways);
+    browser.box().setFocus();
+    QTest::keyClick(&browser.box(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !pictures.isEmpty(); }, 30000));
+    auto* window = form.findChild<PreviewWindow*>();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    const QSize screen = form.screen()->size();
+    const ModernDemoAsset& demo = demoAsset(kSideways);
+    const QImage upright = demo.upright;
+    ASSERT_EQ(pictures.last().size(),
+              fitWithin(demo.shown, std::max(screen.width(), screen.height())));
+    EXPECT_LT(differenceTo(pictures.last(), upright), 12.0);
+    for (int angle : {90, 270})
+        EXPECT_GT(differenceTo(pictures.last(), upright.transformed(QTransform().rotate(angle))),
+                  20.0)
+            << angle;
+    EXPECT_EQ(captions.last().name, "IMG_0002.JPG");
+    EXPECT_TRUE(captions.last().details.contains("1008 x 1344"))
+        << captions.last().details.toStdString();
+    EXPECT_TRUE(captions.last().details.contains("Camera: Apple iPhone 15"));
+
+    // Space: the photo shown is unselected (it was selected by the click), then selected again.
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_FALSE(browser.isTileSelected(sideways));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(browser.isTileSelected(sideways));
+    // Right: the next photo (the PNG screenshot); Left: back.
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 2; }, 30000));
+    EXPECT_EQ(captions.last().name, "IMG_0003.PNG");
+    EXPECT_LT(differenceTo(pictures.last(), demoAsset("DCIM/100APPLE/IMG_0003.PNG").upright), 12.0);
+    QTest::keyClick(window, Qt::Key_Left);
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 3; }, 30000));
+    EXPECT_EQ(captions.last().name, "IMG_0002.JPG");
+    // A video shows its first frame.
+    browser.openPreview(kVisible.indexOf(kMovie));
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 4; }, 30000));
+    EXPECT_LT(differenceTo(pictures.last(),
+                           DemoPainter::draw(17, QSize(320, 180), DemoPhotoStyle::Camera)),
+              14.0);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !form.findChild<PreviewWindow*>(); }));
+    EXPECT_FALSE(preview->isOpen());
+
+    // While a copy of everything runs.
+    browser.SelectAllClick();
+    QTemporaryDir out;
+    world.ui->folderAnswer = out.path();
+    const qsizetype reports = world.ui->modals.size();
+    form.CopyOutPhotoClick();
+    browser.openPreview(kVisible.indexOf(kEdited));
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 5; }, 30000));
+    EXPECT_EQ(captions.last().name, "IMG_0001.HEIC");
+    ASSERT_TRUE(waitFor([&] { return world.ui->modals.size() > reports; }, 60000));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(),
+              12);  // 11 photos, a Live Photo's video
 }
 
 TEST_P(ModernWindow, ASecondConnectionShowsTheCachedTilesOnItsFirstReply) {
@@ -262,7 +395,7 @@ TEST_P(ModernWindow, ThePhonesAlbumsInThePhotoLibrary) {
     EXPECT_EQ(lines(albums), kAlbumLines);
     EXPECT_EQ(albums->currentRow(), 0);
     EXPECT_EQ(tilePaths(box), kVisible);
-    EXPECT_EQ(form.statusText(), "9 photos in album All Photos");
+    EXPECT_EQ(form.statusText(), "12 photos in album All Photos");
     // These are rendered by the connector like the Camera Roll's: resolution and format apply.
     EXPECT_TRUE(world.child<TXP_RadioBox>("RadioHigh")->isEnabled());
 
@@ -295,24 +428,28 @@ TEST_P(ModernWindow, ThePhonesAlbumsInThePhotoLibrary) {
             EXPECT_EQ(item.capturedMs, qint64((demo.created + 978307200.0) * 1000.0));
         }
     };
-    for (const int row : {3, 1, 2}) {
+    for (const int row : {kSummerRow, kEmptyAlbumRow, kPetsRow, 1, 2, 7, 8}) {
         QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
                           albums->visualItemRect(albums->item(row)).center());
         checkAlbum(row);
     }
-    // The keys: from "Pets" up to the empty album, down to "Pets" and "Summer 2026".
+    QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
+                      albums->visualItemRect(albums->item(kPetsRow)).center());
+    checkAlbum(kPetsRow);
+    // The keys: from "Pets" up to the empty album, down to "Pets" and "Summer 2026", then up
+    // through every collection to "All Photos".
     albums->setFocus();
     QTest::keyClick(albums, Qt::Key_Up);
-    checkAlbum(1);
+    checkAlbum(kEmptyAlbumRow);
     QTest::keyClick(albums, Qt::Key_Down);
-    checkAlbum(2);
+    checkAlbum(kPetsRow);
     QTest::keyClick(albums, Qt::Key_Down);
-    checkAlbum(3);
+    checkAlbum(kSummerRow);
     EXPECT_EQ(form.focusWidget(), albums);
-    QTest::keyClick(albums, Qt::Key_Up);
-    checkAlbum(2);
-    QTest::keyClick(albums, Qt::Key_Up);
-    checkAlbum(1);
+    for (int row = kSummerRow - 1; row >= 1; --row) {
+        QTest::keyClick(albums, Qt::Key_Up);
+        checkAlbum(row);
+    }
     QTest::keyClick(albums, Qt::Key_Up);
     ASSERT_TRUE(waitFor([&] { return albumShown(browser); }));
     EXPECT_EQ(albums->currentRow(), 0);
@@ -349,9 +486,9 @@ TEST(ModernWindowAlbums, AJoinTableOfAnotherNumberGivesTheSameAlbums) {
     auto* albums = world.child<QListWidget>("AlbumsListBox");
     EXPECT_EQ(lines(albums), kAlbumLines);
     QTest::mouseClick(albums->viewport(), Qt::LeftButton, {},
-                      albums->visualItemRect(albums->item(2)).center());
+                      albums->visualItemRect(albums->item(kPetsRow)).center());
     ASSERT_TRUE(waitFor([&] { return !browser.loading(); }));
-    EXPECT_EQ(tilePaths(browser.box()), kAlbums[1].paths);
+    EXPECT_EQ(tilePaths(browser.box()), kAlbums[kPetsRow - 1].paths);
     world.form.reset();
 }
 

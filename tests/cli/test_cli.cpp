@@ -81,8 +81,9 @@ QByteArray original(const QString& device, const QString& name) {
 
 // The copies of the whole modern demo device under the phone's names.
 QStringList modernDemoCopies() {
-    return {"IMG_0001.HEIC", "IMG_0002.JPG",  "IMG_0003.PNG", "IMG_0004.HEIC", "IMG_0004.MOV",
-            "IMG_0005.MOV",  "IMG_0008.HEIC", "IMG_0009.JPG", "IMG_0010.HEIC"};
+    return {"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG",  "IMG_0004.HEIC",
+            "IMG_0004.MOV",  "IMG_0005.MOV", "IMG_0008.HEIC", "IMG_0009.JPG",
+            "IMG_0010.HEIC", "IMG_0011.JPG", "IMG_0014.JPG",  "IMG_0017.MOV"};
 }
 
 // The modern demo device's albums as `list --json` gives them: in title order, each with its
@@ -90,6 +91,8 @@ QStringList modernDemoCopies() {
 void expectTheModernDemoAlbums(const QJsonObject& json) {
     QStringList albums;
     for (const QJsonValue& album : json.value("albums").toArray()) {
+        if (album.toObject().contains("collection"))
+            continue;  // the Photos app's own
         QStringList paths;
         for (const QJsonValue& p : album.toObject().value("assets").toArray())
             paths << p.toString();
@@ -107,7 +110,7 @@ void expectTheModernDemoAlbums(const QJsonObject& json) {
 // the trashed asset nor anything else.
 void expectTheModernDemoImported(const CliRun& r, const QString& device, const QString& out) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith("Photos copied: 8 (")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 11 (")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Only in iCloud, not copied: 1.")) << r.out.toStdString();
     ASSERT_EQ(filesBelow(out), modernDemoCopies());
     for (const QString& name : modernDemoCopies()) {
@@ -368,11 +371,12 @@ TEST(CliModern, MakesListsAndTilesAPhoneOfToday) {
     const CliRun listed = runTool({"camera-roll", device, "--tiles", dir.filePath("tiles")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     const QList<QByteArray> lines = listed.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 9);  // ten assets, one trashed; the Live Photo's video is no asset
+    // Seventeen assets, one trashed, a burst of five as one; the Live Photo's video is no asset.
+    ASSERT_EQ(lines.size(), 12);
     EXPECT_TRUE(lines.last().contains("\"path\":\"DCIM/101APPLE/IMG_0010.HEIC\""));
     EXPECT_TRUE(lines[5].contains("\"missing\":true"));
     // Every asset with a picture on the phone has its tile; the iCloud-only one has none.
-    EXPECT_EQ(QDir(dir.filePath("tiles")).entryList(QDir::Files).size(), 8);
+    EXPECT_EQ(QDir(dir.filePath("tiles")).entryList(QDir::Files).size(), 11);
     EXPECT_FALSE(QImage(dir.filePath("tiles/1.jpg")).isNull());
     EXPECT_EQ(readFile(device + "/PhotoData/Photos.sqlite-wal"), log);
 
@@ -573,7 +577,7 @@ TEST_F(FolderModernTest, ListsEveryVisibleAssetWithItsCaptureTimeUuidAndTheAlbum
     QStringList visible;
     for (const ModernDemoAsset& asset : demo.assets()) {
         SCOPED_TRACE(asset.devicePath.toStdString());
-        if (!asset.visible()) {
+        if (!asset.tile()) {
             EXPECT_FALSE(byPath.contains(asset.devicePath));
             continue;
         }
@@ -627,7 +631,7 @@ TEST_F(FolderModernTest,
     r = tool({"import", device, "--out", out, "--new-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,
-              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
+              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 11. Only in iCloud, not "
               "copied: 1.\n");
     EXPECT_EQ(filesBelow(out), modernDemoCopies());
 
@@ -668,7 +672,7 @@ TEST_F(FolderModernTest, AJpegOfAHeicUnderATakenNameIsRememberedWhereItWentWithI
     // The same JPEG again is found where it went, not written a third time.
     r = tool({"import", device, "--out", out, "--convert-jpeg"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("Already in the folder: 8.")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Already in the folder: 11.")) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(out + "/IMG_0001 (2).JPG"));
     // The memory knows the numbered file: without it the photo counts as not copied.
     QFile::remove(jpeg);
@@ -725,7 +729,7 @@ TEST_F(UsbImportTest, CopiesThePhoneByteIdenticalLivePhotoVideoBesideAndNewOnlyN
     r = tool({"import", "usb", "--out", out, "--new-only"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out,
-              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 8. Only in iCloud, not "
+              "Photos copied: 0 (0 bytes) in 0 s. Copied before, left out: 11. Only in iCloud, not "
               "copied: 1.\n");
     EXPECT_EQ(filesBelow(out), modernDemoCopies());
 }
@@ -784,7 +788,7 @@ TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     const QJsonObject json = QJsonDocument::fromJson(listed.out).object();
     EXPECT_EQ(json.value("device").toString(), kSerial);
-    EXPECT_EQ(json.value("cameraRoll").toArray().size(), 9);
+    EXPECT_EQ(json.value("cameraRoll").toArray().size(), 12);
     expectTheModernDemoAlbums(json);
 
     const CliRun r = tool({"import", "usb", "--out", out, "--album", "Summer 2026", "--folders",
@@ -801,6 +805,103 @@ TEST_F(UsbImportTest, ListsTheAlbumsAndImportsOneIntoItsFolderAsJpeg) {
     const CliRun unknown = tool({"import", "usb", "--out", out, "--album", "Winter"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("no album named \"Winter\"")) << unknown.err.toStdString();
+}
+
+// The version of a photo edited on the phone, in each mode: the original, the edit byte-identical
+// to its FullSizeRender under the original's name with the edit's extension, or both side by side.
+// The memory tells the versions apart: the edit copied leaves the original still to copy.
+TEST_F(UsbImportTest, EditedVersionsAsSeenOnThePhoneTheOriginalsOrBoth) {
+    plugIn();
+    const QByteArray edit = readFile(
+        device + "/PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg");
+    ASSERT_FALSE(edit.isEmpty());
+    struct Case {
+        const char* versions;
+        QStringList files;  // of the album "Summer 2026": IMG_0001 edited, IMG_0004 and IMG_0008
+    };
+    const Case cases[] = {
+        {"original", {"IMG_0001.HEIC", "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0008.HEIC"}},
+        {"edited", {"IMG_0001.JPG", "IMG_0004.HEIC", "IMG_0004.MOV", "IMG_0008.HEIC"}},
+        {"both",
+         {"IMG_0001 (edited).JPG", "IMG_0001.HEIC", "IMG_0004.HEIC", "IMG_0004.MOV",
+          "IMG_0008.HEIC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.versions);
+        const QString folder = dir.filePath(QString("versions-") + c.versions);
+        const CliRun r = tool(
+            {"import", "usb", "--out", folder, "--album", "Summer 2026", "--versions", c.versions});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Photos copied: 3 (")) << r.out.toStdString();
+        EXPECT_EQ(filesBelow(folder), c.files);
+        for (const QString& name : c.files)
+            EXPECT_EQ(readFile(folder + "/" + name),
+                      name.endsWith(".JPG") ? edit : original(device, name))
+                << name.toStdString();
+    }
+    // Remembered per version: with only the edit's copies left, the edit counts as copied and the
+    // original of the same photo as new.
+    QDir(dir.filePath("versions-original")).removeRecursively();
+    QDir(dir.filePath("versions-both")).removeRecursively();
+    const QString again = dir.filePath("again");
+    CliRun r = tool({"import", "usb", "--out", again, "--album", "Summer 2026", "--new-only",
+                     "--versions", "edited"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Copied before, left out: 3.")) << r.out.toStdString();
+    EXPECT_TRUE(filesBelow(again).isEmpty());
+    r = tool({"import", "usb", "--out", again, "--album", "Summer 2026", "--new-only", "--versions",
+              "original"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Copied before, left out: 2.")) << r.out.toStdString();
+    EXPECT_EQ(filesBelow(again), QStringList{"IMG_0001.HEIC"});
+
+    const CliRun bad = tool({"import", "usb", "--out", again, "--versions", "newest"});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+// A burst is one item of the list; its copy is the frame kept on the phone, or every frame with
+// --all-frames. The Photos app's collections are albums of the command line.
+TEST_F(UsbImportTest, ABurstCopiesItsKeptFrameOrAllAndTheCollectionsAreAlbums) {
+    plugIn();
+    const CliRun listed = tool({"list", "usb", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    QStringList collections;
+    for (const QJsonValue& album :
+         QJsonDocument::fromJson(listed.out).object().value("albums").toArray()) {
+        const QJsonObject a = album.toObject();
+        if (!a.contains("collection"))
+            continue;
+        QStringList names;
+        for (const QJsonValue& p : a.value("assets").toArray())
+            names << p.toString().section('/', -1);
+        collections << a.value("title").toString() + ": " + names.join(" ");
+    }
+    EXPECT_EQ(
+        collections,
+        (QStringList{"Favorites: IMG_0002.JPG", "Videos: IMG_0005.MOV IMG_0017.MOV",
+                     "Live Photos: IMG_0004.HEIC", "Screenshots: IMG_0003.PNG",
+                     "Selfies: IMG_0008.HEIC", "Panoramas: IMG_0011.JPG", "Bursts: IMG_0014.JPG",
+                     "Recently Added: IMG_0011.JPG IMG_0014.JPG IMG_0017.MOV "
+                     "IMG_0008.HEIC IMG_0010.HEIC"}));
+
+    const QString kept = dir.filePath("kept");
+    CliRun r = tool({"import", "usb", "--out", kept, "--album", "Bursts"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(filesBelow(kept), QStringList{"IMG_0014.JPG"});
+    const QString all = dir.filePath("all");
+    r = tool({"import", "usb", "--out", all, "--album", "Bursts", "--all-frames"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("Photos copied: 5 (")) << r.out.toStdString();
+    const QStringList frames{"IMG_0012.JPG", "IMG_0013.JPG", "IMG_0014.JPG", "IMG_0015.JPG",
+                             "IMG_0016.JPG"};
+    EXPECT_EQ(filesBelow(all), frames);
+    for (const QString& name : frames)
+        EXPECT_EQ(readFile(all + "/" + name), original(device, name)) << name.toStdString();
+
+    const QString favorites = dir.filePath("favorites");
+    r = tool({"import", "usb", "--out", favorites, "--album", "Favorites"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(filesBelow(favorites), QStringList{"IMG_0002.JPG"});
 }
 
 // Over the wire the capture time cannot ride with command 7: the JPEG placed under a taken name

@@ -5,6 +5,7 @@
 #include "connector/ArrivalCopier.h"
 #include "connector/FolderDeviceSource.h"
 #include "connector/ThumbnailCache.h"
+#include "demo/DemoPainter.h"
 #include "demo/ModernDemo.h"
 #include "devicelink/CameraRollList.h"
 #include "devicelink/ConnectorProtocol.h"
@@ -14,6 +15,8 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +33,14 @@ void writeModernDevice(const QString& root) {
 }
 
 QStringList visiblePaths() {
-    // The demo's capture order: IMG_0009 was taken before IMG_0008.
+    // The demo's capture order: IMG_0009 was taken before IMG_0008; the burst shows its kept
+    // frame IMG_0014.
     return {"DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",
             "DCIM/100APPLE/IMG_0003.PNG",  "DCIM/100APPLE/IMG_0004.HEIC",
             "DCIM/100APPLE/IMG_0005.MOV",  "DCIM/101APPLE/IMG_0007.HEIC",
-            "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0008.HEIC",
-            "DCIM/101APPLE/IMG_0010.HEIC"};
+            "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0011.JPG",
+            "DCIM/101APPLE/IMG_0014.JPG",  "DCIM/101APPLE/IMG_0017.MOV",
+            "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"};
 }
 
 QStringList pathsOf(const CameraAssets& assets) {
@@ -129,10 +134,20 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
     EXPECT_EQ(list->assets[3].companionPath, "DCIM/100APPLE/IMG_0004.MOV");
     EXPECT_EQ(list->assets[4].kind, CameraAsset::Kind::Video);
     EXPECT_DOUBLE_EQ(list->assets[4].durationSeconds, 4.5);
-    // The phone's own albums travel with the list.
-    ASSERT_EQ(list->albums.size(), 3);
-    EXPECT_EQ(list->albums[2].title, "Summer 2026");
-    EXPECT_EQ(list->albums[2].items, (QList<int>{7, 0, 3}));
+    // The Photos app's collections, then the phone's own albums, travel with the list.
+    QStringList albums;
+    for (const PhoneAlbum& album : list->albums) albums << album.collection + ":" + album.title;
+    EXPECT_EQ(albums, (QStringList{"favorites:Favorites", "videos:Videos", "live:Live Photos",
+                                   "screenshots:Screenshots", "selfies:Selfies",
+                                   "panoramas:Panoramas", "bursts:Bursts", "recent:Recently Added",
+                                   ":Empty album", ":Pets", ":Summer 2026"}));
+    EXPECT_EQ(list->albums.last().items, (QList<int>{10, 0, 3}));
+    EXPECT_EQ(list->albums[6].items, (QList<int>{8}));
+    // The edit and the burst's frames too.
+    EXPECT_EQ(list->assets[0].editedPath,
+              "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg");
+    EXPECT_EQ(list->assets[8].burstFrames.size(), 4);
+    EXPECT_TRUE(list->assets[8].burstPicked);
 
     QSet<int> expected;
     for (int i = 0; i < list->assets.size(); ++i)
@@ -156,6 +171,14 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
         ASSERT_FALSE(tile.isNull());
         EXPECT_LE(std::max(tile.width(), tile.height()), 160);
         const ModernDemoAsset& demo = demoAsset(asset.devicePath);
+        if (demo.realMovie) {
+            // A video without a phone-made thumbnail: its own first frame.
+            const QImage frame =
+                DemoPainter::draw(demo.number, QSize(320, 180), DemoPhotoStyle::Camera)
+                    .scaled(tile.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            EXPECT_LT(meanDifference(tile, frame), 14.0);
+            continue;
+        }
         if (demo.upright.isNull())
             continue;
         // Upright, whatever the file's orientation: close to the drawn picture.
@@ -210,6 +233,53 @@ TEST_P(ModernConnector, RendersAPhotoAtTheSizeAskedForAndCopiesALivePhotosVideoW
     ASSERT_TRUE(app.waitForText("2", done + 1));
     EXPECT_EQ(readFile(out + "IMG_0004.MOV"),
               readFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0004.MOV"));
+    disconnect();
+}
+
+// The preview: a photo (the sideways JPEG, a HEIC) or a video's first frame at the side asked for,
+// upright, written where the request says with its facts beside it, answered with "2".
+TEST_P(ModernConnector, RendersAPreviewOfAPhotoOrAVideosFrameUpright) {
+    app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    const QString out = app.work.path() + "/preview/";
+    QDir().mkpath(out);
+    struct Case {
+        QString path;
+        int side;
+        QString camera;  // empty: the facts name none
+    };
+    const Case cases[] = {
+        {"DCIM/100APPLE/IMG_0002.JPG", 640, "Apple iPhone 15"},
+        {"DCIM/101APPLE/IMG_0008.HEIC", 500, "Apple iPhone 15"},
+        {"DCIM/101APPLE/IMG_0017.MOV", 1000, ""},
+    };
+    std::uint64_t number = 90;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const int done = app.count("2");
+        const QString picture = out + "preview.jpg";
+        Message m = protocol::requestMessage(
+            {protocol::Command::Preview, c.path, picture, ++number, std::uint64_t(c.side)});
+        app.dispatcher->sendMessage(app.connectorWindow(), m);
+        ASSERT_TRUE(app.waitForText("2", done + 1, 10000))
+            << readFile(app.dataFolder + "orvellpx.log").toStdString();
+        const QImage written = QImage::fromData(readFile(picture), "JPEG");
+        const ModernDemoAsset& demo = demoAsset(c.path);
+        const QImage expected =
+            demo.realMovie ? DemoPainter::draw(demo.number, QSize(320, 180), DemoPhotoStyle::Camera)
+                           : demo.upright;
+        // A picture larger than the side is fitted in it; a video's small frame is not enlarged.
+        const QSize size = demo.realMovie ? QSize(320, 180) : fitWithin(demo.shown, c.side);
+        ASSERT_EQ(written.size(), size);
+        EXPECT_LT(meanDifference(written, expected.scaled(size, Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation)),
+                  14.0);
+        const QJsonObject facts =
+            QJsonDocument::fromJson(readFile(protocol::previewFactsPath(picture))).object();
+        EXPECT_EQ(facts.value("camera").toString(), c.camera);
+        if (demo.realMovie)
+            EXPECT_NEAR(facts.value("duration").toDouble(), 2.0, 0.2);
+    }
     disconnect();
 }
 
@@ -405,6 +475,15 @@ TEST(CameraRollList, RoundTripsAndRangesNeverReadAsOtherReplies) {
     live.width = 4032;
     live.height = 3024;
     live.orientation = 6;
+    // Edited, with its edited video, and showing a burst of three (one other frame kept).
+    live.editedPath = "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.heic";
+    live.editedSize = 123456;
+    live.editedModifiedMs = 1717232500000;
+    live.editedCompanionPath =
+        "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.mov";
+    live.burstPicked = true;
+    live.burstFrames = {{"DCIM/100APPLE/IMG_0002.HEIC", 5, 6, 7, "F2", true},
+                        {"DCIM/100APPLE/IMG_0003.HEIC", 8, 9, std::nullopt, {}, false}};
     CameraAsset missing;
     missing.devicePath = "DCIM/101APPLE/IMG_0200.MOV";
     missing.kind = CameraAsset::Kind::Video;
@@ -412,9 +491,19 @@ TEST(CameraRollList, RoundTripsAndRangesNeverReadAsOtherReplies) {
     missing.originalMissing = true;
     list.assets = {live, missing};
     list.thumbnailNames = {"a.jpg", "b.jpg"};
+    list.albums = {{"Favorites", {1}, "favorites"}, {"Trip", {0, 1}, {}}};
     const auto back = CameraRollList::fromJson(list.toJson());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->assets, list.assets);
+    EXPECT_EQ(back->albums, list.albums);
+    // A list written before edits, bursts and collections reads as one without them.
+    const auto older = CameraRollList::fromJson(
+        R"({"version":1,"thumbnails":"/t/","albums":[{"title":"Trip","items":[0]}],)"
+        R"("assets":[{"path":"DCIM/100APPLE/IMG_0001.HEIC","kind":"photo","size":5,"mtime":6}]})");
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->assets[0].editedPath.isEmpty());
+    EXPECT_FALSE(older->assets[0].isBurst());
+    EXPECT_TRUE(older->albums[0].collection.isEmpty());
     EXPECT_EQ(back->thumbnailNames, list.thumbnailNames);
     EXPECT_EQ(back->thumbnailFolder, list.thumbnailFolder);
     EXPECT_FALSE(CameraRollList::fromJson("{\"version\": 99}"));

@@ -2,10 +2,13 @@
 #include "common/TestFiles.h"
 #include "media/CameraRoll.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -52,13 +55,15 @@ TEST(CameraRoll, ListsTheVisibleAssetsOfTheDatabaseInCaptureOrder) {
     ASSERT_TRUE(assets);
 
     // Trashed IMG_0006 is left out, the Live Photo's video is no asset of its own, IMG_0009 was
-    // taken before IMG_0008, and IMG_0010's row is only in the write-ahead log.
+    // taken before IMG_0008, the burst IMG_0012 to IMG_0016 is its kept frame IMG_0014, and
+    // IMG_0010's row is only in the write-ahead log.
     EXPECT_EQ(pathsOf(*assets),
               QStringList({"DCIM/100APPLE/IMG_0001.HEIC", "DCIM/100APPLE/IMG_0002.JPG",
                            "DCIM/100APPLE/IMG_0003.PNG", "DCIM/100APPLE/IMG_0004.HEIC",
                            "DCIM/100APPLE/IMG_0005.MOV", "DCIM/101APPLE/IMG_0007.HEIC",
-                           "DCIM/101APPLE/IMG_0009.JPG", "DCIM/101APPLE/IMG_0008.HEIC",
-                           "DCIM/101APPLE/IMG_0010.HEIC"}));
+                           "DCIM/101APPLE/IMG_0009.JPG", "DCIM/101APPLE/IMG_0011.JPG",
+                           "DCIM/101APPLE/IMG_0014.JPG", "DCIM/101APPLE/IMG_0017.MOV",
+                           "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"}));
     for (const CameraAsset& a : *assets) {
         SCOPED_TRACE(a.devicePath.toStdString());
         const ModernDemoAsset& demo = device.asset(a.devicePath.mid(18, 4).toInt());
@@ -78,6 +83,130 @@ TEST(CameraRoll, ListsTheVisibleAssetsOfTheDatabaseInCaptureOrder) {
     EXPECT_EQ(assets->at(3).companionPath, "DCIM/100APPLE/IMG_0004.MOV");
 }
 
+namespace {
+
+// The demo written with the other layout of the columns the collections, edits and bursts are read
+// from (ZGENERICASSET, the edit's time, the camera on the asset table, no screenshot flag), small.
+const QString& olderLayoutDevice() {
+    static QTemporaryDir dir;
+    static const QString root = [] {
+        ModernDemoOptions options;
+        options.assetTable = "ZGENERICASSET";
+        options.olderColumns = true;
+        options.pictureSide = 640;
+        const QString path = dir.filePath("older");
+        QString error;
+        if (!ModernDemoDevice(options).write(path, &error))
+            ADD_FAILURE() << error.toStdString();
+        return path;
+    }();
+    return root;
+}
+
+QString at(const CameraAssets& assets, int number) {
+    for (const CameraAsset& a : assets)
+        if (a.devicePath.contains(QString("IMG_%1.").arg(number, 4, 10, QChar('0'))))
+            return a.devicePath;
+    return {};
+}
+
+}  // namespace
+
+// Each of the Photos app's collections lists exactly its assets, in the Camera Roll's order, in
+// either layout of the columns: they are found by name, never by position or iOS version. Hidden
+// and trashed photos are never in one; an empty collection is not listed.
+TEST(CameraRoll, ThePhotosAppsCollectionsFromTheColumnsFoundByName) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    for (const QString& root : {device.root(), olderLayoutDevice()}) {
+        SCOPED_TRACE(root.toStdString());
+        QTemporaryDir local;
+        LocalMediaFolder store(root);
+        const QString db = copyDatabase(root, local.path());
+        // A hidden favourite panorama stays out of every collection.
+        execSql(db, "UPDATE " + std::string(root == device.root() ? "ZASSET" : "ZGENERICASSET") +
+                        " SET ZHIDDEN = 1, ZFAVORITE = 1, ZKINDSUBTYPE = 1 WHERE Z_PK = 9");
+        const auto assets = CameraRoll::fromDatabase(db, store);
+        ASSERT_TRUE(assets);
+        EXPECT_TRUE(at(*assets, 9).isEmpty()) << "IMG_0009 is hidden";
+        QStringList listed;
+        for (const PhoneAlbum& c : CameraRoll::collections(db, *assets)) {
+            QStringList names;
+            for (const int i : c.items) names << assets->at(i).devicePath.section('/', -1);
+            listed << c.collection + " " + c.title + ": " + names.join(" ");
+        }
+        EXPECT_EQ(listed, (QStringList{
+                              "favorites Favorites: IMG_0002.JPG",
+                              "videos Videos: IMG_0005.MOV IMG_0017.MOV",
+                              "live Live Photos: IMG_0004.HEIC",
+                              "screenshots Screenshots: IMG_0003.PNG",
+                              "selfies Selfies: IMG_0008.HEIC",
+                              "panoramas Panoramas: IMG_0011.JPG",
+                              "bursts Bursts: IMG_0014.JPG",
+                              "recent Recently Added: IMG_0011.JPG IMG_0014.JPG IMG_0017.MOV "
+                              "IMG_0008.HEIC IMG_0010.HEIC",
+                          }));
+        // Thirty-one days later nothing is recent any more.
+        const auto later = CameraRoll::collections(
+            db, *assets, QDateTime::currentMSecsSinceEpoch() + 31LL * 24 * 3600 * 1000);
+        EXPECT_TRUE(std::none_of(later.begin(), later.end(),
+                                 [](const PhoneAlbum& c) { return c.collection == "recent"; }));
+    }
+}
+
+// An edited photo carries its FullSizeRender; a burst is one asset, its kept frame, carrying the
+// others in capture order; the phone's albums and collections name the burst by any of its frames.
+TEST(CameraRoll, EditedVersionsAndBurstsInEitherLayout) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    for (const QString& root : {device.root(), olderLayoutDevice()}) {
+        SCOPED_TRACE(root.toStdString());
+        QTemporaryDir local;
+        LocalMediaFolder store(root);
+        const auto assets = CameraRoll::fromDatabase(copyDatabase(root, local.path()), store);
+        ASSERT_TRUE(assets);
+        for (const CameraAsset& a : *assets) {
+            SCOPED_TRACE(a.devicePath.toStdString());
+            const bool edited = a.devicePath.endsWith("IMG_0001.HEIC");
+            EXPECT_EQ(a.editedPath, edited
+                                        ? "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/"
+                                          "FullSizeRender.jpg"
+                                        : "");
+            if (edited) {
+                EXPECT_EQ(a.editedSize, QFileInfo(root + "/" + a.editedPath).size());
+            }
+            EXPECT_EQ(a.isBurst(), a.devicePath.endsWith("IMG_0014.JPG"));
+        }
+        const CameraAsset& burst = assets->at(pathsOf(*assets).indexOf(at(*assets, 14)));
+        EXPECT_TRUE(burst.burstPicked);
+        QStringList frames;
+        for (const BurstFrame& f : burst.burstFrames)
+            frames << f.devicePath.section('/', -1) + (f.picked ? "*" : "");
+        EXPECT_EQ(frames,
+                  (QStringList{"IMG_0012.JPG", "IMG_0013.JPG", "IMG_0015.JPG", "IMG_0016.JPG"}));
+        EXPECT_EQ(burst.burstFrames[0].size,
+                  QFileInfo(root + "/DCIM/101APPLE/IMG_0012.JPG").size());
+    }
+}
+
+// A database that says a photo is edited while the phone keeps no render, or keeps a folder under
+// the render's name, lists the photo as not edited.
+TEST(CameraRoll, AnEditWithoutItsRenderIsNoEdit) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    QTemporaryDir local;
+    const QString root = local.filePath("device");
+    copyModernDevice(root);
+    const QString render =
+        root + "/PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg";
+    ASSERT_TRUE(QFile::remove(render));
+    ASSERT_TRUE(QDir().mkpath(render));
+    LocalMediaFolder store(root);
+    const auto assets = CameraRoll::fromDatabase(copyDatabase(root, local.path()), store);
+    ASSERT_TRUE(assets);
+    EXPECT_TRUE(assets->at(0).editedPath.isEmpty());
+}
+
 TEST(CameraRoll, TheMainFileAloneLacksTheNewestRowThatItsLogHolds) {
     const ModernDevice& device = ModernDevice::get();
     ASSERT_TRUE(device.ok());
@@ -87,7 +216,7 @@ TEST(CameraRoll, TheMainFileAloneLacksTheNewestRowThatItsLogHolds) {
         CameraRoll::fromDatabase(copyDatabase(device.root(), local.path() + "/a", {""}), store);
     ASSERT_TRUE(withoutLog);
     EXPECT_FALSE(pathsOf(*withoutLog).contains("DCIM/101APPLE/IMG_0010.HEIC"));
-    EXPECT_EQ(withoutLog->size(), 8);
+    EXPECT_EQ(withoutLog->size(), 11);
     // With the log, and with a shared-memory index that does not match it, the row is there.
     const QString copy = copyDatabase(device.root(), local.path() + "/b");
     writeFile(copy + "-shm", QByteArray(32768, '\x11'));
@@ -234,8 +363,8 @@ TEST(CameraRoll, ReadsThePhonesAlbumsWhateverTheJoinTableIsCalled) {
                                                 (number == 2 || number == 9 ? ".JPG" : ".HEIC")));
         };
         const QList<PhoneAlbum> albums = CameraRoll::albums(db, *assets);
-        EXPECT_EQ(albums, (QList<PhoneAlbum>{{"Empty album", {}},
-                                             {"Pets", {at(2), at(9), at(7)}},
-                                             {"Summer 2026", {at(8), at(1), at(4)}}}));
+        EXPECT_EQ(albums, (QList<PhoneAlbum>{{"Empty album", {}, {}},
+                                             {"Pets", {at(2), at(9), at(7)}, {}},
+                                             {"Summer 2026", {at(8), at(1), at(4)}, {}}}));
     }
 }

@@ -23,7 +23,7 @@ namespace {
 RenderedPicture render(const ModernDemoAsset& asset, const RenderOptions& how) {
     auto file = LocalFileSource::open(ModernDevice::get().root() + "/" + asset.devicePath);
     if (!file)
-        return {{}, "cannot open"};
+        return {{}, "cannot open", {}};
     return renderPicture(*file, mediaTypeOf(asset.devicePath), how);
 }
 

@@ -3,7 +3,10 @@
 #include "common/TestFiles.h"
 #include "common/TestImages.h"
 #include "media/ImageCodecs.h"
+#include "demo/DemoPainter.h"
+#include "demo/MovieWriter.h"
 #include "media/Thumbnailer.h"
+#include "media/VideoFrame.h"
 
 #include <libheif/heif.h>
 
@@ -75,6 +78,48 @@ TEST(Thumbnails, EachAssetGetsItsTileFromTheCheapestSource) {
             const QImage turned = scaledTo(asset.upright.mirrored(true, true), shown.size());
             EXPECT_GT(meanDifference(shown, turned), 20.0);
         }
+    }
+}
+
+// A video without a phone-made thumbnail gets its own first frame, H.264 or HEVC, with the length
+// its container says; a video FFmpeg cannot read (the demo's others, a cut one) the film frame.
+TEST(Thumbnails, AVideoWithoutAPhoneThumbnailGetsItsOwnFrame) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const ThumbnailMaker maker(160);
+    const ModernDemoAsset& asset = device.asset(17);
+    const QImage drawn = DemoPainter::draw(17, QSize(320, 180), DemoPhotoStyle::Camera);
+    LocalMediaFolder folder(device.root());
+    const auto tile = maker.make(folder, asset.devicePath);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(int(tile->origin), int(Origin::VideoFrame));
+    const QImage shown = decodeTile(tile->jpeg);
+    EXPECT_EQ(shown.size(), QSize(160, 90));
+    EXPECT_LT(meanDifference(shown, scaledTo(drawn, shown.size())), 12.0);
+
+    for (const MovieWriter::Codec codec : {MovieWriter::Codec::H264, MovieWriter::Codec::Hevc}) {
+        SCOPED_TRACE(int(codec));
+        if (!MovieWriter::canEncode(codec))
+            GTEST_SKIP() << "FFmpeg has no encoder for this codec";
+        MovieWriter::Options options;
+        options.codec = codec;
+        const QByteArray movie = MovieWriter::encode({drawn, drawn, drawn, drawn}, options);
+        ASSERT_FALSE(movie.isEmpty());
+        MemorySource source(movie);
+        const VideoFrame frame = VideoFrameReader::firstFrame(source, 0);
+        ASSERT_TRUE(frame) << frame.error.toStdString();
+        EXPECT_EQ(frame.picture.size(), QSize(320, 180));
+        EXPECT_LT(meanDifference(frame.picture, drawn), 12.0);
+        EXPECT_NEAR(frame.durationSeconds, 0.4, 0.15);
+        // Cut short: no frame, and the tile is the film frame.
+        MemorySource cut(movie.left(movie.size() / 3));
+        EXPECT_FALSE(VideoFrameReader::firstFrame(cut, 0));
+        MemorySource garbage(QByteArray(4096, 'x'));
+        EXPECT_FALSE(VideoFrameReader::firstFrame(garbage, 0));
+        MemorySource garbageTile(QByteArray(4096, 'x'));
+        const auto placeholder = maker.fromFile(garbageTile, MediaType::Video);
+        ASSERT_TRUE(placeholder);
+        EXPECT_EQ(int(placeholder->origin), int(Origin::VideoPlaceholder));
     }
 }
 
