@@ -181,8 +181,9 @@ QString PhoneConnection::phonesText() const {
     QStringList lines;
     for (const protocol::StateReport& phone : session_->phones())
         lines << QStringLiteral("  %1 (%2)")
-                     .arg(phone.name.isEmpty() ? QStringLiteral("an iPhone") : phone.name,
-                          phone.serial);
+                     .arg(
+                         phone.name.isEmpty() ? QStringLiteral("an iPhone") : printable(phone.name),
+                         printable(phone.serial));
     return lines.join(QLatin1Char('\n'));
 }
 

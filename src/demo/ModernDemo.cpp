@@ -194,7 +194,7 @@ std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* 
             ExifFields exif;
             exif.orientation = asset.orientation;
             exif.dateTimeOriginal = exifDate(asset.created);
-            exif.offsetTimeOriginal = QStringLiteral("+02:00");
+            exif.offsetTimeOriginal = QStringLiteral("+02:00");  // kTimeZoneOffsetSeconds
             QByteArray bytes;
             if (type == QLatin1String("HEIC")) {
                 HeicWriter::Options heic;
@@ -276,7 +276,10 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
               " (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZKIND INTEGER, "
               "ZKINDSUBTYPE INTEGER, ZTRASHEDSTATE INTEGER, ZHIDDEN INTEGER, ZWIDTH INTEGER, "
               "ZHEIGHT INTEGER, ZORIENTATION INTEGER, ZDURATION FLOAT, ZDATECREATED TIMESTAMP, "
-              "ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZUUID VARCHAR)"))
+              "ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, ZUUID VARCHAR)") ||
+        // The phone keeps each asset's time zone beside it.
+        !exec("CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, "
+              "Z_OPT INTEGER, ZASSET INTEGER, ZTIMEZONEOFFSET INTEGER, ZTIMEZONENAME VARCHAR)"))
         return false;
     sqlite3_stmt* insertRaw = nullptr;
     if (sqlite3_prepare_v2(db.get(),
@@ -306,7 +309,12 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
         sqlite3_bind_text(s, 10, folder.constData(), int(folder.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 11, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 12, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
-        return sqlite3_step(s) == SQLITE_DONE || exec("SELECT error");
+        return (sqlite3_step(s) == SQLITE_DONE || exec("SELECT error")) &&
+               exec(
+                   "INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, "
+                   "ZTIMEZONEOFFSET, ZTIMEZONENAME) VALUES (" +
+                   QByteArray::number(a.number) + ", 2, 1, " + QByteArray::number(a.number) + ", " +
+                   QByteArray::number(kTimeZoneOffsetSeconds) + ", 'GMT+0200')");
     };
     for (const ModernDemoAsset& a : assets_)
         if (!a.onlyInLog && !insertRow(a))

@@ -66,6 +66,9 @@ class ModernDemoDevice {
 public:
     explicit ModernDemoDevice(ModernDemoOptions options = {});
 
+    // Where its photos were taken: UTC+02:00, in their EXIF and in the database's time zones.
+    static constexpr int kTimeZoneOffsetSeconds = 2 * 3600;
+
     // What the device holds; cheap to have, the files are encoded by write().
     const QList<ModernDemoAsset>& assets() const { return assets_; }
     // Its albums, the user's and the phone's own.

@@ -13,8 +13,9 @@ namespace lumidrop {
 
 class LanguageTable;
 
-// The Options dialog: how copies are named, which subfolders they go in, and whether HEIC photos
-// are copied as JPEG. It edits ImportOptions and knows nothing of where they are kept.
+// The Options dialog: how copies are named, which subfolders they go in, whether HEIC photos
+// are copied as JPEG and whether such a JPEG keeps the photo's location and author. It edits
+// ImportOptions and knows nothing of where they are kept.
 class TOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ private:
     QButtonGroup* FNames = nullptr;
     QButtonGroup* FFolders = nullptr;
     QCheckBox* FConvert = nullptr;
+    QCheckBox* FKeepLocation = nullptr;
 };
 
 }  // namespace lumidrop

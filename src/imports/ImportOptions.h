@@ -23,23 +23,27 @@ struct ImportOptions {
     OutputNames names = OutputNames::AsOnPhone;
     OutputFolders folders = OutputFolders::None;
     bool convertHeicToJpeg = false;
+    // A HEIC's JPEG keeps the whole EXIF block, its location (GPS), author and notes included;
+    // otherwise only its date and camera fields.
+    bool keepLocation = false;
 
     friend bool operator==(const ImportOptions&, const ImportOptions&) = default;
 };
 
 // The choices kept in the settings file (the store of RegistryStore), under their own keys
 // "ImportNames" (0 as on the phone, 1 date and time), "ImportFolders" (0 none, 1 year, 2 year and
-// month, 3 album) and "ConvertHeicToJpeg" (0 or 1), each a 32-bit integer.
+// month, 3 album), "ConvertHeicToJpeg" and "KeepLocation" (0 or 1), each a 32-bit integer.
 class ImportSettings {
 public:
     static constexpr char kNamesKey[] = "ImportNames";
     static constexpr char kFoldersKey[] = "ImportFolders";
     static constexpr char kConvertKey[] = "ConvertHeicToJpeg";
+    static constexpr char kKeepLocationKey[] = "KeepLocation";
 
     // The stored choices; a value that is missing, of the wrong type or out of range takes its
     // default. problem, when given, receives why the file or a value could not be read.
     static ImportOptions read(const QString& storeFile, QString* problem = nullptr);
-    // Writes the three values; false with the reason in problem when the file cannot be saved.
+    // Writes the values; false with the reason in problem when the file cannot be saved.
     static bool write(const QString& storeFile, const ImportOptions& options,
                       QString* problem = nullptr);
 };

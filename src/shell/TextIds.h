@@ -164,5 +164,14 @@ inline constexpr TextId kTextNoFileManager{
     291, u"No file manager could be started on this desktop. The folder is here:"};
 inline constexpr TextId kTextNoDocumentViewer{
     292, u"No program could be started on this desktop to show this document. The file is here:"};
+inline constexpr TextId kTextKeepLocation{293,
+                                          u"Keep the location (GPS) and the author in the JPEG"};
+inline constexpr TextId kTextKeepLocationNote{
+    294, u"Off by default: the JPEG then keeps only the photo's date and camera."};
+inline constexpr TextId kTextDeviceFolderMissing{
+    295, u"The device folder %1 does not exist; waiting for it"};
+inline constexpr TextId kTextServiceNotStarted{
+    296, u"The iPhone service could not be started (%1). Start it in a terminal: %2"};
+inline constexpr TextId kTextNothingNew{297, u"No new photos: all shown were copied before"};
 
 }  // namespace lumidrop

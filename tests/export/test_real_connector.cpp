@@ -112,6 +112,24 @@ TEST_F(RealConnector, LibraryPhotosAreFetchedAndRendered) {
     }
 }
 
+TEST_F(RealConnector, ACopyWhoseFlushOutlastsTheSilenceLimitIsCopied) {
+    // Each placed copy takes 5 s to reach the disk and read back, twice the silence allowed: the
+    // connector says it is alive meanwhile, so the copy is not given up.
+    qputenv("LUMIDROP_TEST_SLOW_FLUSH_MS", "5000");
+    host.session->setSilenceLimit(std::chrono::milliseconds(2500));
+    connect();
+    qunsetenv("LUMIDROP_TEST_SLOW_FLUSH_MS");
+    showCamera();
+    host.start.selection = {host.start.selection.first()};
+    ASSERT_TRUE(runJob());
+    ASSERT_EQ(host.reports.size(), 1);
+    const CopySummary& s = host.reports[0].summary;
+    EXPECT_FALSE(s.terminated);
+    EXPECT_EQ(s.copied, 1);
+    EXPECT_EQ(s.failed, 0);
+    EXPECT_TRUE(host.session->connectorRuns());
+}
+
 TEST_F(RealConnector, StopEndsAfterThePhotoInFlightWithCompleteFilesOnly) {
     connect();
     showCamera();
