@@ -26,6 +26,7 @@
 #include "iPhonecomponent/TiPhone.h"
 #include "imports/ImportMemory.h"
 #include "imports/PhotoAssets.h"
+#include "platform/DeviceSetting.h"
 #include "platform/Paths.h"
 #include "platform/SupportSoftware.h"
 #include "session/ConnectionStatus.h"
@@ -384,6 +385,15 @@ void TFormMain::startConnector() {
         // No way to reach a phone: say what is missing, show the guide, start no connector.
         FPlaces.interaction->message(this, QString::fromLatin1(kSupportSoftwareMissingText));
         FPlaces.interaction->openLocal(realDeviceGuide());
+        return;
+    }
+    // A device folder that is not there (a disk not mounted yet) is waited for: said and logged.
+    const DeviceSetting device = readDeviceSetting(FPlaces.connectorIni);
+    if (device.isFolder() && !QFileInfo(device.value).isDir()) {
+        const QString folder = folderDeviceId(device.value);
+        log(QStringLiteral("Connector:the device folder %1 does not exist; waiting for it")
+                .arg(folder));
+        SetStatusText(GetLangText(kTextDeviceFolderMissing).arg(folder));
     }
 }
 
@@ -513,9 +523,13 @@ void TFormMain::ButtonInfoOKClick() {
     const HandlerScope scope(FSession->queue());
     if (ui.PanelInfo->kind() == NoticeKind::NotAuthorized)
         FSession->tryAgain();
-    else if (ui.PanelInfo->kind() == NoticeKind::StartService)
-        FPlaces.interaction->startDeviceService();
-    else if (ui.PanelInfo->kind() == NoticeKind::TryAgain) {
+    else if (ui.PanelInfo->kind() == NoticeKind::StartService) {
+        // The notice stays until the service runs, or says why it could not be started.
+        FPlaces.interaction->startDeviceService(
+            this,
+            [this](const UserInteraction::ServiceNotStarted& why) { serviceNotStarted(why); });
+        return;
+    } else if (ui.PanelInfo->kind() == NoticeKind::TryAgain) {
         FConnectionStatus->restartWait();
         FSession->tryAgainDevice(ui.PanelInfo->serial());
     } else if (ui.PanelInfo->kind() == NoticeKind::PairAgain)
@@ -525,6 +539,17 @@ void TFormMain::ButtonInfoOKClick() {
         close();
     }
     ui.PanelInfo->hide();
+}
+
+void TFormMain::serviceNotStarted(const UserInteraction::ServiceNotStarted& why) {
+    log(QStringLiteral("Connector:the iPhone service could not be started: %1").arg(why.reason));
+    if (FClosing || ui.PanelInfo->kind() != NoticeKind::StartService || !ui.PanelInfo->isVisible())
+        return;  // the service runs by now, or the notice was closed
+    ConnectionNotice notice;
+    notice.action = ConnectionNotice::Action::StartService;
+    notice.text = GetLangText(kTextServiceNotStarted).arg(why.reason, why.byHand);
+    notice.button = GetLangText(kTextStartService);
+    ui.PanelInfo->showConnectionNotice(notice);
 }
 
 void TFormMain::CheckForUpdate(bool automatic) {
@@ -594,7 +619,10 @@ void TFormMain::XP_ButtonSmall3Click() {
 }
 
 void TFormMain::WMShowInstance() {
-    // Restoring from the task bar is left to the desktop, as the raised window's place is.
+    // A minimised window comes back as it was before (maximised or not); where it goes is left
+    // to the desktop.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -695,10 +723,22 @@ void TFormMain::ClearSelectClick() {
 }
 
 void TFormMain::SelectNewClick() {
-    FBrowser->SelectOnlyClick(
-        CopiedPhotos(FMemory->copiedKeys(FSession->deviceId()),
-                     ImportSettings::read(FPlaces.settings.storeFile).versions)
-            .fresh(withFacts(FBrowser->allItems())));
+    const QString device = FSession->deviceId();
+    const CopiedPhotos copied(device.isEmpty() ? QSet<QString>() : FMemory->copiedKeys(device),
+                              ImportSettings::read(FPlaces.settings.storeFile).versions);
+    const PhotoItems items = withFacts(FBrowser->allItems());
+    // The marks as the memory has them now: a copy deleted meanwhile is no longer marked.
+    FBrowser->setCopied(copied.copied(items));
+    const QList<int> fresh = copied.fresh(items);
+    FBrowser->SelectOnlyClick(fresh);
+    if (fresh.isEmpty() && !items.isEmpty())
+        SetStatusText(GetLangText(kTextNothingNew));
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FBrowser && !FClosing)
+        showCopiedMarks();
 }
 
 PhotoItems TFormMain::withFacts(PhotoItems items) const {

@@ -144,6 +144,9 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Coming back to the window (the user may have deleted copies meanwhile): the copied marks
+    // are looked at again.
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -179,6 +182,8 @@ private:
     void showCopiedMarks();
     void startDrag(const QMouseEvent& press);
     void log(const QString& entry) const;
+    // "Start the iPhone service" did not start it: the notice says why, and how by hand.
+    void serviceNotStarted(const UserInteraction::ServiceNotStarted& why);
 
     MainWindowPlaces FPlaces;
     RegistrySettings FSettings;

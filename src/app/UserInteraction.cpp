@@ -2,6 +2,7 @@
 
 #include "export/FolderBrowse.h"
 #include "platform/Shell.h"
+#include "platform/SupportSoftware.h"
 #include "shell/LanguageText.h"
 
 #include <QApplication>
@@ -67,11 +68,50 @@ void DesktopInteraction::runModal(QDialog& dialog) {
     dialog.exec();
 }
 
-void DesktopInteraction::startDeviceService() {
-    // On systemd distributions; systemctl has polkit ask the user for the password. The
-    // connector notices the service once it runs.
-    QProcess::startDetached(QStringLiteral("systemctl"),
-                            {QStringLiteral("start"), QStringLiteral("usbmuxd.service")});
+void DesktopInteraction::startDeviceService(
+    QObject* context, std::function<void(const ServiceNotStarted&)> notStarted) {
+    const DeviceServiceStart start = deviceServiceStart();
+    if (start.program.isEmpty()) {
+        QMetaObject::invokeMethod(
+            context,
+            [notStarted, start] {
+                notStarted({start.reason, start.byHand});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // systemctl has polkit ask the user for the password: it may take a while, never waited for
+    // here. The connector notices the service once it runs.
+    auto* process = new QProcess(context);
+    process->setProgram(start.program);
+    process->setArguments(start.arguments);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    const QString command = QFileInfo(start.program).fileName();
+    QObject::connect(
+        process, &QProcess::errorOccurred, context,
+        [process, notStarted, start, command](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            notStarted(
+                {QStringLiteral("%1 could not be run: %2").arg(command, process->errorString()),
+                 start.byHand});
+            process->deleteLater();
+        });
+    QObject::connect(
+        process, &QProcess::finished, context,
+        [process, notStarted, start, command](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status == QProcess::NormalExit && code == 0)
+                return;
+            const QString said = QString::fromLocal8Bit(process->readAll())
+                                     .trimmed()
+                                     .section(QLatin1Char('\n'), 0, 0);
+            notStarted({said.isEmpty()
+                            ? QStringLiteral("%1 ended with status %2").arg(command).arg(code)
+                            : QStringLiteral("%1: %2").arg(command, said),
+                        start.byHand});
+        });
+    process->start();
 }
 
 }  // namespace lumidrop

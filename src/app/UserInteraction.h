@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace lumidrop {
@@ -35,8 +37,16 @@ public:
     virtual bool openLocal(const QString& path) = 0;
     // Shows a window of the program modally and returns when it has closed.
     virtual void runModal(QDialog& dialog) = 0;
-    // Starts usbmuxd, the service that reaches phones on USB (the desktop asks for the password).
-    virtual void startDeviceService() = 0;
+    // Why usbmuxd was not started, and the command that starts it in a terminal.
+    struct ServiceNotStarted {
+        QString reason;
+        QString byHand;
+    };
+    // Starts usbmuxd, the service that reaches phones on USB (the desktop asks for the password),
+    // and returns at once. When it cannot be started, notStarted says why, later and only while
+    // context lives; once it runs the connector notices it.
+    virtual void startDeviceService(QObject* context,
+                                    std::function<void(const ServiceNotStarted&)> notStarted) = 0;
 };
 
 // The real dialogs and the desktop.
@@ -50,7 +60,8 @@ public:
     void openAddress(const QString& address) override;
     bool openLocal(const QString& path) override;
     void runModal(QDialog& dialog) override;
-    void startDeviceService() override;
+    void startDeviceService(QObject* context,
+                            std::function<void(const ServiceNotStarted&)> notStarted) override;
 
 private:
     // Says what the desktop could not open and where it is, to open or copy by hand.

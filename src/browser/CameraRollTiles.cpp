@@ -68,13 +68,9 @@ QString hintOf(const CameraAsset& asset, const LanguageTable& texts, const QLoca
     QStringList facts;
     if (asset.size >= 0)
         facts << locale.formattedDataSize(asset.size, 1, QLocale::DataSizeTraditionalFormat);
-    if (asset.width > 0 && asset.height > 0) {
-        // The database keeps the stored picture's sides; a sideways one is shown turned.
-        const bool turned = asset.orientation >= 5 && asset.orientation <= 8;
-        facts << QStringLiteral("%1 x %2")
-                     .arg(turned ? asset.height : asset.width)
-                     .arg(turned ? asset.width : asset.height);
-    }
+    // The database keeps the sides as the photo is seen (its orientation applied).
+    if (asset.width > 0 && asset.height > 0)
+        facts << QStringLiteral("%1 x %2").arg(asset.width).arg(asset.height);
     if (!facts.isEmpty())
         lines << facts.join(QStringLiteral(", "));
     QString kind = asset.kind == CameraAsset::Kind::Video       ? texts.GetLangText(kTextVideo)

@@ -54,10 +54,9 @@ void TSunImage::paint(QPainter& painter, QPoint at, const TileOverlays& overlays
         return;
     if (!overlays.veil.isNull())
         painter.drawImage(QRect(at.x(), at.y(), w - 4, h - 4), overlays.veil);
-    if (!overlays.badge.isNull()) {
-        const int bw = overlays.badge.width(), bh = overlays.badge.height();
-        painter.drawImage(QRect(at.x() + w - bw - 5, at.y() + h - bh - 5, bw, bh), overlays.badge);
-    }
+    if (!overlays.badge.isNull())
+        painter.drawImage(TileOverlays::badgeArea(area, Marks, overlays.badge.size()),
+                          overlays.badge);
 }
 
 QImage TSunImage::composed(const TileOverlays& overlays, qreal scale) const {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -277,7 +278,9 @@ bool TSunScrollBox::viewportEvent(QEvent* event) {
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, viewport(), visibleRect(tiles_[index]));
+            // The hint names the phone's file: shown as the text it is, never read as markup.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text), viewport(),
+                               visibleRect(tiles_[index]));
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

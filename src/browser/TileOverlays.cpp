@@ -164,7 +164,7 @@ void TileOverlays::paintMarks(QPainter& p, const QRect& tile, const TileMarks& m
     if (marks.video) {
         // A strip darkening towards the bottom edge, the film mark at its left, the length at
         // its right.
-        const int strip = 14;
+        const int strip = kVideoStrip;
         const QRect band(tile.left(), tile.bottom() + 1 - strip, tile.width(), strip);
         QLinearGradient shade(band.topLeft(), band.bottomLeft());
         shade.setColorAt(0, QColor(0, 0, 0, 0));
@@ -192,6 +192,13 @@ void TileOverlays::paintMarks(QPainter& p, const QRect& tile, const TileMarks& m
         paintCopied(p, QPointF(tile.right() + 1 - kInset - (marks.iCloudOnly ? 17 : 0),
                                tile.top() + kInset));
     p.restore();
+}
+
+QRect TileOverlays::badgeArea(const QRect& tile, const TileMarks& marks, QSize badge) {
+    const int lift = marks.video ? kVideoStrip : 0;
+    return QRect(
+        QPoint(tile.right() + 1 - badge.width() - 5, tile.bottom() + 1 - badge.height() - 5 - lift),
+        badge);
 }
 
 QString durationText(int seconds) {

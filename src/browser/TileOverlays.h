@@ -25,6 +25,12 @@ struct TileOverlays {
     // text at paint time, so they are as sharp as the screen whatever its scale. A photo copied
     // before shows a small green disc with a check at the top right (left of a cloud).
     static void paintMarks(QPainter& painter, const QRect& tile, const TileMarks& marks);
+
+    // The height of a video's strip along the bottom of its tile.
+    static constexpr int kVideoStrip = 14;
+    // Where the selection's badge of that size goes on a tile: 5 pixels in from the bottom-right
+    // corner, above a video's strip so its length stays readable.
+    static QRect badgeArea(const QRect& tile, const TileMarks& marks, QSize badge);
 };
 
 // A video's length as the tile shows it: "m:ss", or "h:mm:ss" from an hour on.

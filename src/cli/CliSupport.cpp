@@ -89,8 +89,25 @@ ParsedArguments parseArguments(const QStringList& args, const QStringList& value
     return parsed;
 }
 
+bool actsOnTerminal(char16_t u) {
+    // C0 and C1 controls, DEL, and the marks that reorder or break a line.
+    return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 void printJson(const QJsonObject& object) {
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    // JSON escapes C0 controls itself; DEL, C1 controls and the marks that reorder a line are
+    // escaped here too (as JSON allows anywhere in a string), so no terminal acts on them.
+    const QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        if (actsOnTerminal(c.unicode()) && c.unicode() >= 0x20)
+            safe += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    const QByteArray text = safe.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
 }
@@ -101,20 +118,24 @@ QString printable(const QString& text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         const QString hex = QString::number(u, 16).toUpper();
-        // C0 and C1 controls, DEL, and the marks that reorder or break a line.
-        if (u < 0x20 || u == 0x7F)
-            safe += QStringLiteral("\\x") + hex.rightJustified(2, QLatin1Char('0'));
-        else if ((u >= 0x80 && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
-                 (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            safe += QStringLiteral("\\u") + hex.rightJustified(4, QLatin1Char('0'));
-        else
+        if (!actsOnTerminal(u))
             safe += c;
+        else if (u < 0x20 || u == 0x7F)
+            safe += QStringLiteral("\\x") + hex.rightJustified(2, QLatin1Char('0'));
+        else
+            safe += QStringLiteral("\\u") + hex.rightJustified(4, QLatin1Char('0'));
     }
     return safe;
 }
 
+QString printableLines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = printable(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void printLine(const QString& line) {
-    const QByteArray text = line.toUtf8() + '\n';
+    const QByteArray text = printableLines(line).toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
 }
 

@@ -58,14 +58,24 @@ struct ParsedArguments {
 ParsedArguments parseArguments(const QStringList& args, const QStringList& valueOptions,
                                const QStringList& flags);
 
-// Prints one JSON object, compact UTF-8, and a newline on stdout.
+// Prints one JSON object, compact UTF-8, and a newline on stdout; what would act on a terminal is
+// written as a "\\u" escape.
 void printJson(const QJsonObject& object);
 
+// Whether a terminal acts on the character (moves the cursor, sets the title or colours,
+// reorders or breaks the line) instead of showing it.
+bool actsOnTerminal(char16_t c);
+
 // Text from the phone made safe for a terminal: control characters (which could move the cursor,
-// set the title or colours) are written as "\x1B", "\u009B" and the like.
+// set the title or colours) are written as "\x1B", "\u009B" and the like. Every line this tool
+// writes goes through it (printLine, the progress display, the error line of main), so a name
+// from the phone never acts on the terminal, wherever it is quoted.
 QString printable(const QString& text);
 
-// One progress or diagnostic line on stderr.
+// The same for text of several lines: its line breaks stay.
+QString printableLines(const QString& text);
+
+// One progress or diagnostic line (or a few) on stderr, made printable.
 void printLine(const QString& line);
 
 // The local file for a device path ("/Photos/Thumbs/F3009_1.ithmb") inside a folder laid out like

@@ -5,7 +5,9 @@
 #include "imports/ImportEngine.h"
 #include "imports/ImportMemory.h"
 #include "imports/PhotoAssets.h"
+#include "platform/Paths.h"
 #include "session/ConnectorSession.h"
+#include "shell/LogClass.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +22,7 @@ namespace {
 
 constexpr char kUsage[] =
     "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
-    "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
+    "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg [--keep-location]] "
     "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp] "
     "[--versions original|edited|both] [--all-frames]";
 
@@ -41,7 +43,7 @@ ImportRequest parseImport(const QStringList& args) {
          QStringLiteral("--folders"), QStringLiteral("--device"), QStringLiteral("--resolution"),
          QStringLiteral("--format"), QStringLiteral("--versions")},
         {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg"),
-         QStringLiteral("--all-frames")});
+         QStringLiteral("--keep-location"), QStringLiteral("--all-frames")});
     if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
         throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
     ImportRequest r;
@@ -75,6 +77,11 @@ ImportRequest parseImport(const QStringList& args) {
                                              QStringLiteral("--format"))
                            : 2;
     r.options.convertHeicToJpeg = a.has(QStringLiteral("--convert-jpeg"));
+    r.options.keepLocation = a.has(QStringLiteral("--keep-location"));
+    if (r.options.keepLocation && !r.options.convertHeicToJpeg)
+        throw UsageError(
+            QStringLiteral("--keep-location says what a HEIC photo's JPEG keeps: it goes with "
+                           "--convert-jpeg"));
     if (a.values.contains(QStringLiteral("--versions")))
         r.options.versions = EditedVersions(parseChoice(
             a.value(QStringLiteral("--versions")),
@@ -117,6 +124,9 @@ PhotoItems albumItems(const PhotoItems& all, const QList<PhoneAlbum>& albums,
 // window's own import engine.
 int runImport(const QStringList& args) {
     const ImportRequest request = parseImport(args);
+    // The window's log, where the summary's "see the log" leads; found before the connector's
+    // private world is set up.
+    const QString logFolder = installationFolder();
     PhoneConnection phone(request.device, request.chosen);
     runUntilOpen(phone);
     PhotoItems items = phone.cameraRoll();
@@ -154,6 +164,9 @@ int runImport(const QStringList& args) {
         job.phone = phone.phone();
         ImportEngine engine(phone.session());
         engine.setMemory(&memory);
+        QObject::connect(&engine, &ImportEngine::logEntry, &engine, [&](const QString& entry) {
+            TLogClass::CreateErrorLog(logFolder, entry);
+        });
         QObject::connect(&engine, &ImportEngine::progressChanged, &engine, [&] {
             if (const ImportProgress* progress = engine.progress())
                 display.update(*progress);
@@ -189,8 +202,10 @@ int runImport(const QStringList& args) {
         display.finish();
     }
     summary.totals.leftOut = leftOut;
-    const QByteArray report =
-        ImportProgress::reportText(summary.totals, nullptr, QLocale::c()).toUtf8() + '\n';
+    QString reportText = ImportProgress::reportText(summary.totals, nullptr, QLocale::c());
+    if (summary.totals.failed > 0 || summary.endedEarly())
+        reportText += QStringLiteral("\nThe log: %1").arg(TLogClass::LogFilePath(logFolder));
+    const QByteArray report = reportText.toUtf8() + '\n';
     std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
     if (summary.endedEarly())
         throw CliError(QStringLiteral("%1; %2 of %3 photos not copied, the next import copies them")

@@ -104,6 +104,10 @@ void PhoneConnection::open() {
         dueFor_ = session_->servedPhone();
         evaluate();
     });
+    connect(&session, &ConnectorSession::launchFailed, this, [this] {
+        fail(QStringLiteral("cannot start the connector %1")
+                 .arg(executableFolder() + QStringLiteral("orvellpx")));
+    });
     connect(&session, &ConnectorSession::connectorEnded, this, [this] {
         const QString why = QStringLiteral("the connector orvellpx ended unexpectedly");
         if (isReady_)
@@ -123,7 +127,7 @@ void PhoneConnection::open() {
     if (!session.start().installed)
         throw CliError(QStringLiteral(
             "the iPhone's USB service is not installed (usbmuxd and libimobiledevice)"));
-    if (!session.connectorStarted() || !session.connectorRuns())
+    if (!session.connectorStarted())
         throw CliError(QStringLiteral("cannot start the connector %1")
                            .arg(programs + QStringLiteral("orvellpx")));
     patience_->start();
@@ -177,8 +181,9 @@ QString PhoneConnection::phonesText() const {
     QStringList lines;
     for (const protocol::StateReport& phone : session_->phones())
         lines << QStringLiteral("  %1 (%2)")
-                     .arg(phone.name.isEmpty() ? QStringLiteral("an iPhone") : phone.name,
-                          phone.serial);
+                     .arg(
+                         phone.name.isEmpty() ? QStringLiteral("an iPhone") : printable(phone.name),
+                         printable(phone.serial));
     return lines.join(QLatin1Char('\n'));
 }
 

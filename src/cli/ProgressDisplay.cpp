@@ -1,5 +1,7 @@
 #include "cli/ProgressDisplay.h"
 
+#include "cli/CliSupport.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ void ProgressDisplay::update(const ImportProgress& progress, bool force) {
     const int filled = int(at * kBarCells / max);
     bar_ = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
            QString(kBarCells - filled, QLatin1Char('-')) + QStringLiteral("] ") +
-           QStringLiteral("%1% ").arg(int(at * 100 / max), 3) + progress.statusText();
+           QStringLiteral("%1% ").arg(int(at * 100 / max), 3) + printable(progress.statusText());
     draw();
     sinceDrawn_.restart();
 }
@@ -52,7 +54,7 @@ void ProgressDisplay::draw() {
 void ProgressDisplay::note(const QString& line) {
     if (terminal_ && !bar_.isEmpty())
         std::fputs("\r\x1b[K", to_);
-    std::fprintf(to_, "%s\n", line.toUtf8().constData());
+    std::fprintf(to_, "%s\n", printableLines(line).toUtf8().constData());
     if (terminal_ && !bar_.isEmpty())
         draw();
     std::fflush(to_);

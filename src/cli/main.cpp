@@ -32,7 +32,7 @@ constexpr Command kCommands[] = {
      "plugged in, --device chooses one by its serial number or its name."},
     {"import", runImport,
      "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
-     "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg] "
+     "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg [--keep-location]] "
      "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp] "
      "[--versions original|edited|both] [--all-frames]",
      "Copies the device's Camera Roll into DIR, each copy read back and verified, and remembers\n"
@@ -41,7 +41,8 @@ constexpr Command kCommands[] = {
      "still there); --album takes only that album of the phone's; --names date names copies by\n"
      "their capture time (\"2026-07-04 12.30.05.JPG\"); --folders puts them in year (\"2026\"),\n"
      "year-month (\"2026-07\") or album folders (with --album); --convert-jpeg writes HEIC photos\n"
-     "as full-size JPEG files (EXIF date and camera kept) instead; --resolution and --format\n"
+     "as full-size JPEG files instead, keeping their EXIF date and camera fields, and with\n"
+     "--keep-location their location (GPS), author and notes as well; --resolution and --format\n"
      "write the photos of today's iPhones smaller or as BMP: such copies are exports, never\n"
      "counted as imported. --versions chooses, for a photo edited on the phone, the original\n"
      "(default), the edit as the phone shows it (named as the original, with the edit's\n"
@@ -114,14 +115,17 @@ int main(int argc, char** argv) {
         try {
             return c.run(args);
         } catch (const UsageError& e) {
-            std::fprintf(stderr, "lumidrop %s: %s\n", c.name, e.what());
+            printLine(QStringLiteral("lumidrop %1: %2")
+                          .arg(QLatin1String(c.name), QString::fromUtf8(e.what())));
             return kExitUsage;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "lumidrop %s: %s\n", c.name, e.what());
+            // The message may quote the phone's names (a device path, an album's title).
+            printLine(QStringLiteral("lumidrop %1: %2")
+                          .arg(QLatin1String(c.name), QString::fromUtf8(e.what())));
             return kExitFailed;
         }
     }
-    std::fprintf(stderr, "lumidrop: unknown command \"%s\" (lumidrop --help lists them)\n",
-                 qPrintable(name));
+    printLine(
+        QStringLiteral("lumidrop: unknown command \"%1\" (lumidrop --help lists them)").arg(name));
     return kExitUsage;
 }

@@ -25,6 +25,7 @@ void Connector::start(std::optional<QString> preferredPhone) {
     const QString name = protocol::kConnectorWindow;
     window_ =
         dispatcher_.createWindow(name, name, [this](const Message& m) { return handleMessage(m); });
+    work_->setRequestPriority(requests_);
     worker_.start();
     // Tiles are made in batches queued behind the application's requests; like the device's
     // events, they hold the work weakly.
@@ -94,7 +95,9 @@ std::int64_t Connector::handleMessage(const Message& message) {
             QStringLiteral("ignored a request with the unknown command %1").arg(message.dwData));
         return 0;
     }
-    worker_.post([work = work_, request = std::move(*request)](const std::atomic_bool& stopping) {
+    // Counted from now until served (or dropped), so tiles give way while it waits.
+    worker_.post([work = work_, request = std::move(*request),
+                  ticket = RequestPriority::arrived(requests_)](const std::atomic_bool& stopping) {
         work->serve(request, stopping);
     });
     return 0;

@@ -4,6 +4,7 @@
 #include "connector/DeviceSource.h"
 #include "connector/LocalCache.h"
 #include "connector/ReplySink.h"
+#include "connector/RequestPriority.h"
 #include "connector/ThumbnailCache.h"
 #include "platform/JobQueue.h"
 #include "platform/MessageDispatcher.h"
@@ -49,6 +50,8 @@ private:
 
     std::shared_ptr<ConnectorLog> log_;
     std::shared_ptr<DeviceWork> work_;
+    // The application's requests not served yet: tile making gives way to them.
+    std::shared_ptr<RequestPriority> requests_ = std::make_shared<RequestPriority>();
     LocalCache cache_;
     MessageDispatcher dispatcher_;
     WindowHandle window_;

@@ -201,6 +201,26 @@ bool copyDeviceBytes(DeviceFile& file, std::int64_t offset, std::int64_t count,
     return true;
 }
 
+KeepAlive::KeepAlive(ReplySink& replies, std::uint64_t request, std::int64_t position) {
+    thread_ = std::thread([this, &replies, request, position] {
+        std::unique_lock lock(mutex_);
+        while (!stop_.wait_for(lock, kInterval, [this] { return stopping_; })) {
+            lock.unlock();
+            replies.progressPosition(position, request);
+            lock.lock();
+        }
+    });
+}
+
+KeepAlive::~KeepAlive() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    thread_.join();
+}
+
 ProgressThrottle::ProgressThrottle(std::int64_t total) : total_(total) {
     sinceLast_.start();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connector/DeviceSource.h"
+#include "connector/ReplySink.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/ContentDigest.h"
@@ -8,8 +9,12 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace lumidrop {
 
@@ -36,12 +41,34 @@ protocol::CopyCheck checkPlacedCopy(const WrittenFile& placed, std::int64_t size
                                     const QByteArray& digest, const QString& source,
                                     QString* error);
 
+// While a placed copy is flushed and read back (a large video on a slow or busy disk takes many
+// seconds), tells the application now and then that the request is alive: its last progress
+// position again, which never reaches the total. The application's silence bound then covers
+// silence only, never a slow disk. The owner sends nothing else while this lives.
+class KeepAlive {
+public:
+    static constexpr std::chrono::milliseconds kInterval{1000};
+
+    KeepAlive(ReplySink& replies, std::uint64_t request, std::int64_t position);
+    ~KeepAlive();
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 // Lets a progress report through at most every 64 KiB and 50 ms. The total itself is never let
 // through: it is reported once the file is in place, so that it always means success.
 class ProgressThrottle {
 public:
     explicit ProgressThrottle(std::int64_t total);
     bool shouldReport(std::int64_t done);
+    // The position let through last; 0 before the first.
+    std::int64_t lastReported() const { return lastReported_; }
 
 private:
     std::int64_t total_;

@@ -27,9 +27,16 @@ DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
       thumbnails_(std::move(thumbnails)),
 
       afterPlacing_(Fetcher::afterPlacingFromEnvironment()) {
-    if (afterPlacing_)
+    if (!qEnvironmentVariableIsEmpty(Fetcher::kChangeAfterPlacingVariable))
         log_->write(
             QStringLiteral("test mode: every placed file is changed before it is read back"));
+    if (!qEnvironmentVariableIsEmpty(Fetcher::kSlowFlushVariable))
+        log_->write(
+            QStringLiteral("test mode: every placed file waits %1 ms before it is read back")
+                .arg(qEnvironmentVariable(Fetcher::kSlowFlushVariable)));
+    if (thumbnails_.testDelay.count() > 0)
+        log_->write(QStringLiteral("test mode: every tile takes %1 ms longer")
+                        .arg(thumbnails_.testDelay.count()));
 }
 
 DeviceWork::~DeviceWork() {
@@ -185,6 +192,8 @@ std::shared_ptr<ThumbnailRun> DeviceWork::publishCameraRoll(const QString& id, C
     PhoneThumbnails phone = PhoneThumbnails::index(*store, CameraRoll::folders(list.assets));
     auto run = std::make_shared<ThumbnailRun>(std::move(list), cache, std::move(phone),
                                               thumbnails_.tileSide, std::move(store));
+    run->giveWayTo(requests_);
+    run->setTestDelay(thumbnails_.testDelay);
     tiles_ = run;
     return run;
 }
@@ -235,7 +244,7 @@ void DeviceWork::serve(const ConnectorRequest& request, const std::atomic_bool& 
         return;
     std::optional<DeviceOpening> again;
     if (request.command == ConnectorRequest::Command::RenderFile) {
-        RenderedCopy(*source_, *replies_, *log_, stopping).serve(request);
+        RenderedCopy(*source_, *replies_, *log_, stopping, nullptr, afterPlacing_).serve(request);
         again = reconnect();  // for the requests that follow
     } else if (request.command == ConnectorRequest::Command::Preview) {
         PreviewRender(*source_, *replies_, *log_, stopping).serve(request);

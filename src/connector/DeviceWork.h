@@ -6,6 +6,7 @@
 #include "connector/DeviceSource.h"
 #include "connector/Fetcher.h"
 #include "connector/ReplySink.h"
+#include "connector/RequestPriority.h"
 #include "connector/ThumbnailCache.h"
 
 #include <QString>
@@ -53,6 +54,10 @@ public:
     void expectWatch(const QString& preferred) { session_.expectWatch(preferred); }
     // An application that shows no tiles (the command line) wants none made.
     void setTilesWanted(bool wanted) { tilesWanted_ = wanted; }
+    // The requests waiting for the worker, which tile making gives way to.
+    void setRequestPriority(std::shared_ptr<const RequestPriority> requests) {
+        requests_ = std::move(requests);
+    }
 
     // The connector has started watching: is the service there?
     void begin(const std::atomic_bool& stopping);
@@ -92,6 +97,7 @@ private:
     int arrival_ = 0;
     Fetcher::AfterPlacing afterPlacing_;
     bool tilesWanted_ = true;
+    std::shared_ptr<const RequestPriority> requests_;
     // The tiles being made for the device served now, while their run lives.
     std::weak_ptr<ThumbnailRun> tiles_;
 };

@@ -11,8 +11,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace lumidrop {
 
@@ -25,9 +28,15 @@ QString errnoText() {
 }  // namespace
 
 Fetcher::AfterPlacing Fetcher::afterPlacingFromEnvironment() {
-    if (qEnvironmentVariableIsEmpty(kChangeAfterPlacingVariable))
+    const bool change = !qEnvironmentVariableIsEmpty(kChangeAfterPlacingVariable);
+    const auto slow = std::chrono::milliseconds(
+        std::clamp(qEnvironmentVariable(kSlowFlushVariable).toLongLong(), 0LL, 600'000LL));
+    if (!change && slow.count() == 0)
         return {};
-    return [](const QString& path) {
+    return [change, slow](const QString& path) {
+        std::this_thread::sleep_for(slow);
+        if (!change)
+            return;
         QFile file(path);
         if (!file.open(QIODevice::ReadWrite) || file.size() == 0)
             return;
@@ -118,16 +127,22 @@ bool Fetcher::fetch(const ConnectorRequest& request, QString* error) {
     if (request.capturedMs && !setModificationTime(out.handle(), *request.capturedMs))
         log_.write(QStringLiteral("cannot set the time of \"%1\": %2")
                        .arg(request.outputPath, errnoText()));
-    const WrittenFile placed = out.commit();
+    WrittenFile placed;
+    protocol::CopyCheck check;
+    {
+        const KeepAlive alive(replies_, request.number, throttle.lastReported());
+        placed = out.commit();
+        if (placed) {
+            if (afterPlacing_)
+                afterPlacing_(placed.path);
+            check = checkPlacedCopy(placed, count, digest.result(), QStringLiteral("the device's"),
+                                    error);
+        }
+    }
     if (!placed) {
         *error = placed.error;
         return false;
     }
-    if (afterPlacing_)
-        afterPlacing_(placed.path);
-
-    const protocol::CopyCheck check =
-        checkPlacedCopy(placed, count, digest.result(), QStringLiteral("the device's"), error);
     replies_.copyChecked(check, request.number);
     if (!check.verified())
         return false;

@@ -52,7 +52,11 @@ public:
     // before reading it back (the last byte inverted), so that tests can see a mismatch through the
     // real process. Never set outside tests.
     static constexpr char kChangeAfterPlacingVariable[] = "LUMIDROP_TEST_CHANGE_AFTER_PLACING";
-    // The hook that variable asks for; empty when it is not set.
+    // The environment variable that makes the connector process wait that many milliseconds
+    // between placing a file and reading it back, as a slow disk's flush would. Never set outside
+    // tests.
+    static constexpr char kSlowFlushVariable[] = "LUMIDROP_TEST_SLOW_FLUSH_MS";
+    // The hook those variables ask for; empty when neither is set.
     static AfterPlacing afterPlacingFromEnvironment();
 
 private:

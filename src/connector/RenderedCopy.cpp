@@ -35,6 +35,7 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
     how.maxSide = request.render.maxSide;
     how.format = request.render.bmp() ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
     how.keepExif = request.render.keepExif;
+    how.keepLocation = request.render.keepLocation;
     const RenderedPicture picture =
         renderPicture(source, mediaTypeOf(request.devicePath), how, kMaxDecodedPixels, budget_);
     if (!picture) {
@@ -55,15 +56,24 @@ bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
     if (request.capturedMs && !setModificationTime(out.handle(), *request.capturedMs))
         log_.write(QStringLiteral("cannot set the time of \"%1\": %2")
                        .arg(request.outputPath, QString::fromLocal8Bit(std::strerror(errno))));
-    const WrittenFile placed = out.commit();
+    // Checked like a copy of the device's bytes, against the picture written: the reply names
+    // where it went (a taken name makes it "NAME (1).JPG").
+    WrittenFile placed;
+    protocol::CopyCheck check;
+    {
+        const KeepAlive alive(replies_, request.number, 0);
+        placed = out.commit();
+        if (placed) {
+            if (afterPlacing_)
+                afterPlacing_(placed.path);
+            check = checkPlacedCopy(placed, size, ContentDigest::of(picture.bytes),
+                                    QStringLiteral("the written"), error);
+        }
+    }
     if (!placed) {
         *error = placed.error;
         return false;
     }
-    // Checked like a copy of the device's bytes, against the picture written: the reply names
-    // where it went (a taken name makes it "NAME (1).JPG").
-    const protocol::CopyCheck check = checkPlacedCopy(
-        placed, size, ContentDigest::of(picture.bytes), QStringLiteral("the written"), error);
     replies_.copyChecked(check, request.number);
     if (!check.verified())
         return false;

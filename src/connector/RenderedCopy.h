@@ -3,6 +3,7 @@
 #include "connector/ConnectorLog.h"
 #include "connector/ConnectorRequest.h"
 #include "connector/DeviceSource.h"
+#include "connector/Fetcher.h"
 #include "connector/ReplySink.h"
 
 #include <atomic>
@@ -22,8 +23,14 @@ class DecodeBudget;
 class RenderedCopy {
 public:
     RenderedCopy(DeviceSource& source, ReplySink& replies, ConnectorLog& log,
-                 const std::atomic_bool& stopping, DecodeBudget* budget = nullptr)
-        : source_(source), replies_(replies), log_(log), stopping_(stopping), budget_(budget) {}
+                 const std::atomic_bool& stopping, DecodeBudget* budget = nullptr,
+                 Fetcher::AfterPlacing afterPlacing = {})
+        : source_(source),
+          replies_(replies),
+          log_(log),
+          stopping_(stopping),
+          budget_(budget),
+          afterPlacing_(std::move(afterPlacing)) {}
 
     void serve(const ConnectorRequest& request);
 
@@ -35,6 +42,7 @@ private:
     ConnectorLog& log_;
     const std::atomic_bool& stopping_;
     DecodeBudget* budget_;
+    Fetcher::AfterPlacing afterPlacing_;  // as the Fetcher's
 };
 
 }  // namespace lumidrop

@@ -76,6 +76,8 @@ ThumbnailSettings ThumbnailSettings::standard(const QString& connectorIni) {
     }
     if (ok && megabytes >= 0)
         settings.capBytes = megabytes << 20;
+    settings.testDelay = std::chrono::milliseconds(
+        std::clamp(qEnvironmentVariable(kTestDelayVariable).toLongLong(), 0LL, 60'000LL));
     return settings;
 }
 

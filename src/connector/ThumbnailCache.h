@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 namespace lumidrop {
@@ -16,9 +17,15 @@ struct ThumbnailSettings {
     QString cacheRoot;  // ".../orvell-lumidrop/thumbnails/", ending in "/"
     std::int64_t capBytes = kDefaultCapBytes;
     int tileSide = 160;
+    // Tests only: each tile made takes this much longer, as on a slow phone.
+    std::chrono::milliseconds testDelay{0};
+
+    // The environment variable that sets testDelay, in milliseconds. Never set outside tests.
+    static constexpr char kTestDelayVariable[] = "LUMIDROP_TEST_TILE_DELAY_MS";
 
     // The XDG cache folder ($XDG_CACHE_HOME or ~/.cache), and the cap in megabytes from the
-    // environment variable LUMIDROP_THUMBNAIL_CACHE_MB, else key ThumbnailCacheMB of connectorIni.
+    // environment variable LUMIDROP_THUMBNAIL_CACHE_MB, else key ThumbnailCacheMB of connectorIni;
+    // testDelay from its variable.
     static ThumbnailSettings standard(const QString& connectorIni);
 };
 

@@ -55,6 +55,11 @@ void ThumbnailRun::work(const std::atomic_bool& stopping) {
     // Threads of their own: the application's window and the requests served meanwhile go first.
     makeThreadBackground();
     while (!stop_ && !stopping.load()) {
+        // A request of the application waits: it goes first.
+        if (requestWaits()) {
+            requests_->waitForTurn(std::chrono::milliseconds(20));
+            continue;
+        }
         const std::size_t k = cursor_++;
         if (k >= pending_.size())
             break;
@@ -67,6 +72,8 @@ void ThumbnailRun::work(const std::atomic_bool& stopping) {
             source.phoneThumbnail = thumbnail->name;
             source.phoneThumbnailSize = thumbnail->size;
         }
+        if (testDelay_.count() > 0)
+            pause(testDelay_, stopping);
         const auto tile = maker_.make(*store_, source);
         const bool stored = tile && cache_.store(list_.thumbnailNames[index], tile->jpeg);
         {
@@ -78,6 +85,12 @@ void ThumbnailRun::work(const std::atomic_bool& stopping) {
         changed_.notify_all();
     }
     changed_.notify_all();
+}
+
+void ThumbnailRun::pause(std::chrono::milliseconds delay, const std::atomic_bool& stopping) const {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (!stop_ && !stopping.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool ThumbnailRun::ready(const std::atomic_bool& stopping) const {
@@ -98,14 +111,20 @@ QList<int> ThumbnailRun::makeNext(const std::atomic_bool& stopping) {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(firstHandedOver_ ? kBatchWaitMs : 60'000);
-    // Stopping is not signalled: looked at again every few milliseconds.
+    // Stopping and requests are not signalled: looked at again every few milliseconds.
+    bool giveWay = false;
     while (!ready(stopping)) {
+        if ((giveWay = requestWaits()))
+            break;
         if (changed_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
                                                              std::chrono::milliseconds(20))) ==
                 std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline && (firstHandedOver_ || !made_.isEmpty()))
             break;
     }
+    // The first screen's tiles go together, once a request has been served.
+    if (giveWay && !firstHandedOver_)
+        return {};
     QList<int> made = std::move(made_);
     made_.clear();
     firstHandedOver_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connector/RequestPriority.h"
 #include "connector/ThumbnailCache.h"
 #include "devicelink/CameraRollList.h"
 #include "media/MediaStore.h"
@@ -8,6 +9,7 @@
 #include <QList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -36,6 +38,14 @@ public:
     ThumbnailRun(const ThumbnailRun&) = delete;
     ThumbnailRun& operator=(const ThumbnailRun&) = delete;
 
+    // The application's requests go first: while one waits, no new tile starts and makeNext
+    // returns at once.
+    void giveWayTo(std::shared_ptr<const RequestPriority> requests) {
+        requests_ = std::move(requests);
+    }
+    // Tests only: each tile takes this much longer, as on a slow phone.
+    void setTestDelay(std::chrono::milliseconds delay) { testDelay_ = delay; }
+
     const CameraRollList& list() const { return list_; }
     const ThumbnailCache& cache() const { return cache_; }
 
@@ -45,7 +55,8 @@ public:
     bool done() const;
     // Waits for the next tiles (starting the threads the first time): the first screen's, then
     // a batch, or what is there after a while; returns their indices, now in the cache. Returns
-    // at once with what there is when stopping is set.
+    // at once with what there is when stopping is set or a request waits (nothing, while the
+    // first screen is not complete: it still goes in one reply).
     QList<int> makeNext(const std::atomic_bool& stopping);
     // Ends the threads; what they were making is dropped. Before the device's connection goes.
     void stop();
@@ -53,12 +64,17 @@ public:
 private:
     void work(const std::atomic_bool& stopping);
     bool ready(const std::atomic_bool& stopping) const;
+    bool requestWaits() const { return requests_ && requests_->requestsWaiting(); }
+    // Waits for that long unless stopped meanwhile.
+    void pause(std::chrono::milliseconds delay, const std::atomic_bool& stopping) const;
 
     CameraRollList list_;
     ThumbnailCache cache_;
     PhoneThumbnails phone_;
     ThumbnailMaker maker_;
     std::unique_ptr<MediaStore> store_;
+    std::shared_ptr<const RequestPriority> requests_;
+    std::chrono::milliseconds testDelay_{0};
     std::vector<int> pending_;     // the first screen's first
     std::size_t firstScreen_ = 0;  // how many of pending_ are on the first screen
     std::atomic<std::size_t> cursor_{0};

@@ -75,13 +75,41 @@ QByteArray ExifWriter::tiff(const ExifFields& f) {
         {0x010F, 2, std::uint32_t(ascii(f.make).size()), ascii(f.make)},
         {0x0110, 2, std::uint32_t(ascii(f.model).size()), ascii(f.model)},
         {0x0112, 3, 1, shortValue(std::uint16_t(f.orientation), order)},
-        {0x8769, 4, 1, longValue(0, order), true},
     };
+    if (!f.artist.isEmpty())
+        ifd0.push_back({0x013B, 2, std::uint32_t(ascii(f.artist).size()), ascii(f.artist)});
+    ifd0.push_back({0x8769, 4, 1, longValue(0, order), true});
+    if (f.location)
+        ifd0.push_back({0x8825, 4, 1, longValue(0, order), true});
     qsizetype ifd0Next = 0;
-    const auto exifPointer = writeIfd(out, order, ifd0, &ifd0Next);
+    const auto pointers = writeIfd(out, order, ifd0, &ifd0Next);
+    const qsizetype exifPointer = pointers[0];
+
+    if (f.location) {
+        // 48°51'29.6"N 2°17'40.2"E, in degrees, minutes and seconds as rationals.
+        const auto rationals =
+            [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> v) {
+                QByteArray b;
+                LeWriter rw(b, order);
+                for (const auto& [numerator, denominator] : v) {
+                    rw.u32(numerator);
+                    rw.u32(denominator);
+                }
+                return b;
+            };
+        w.patchU32(pointers[1], std::uint32_t(out.size()));
+        const std::vector<Field> gps = {
+            {0x0001, 2, 2, QByteArray("N", 2)},
+            {0x0002, 5, 3, rationals({{48, 1}, {51, 1}, {296, 10}})},
+            {0x0003, 2, 2, QByteArray("E", 2)},
+            {0x0004, 5, 3, rationals({{2, 1}, {17, 1}, {402, 10}})},
+        };
+        qsizetype none = 0;
+        writeIfd(out, order, gps, &none);
+    }
 
     // The EXIF IFD.
-    w.patchU32(exifPointer[0], std::uint32_t(out.size()));
+    w.patchU32(exifPointer, std::uint32_t(out.size()));
     std::vector<Field> exif = {
         {0x9003, 2, std::uint32_t(ascii(f.dateTimeOriginal).size()), ascii(f.dateTimeOriginal)}};
     if (!f.offsetTimeOriginal.isEmpty())

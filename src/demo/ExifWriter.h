@@ -14,6 +14,8 @@ struct ExifFields {
     QString model = QStringLiteral("iPhone 15");
     QString dateTimeOriginal;          // "YYYY:MM:DD HH:MM:SS"
     QString offsetTimeOriginal;        // "+02:00"
+    QString artist;                    // IFD0's Artist; none when empty
+    bool location = false;             // a GPS IFD with a position, as phones write
     QByteArray thumbnailJpeg;          // IFD1's JPEG thumbnail; none when empty
     ByteOrder order = ByteOrder::Big;  // phones write "MM"
 };

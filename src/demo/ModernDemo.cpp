@@ -248,7 +248,7 @@ std::optional<QMap<QString, QByteArray>> ModernDemoDevice::encodeFiles(QString* 
             ExifFields exif;
             exif.orientation = asset.orientation;
             exif.dateTimeOriginal = exifDate(asset.created);
-            exif.offsetTimeOriginal = QStringLiteral("+02:00");
+            exif.offsetTimeOriginal = QStringLiteral("+02:00");  // kTimeZoneOffsetSeconds
             QByteArray bytes;
             if (type == QLatin1String("HEIC")) {
                 HeicWriter::Options heic;
@@ -347,7 +347,12 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
                   "ZISDETECTEDSCREENSHOT INTEGER, ZADDEDDATE TIMESTAMP, ZAVALANCHEUUID "
                   "VARCHAR, ZAVALANCHEPICKTYPE INTEGER");
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA wal_autocheckpoint=0") ||
-        !exec("CREATE TABLE " + table + " (" + columns + ")"))
+        !exec("CREATE TABLE " + table + " (" + columns + ")") ||
+        // The phone keeps each asset's time zone beside it, and the newer layout the camera
+        // that took it too.
+        !exec("CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, "
+              "Z_OPT INTEGER, ZASSET INTEGER, ZTIMEZONEOFFSET INTEGER, ZTIMEZONENAME VARCHAR" +
+              QByteArray(options_.olderColumns ? ")" : ", ZCAMERACAPTUREDEVICE INTEGER)")))
         return false;
     sqlite3_stmt* insertRaw = nullptr;
     const QByteArray edits =
@@ -405,13 +410,21 @@ bool ModernDemoDevice::writeDatabase(const QString& root, QString* error) const 
         if (!burst.isEmpty())
             sqlite3_bind_text(s, 17, burst.constData(), int(burst.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(s, 18, a.burstPick);
-        return sqlite3_step(s) == SQLITE_DONE || exec("SELECT error");
+        // Numbers only, never outside data, go into the row, joined to the asset by its Z_PK.
+        return (sqlite3_step(s) == SQLITE_DONE || exec("SELECT error")) &&
+               exec(
+                   "INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, "
+                   "ZTIMEZONEOFFSET, ZTIMEZONENAME" +
+                   QByteArray(options_.olderColumns ? "" : ", ZCAMERACAPTUREDEVICE") +
+                   ") VALUES (" + QByteArray::number(a.number + 500) + ", 2, 1, " +
+                   QByteArray::number(a.number) + ", " +
+                   QByteArray::number(kTimeZoneOffsetSeconds) + ", 'GMT+0200'" +
+                   QByteArray(options_.olderColumns ? "" : (a.selfie ? ", 1" : ", 0")) + ")");
     };
     for (const ModernDemoAsset& a : assets_)
         if (!a.onlyInLog && !insertRow(a))
             return false;
-    if (!writeAlbums(db.get(), error) ||
-        (!options_.olderColumns && !writeAttributes(db.get(), error)))
+    if (!writeAlbums(db.get(), error))
         return false;
     // Everything so far goes into the main file; the newest photo stays in the log.
     if (!exec("PRAGMA wal_checkpoint(TRUNCATE)"))
@@ -491,24 +504,6 @@ bool ModernDemoDevice::writeAlbums(sqlite3* db, QString* error) const {
     if (!ok && error)
         *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
     return ok;
-}
-
-bool ModernDemoDevice::writeAttributes(sqlite3* db, QString* error) const {
-    // The newer layout keeps the camera that took a photo beside the asset, joined by its Z_PK.
-    QByteArray sql =
-        "CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, "
-        "ZASSET INTEGER, ZCAMERACAPTUREDEVICE INTEGER);";
-    for (const ModernDemoAsset& a : assets_)
-        sql += "INSERT INTO ZADDITIONALASSETATTRIBUTES VALUES (" +
-               QByteArray::number(a.number + 500) + ", 4, " + QByteArray::number(a.number) + ", " +
-               (a.selfie ? "1" : "0") + ");";
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    if (error)
-        *error = QStringLiteral("SQLite: %1").arg(QString::fromUtf8(message));
-    sqlite3_free(message);
-    return false;
 }
 
 bool ModernDemoDevice::writeInto(const QString& root, QString* error) const {

@@ -87,6 +87,9 @@ class ModernDemoDevice {
 public:
     explicit ModernDemoDevice(ModernDemoOptions options = {});
 
+    // Where its photos were taken: UTC+02:00, in their EXIF and in the database's time zones.
+    static constexpr int kTimeZoneOffsetSeconds = 2 * 3600;
+
     // What the device holds; cheap to have, the files are encoded by write().
     const QList<ModernDemoAsset>& assets() const { return assets_; }
     // Its albums, the user's and the phone's own.
@@ -102,7 +105,6 @@ private:
     bool writeInto(const QString& root, QString* error) const;
     bool writeDatabase(const QString& root, QString* error) const;
     bool writeAlbums(sqlite3* db, QString* error) const;
-    bool writeAttributes(sqlite3* db, QString* error) const;
 
     ModernDemoOptions options_;
     QList<ModernDemoAsset> assets_;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumidrop {
 
@@ -21,12 +22,12 @@ PhotoItem photoItemOf(const CameraAsset& asset, int index, const QString& album)
     item.renderable = !item.video;
     item.size = asset.size;
     item.capturedMs = asset.capturedMs.value_or(0);
+    item.captureOffsetSeconds = asset.captureOffsetSeconds;
     item.modifiedMs = asset.modifiedMs;
     item.uuid = asset.uuid;
-    // The database keeps the stored picture's sides: a sideways one is seen turned.
-    const bool turned = asset.orientation >= 5 && asset.orientation <= 8;
-    item.width = turned ? asset.height : asset.width;
-    item.height = turned ? asset.width : asset.height;
+    // The database keeps the sides as the photo is seen (its orientation applied).
+    item.width = asset.width;
+    item.height = asset.height;
     item.phoneNamed = true;
     item.editedPath = asset.editedPath;
     item.editedCompanionPath = asset.editedCompanionPath;
@@ -106,6 +107,8 @@ QByteArray CameraRollList::toJson() const {
             item.insert(QStringLiteral("companion"), a.companionPath);
         if (a.capturedMs)
             item.insert(QStringLiteral("captured"), double(*a.capturedMs));
+        if (a.captureOffsetSeconds)
+            item.insert(QStringLiteral("offset"), *a.captureOffsetSeconds);
         if (a.durationSeconds > 0)
             item.insert(QStringLiteral("duration"), a.durationSeconds);
         if (!a.uuid.isEmpty())
@@ -173,6 +176,10 @@ std::optional<CameraRollList> CameraRollList::fromJson(QByteArrayView json) {
         a.modifiedMs = std::int64_t(item.value(QStringLiteral("mtime")).toDouble());
         if (item.contains(QStringLiteral("captured")))
             a.capturedMs = std::int64_t(item.value(QStringLiteral("captured")).toDouble());
+        // A time zone is at most 14 hours from UTC; anything else is no offset.
+        if (const QJsonValue offset = item.value(QStringLiteral("offset"));
+            offset.isDouble() && std::abs(offset.toDouble()) <= kMaxOffsetSeconds)
+            a.captureOffsetSeconds = offset.toInt();
         a.durationSeconds = item.value(QStringLiteral("duration")).toDouble();
         a.uuid = item.value(QStringLiteral("uuid")).toString();
         a.width = item.value(QStringLiteral("width")).toInt();

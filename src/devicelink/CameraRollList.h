@@ -23,9 +23,12 @@ struct CameraAsset {
     std::int64_t size = -1;                  // of the original; -1 when it is not on the phone
     std::int64_t modifiedMs = 0;             // the original's modification time, ms since 1970 UTC
     std::optional<std::int64_t> capturedMs;  // when the database says it was taken
+    // The offset from UTC of the local time where it was taken (the database's time zone, else
+    // the file's EXIF), in seconds; names by date use it. Nothing when neither says.
+    std::optional<int> captureOffsetSeconds;
     double durationSeconds = 0;
     QString uuid;
-    int width = 0;
+    int width = 0;  // the sides as the photo is seen (its orientation applied); 0 when unknown
     int height = 0;
     int orientation = 0;  // EXIF value the database keeps; 0 when unknown
     // In the database, but the file is not on the phone (iCloud keeps the original).
@@ -61,6 +64,8 @@ struct PhoneAlbum {
 // thumbnail folder. A tile's file appears there complete, when a thumbnail reply names its index.
 struct CameraRollList {
     static constexpr int kVersion = 1;
+    // A capture's offset from UTC is at most this (time zones lie within 14 hours of it).
+    static constexpr int kMaxOffsetSeconds = 14 * 3600;
 
     QString thumbnailFolder;  // absolute, ending in "/"
     CameraAssets assets;

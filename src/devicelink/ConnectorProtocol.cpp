@@ -104,6 +104,7 @@ std::uint64_t encodeRenderParameter(const RenderParameter& parameter) {
     return std::uint64_t(std::clamp(parameter.maxSide, 0, 0xFFFF)) |
            (parameter.bmp() ? std::uint64_t(1) << 16 : 0) |
            (parameter.keepExif ? std::uint64_t(1) << 17 : 0) |
+           (parameter.keepExif && parameter.keepLocation ? std::uint64_t(1) << 18 : 0) |
            (std::uint64_t(parameter.format) & 0xF) << 24;
 }
 
@@ -111,6 +112,7 @@ RenderParameter decodeRenderParameter(std::uint64_t lParam) {
     RenderParameter parameter;
     parameter.maxSide = int(lParam & 0xFFFF);
     parameter.keepExif = (lParam >> 17 & 1) != 0;
+    parameter.keepLocation = parameter.keepExif && (lParam >> 18 & 1) != 0;
     // Without a format code (older senders) the BMP bit says it; an unknown code is JPEG.
     switch (lParam >> 24 & 0xF) {
         case 0:

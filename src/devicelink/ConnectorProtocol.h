@@ -72,11 +72,13 @@ bool isControlCommand(std::uint64_t command);
 // How RenderFile writes the photo, carried in the request's lParam: bits 0-15 the side of the
 // square it fits in (0: full size), bits 24-27 the format's code (OutputFormat: 1 JPEG at quality
 // 90, 2 BMP, 3 a HEIC's full-size JPEG), bit 17 the original's EXIF date and camera fields kept
-// (JPEG). Bit 16 says BMP too, as older senders say it (without a format code).
+// (JPEG), bit 18 with bit 17 the whole EXIF block kept, the location (GPS), author and notes
+// included. Bit 16 says BMP too, as older senders say it (without a format code).
 struct RenderParameter {
     int maxSide = 0;
     OutputFormat format = OutputFormat::Jpeg;  // Jpeg, Bmp or HeicAsJpeg
     bool keepExif = false;
+    bool keepLocation = false;
     bool bmp() const { return format == OutputFormat::Bmp; }
     friend bool operator==(const RenderParameter&, const RenderParameter&) = default;
 };

@@ -40,6 +40,9 @@ struct PhotoItem {
     bool renderable = false;
     qint64 size = -1;       // of the original, when known
     qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
+    // The offset from UTC of the local time where it was taken, in seconds, when the phone says:
+    // names by date show the photo's own local time.
+    std::optional<int> captureOffsetSeconds;
     qint64 modifiedMs = 0;  // the original's modification time on the phone; 0 when unknown
     QString uuid;           // the asset's identity on the phone
     int width = 0;          // the picture's sides as seen (after its orientation); 0 when unknown

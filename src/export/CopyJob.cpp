@@ -52,6 +52,13 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
                           .arg(photos(s.photos), s.folder)
                           .arg(s.notCopied());
             break;
+        case ImportSummary::End::FolderUnusable:
+            report << QStringLiteral("Copy stopped, %1: %2 of %3 copied; %4 not copied.")
+                          .arg(s.reason)
+                          .arg(summary.copied)
+                          .arg(photos(s.photos))
+                          .arg(s.notCopied());
+            break;
     }
     const int failedOnTheirOwn =
         s.end == ImportSummary::End::Finished || s.end == ImportSummary::End::Stopped
@@ -72,9 +79,9 @@ CopySummary copySummaryOf(const ImportSummary& s, const LanguageTable* texts) {
             summary.iCloudOnly == 1
                 ? QStringLiteral("1 photo is only in iCloud")
                 : QStringLiteral("%1 photos are only in iCloud").arg(summary.iCloudOnly);
+        // The totals above the report's detail count them already.
         if (failedOnTheirOwn == 0)
             summary.statusText += QStringLiteral("; ") + iCloud;
-        report << iCloud + QLatin1Char('.');
     }
     if (s.asIs > 0)
         report << QStringLiteral(

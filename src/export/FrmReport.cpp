@@ -20,6 +20,47 @@ namespace {
 
 constexpr int kWidth = 334;
 constexpr int kHeight = 191;
+// The frame's title strip ends at 30, its bottom strip starts at 173. Between them, one statement
+// each, top to bottom: the totals, the detail, the question, and its two buttons.
+constexpr int kTextLeft = 14;
+constexpr int kTotalsTop = 36;
+constexpr int kDetailTop = 68;
+constexpr int kTextHeight = 30;  // two lines
+constexpr int kQuestionTop = 100;
+constexpr int kButtonsTop = 126;
+constexpr int kTextPixels = 11;
+
+// A text in its label: cut with "…" when longer than the label's lines, and then shown whole as
+// the label's hint.
+void fitText(QLabel* label, const QString& text) {
+    const QFontMetrics metrics(label->font());
+    const auto fits = [&](const QString& shown) {
+        return metrics
+                   .boundingRect(QRect(0, 0, label->width(), 1000),
+                                 Qt::AlignCenter | Qt::TextWordWrap, shown)
+                   .height() <= label->height();
+    };
+    QString shown = text;
+    for (qsizetype keep = text.size() - 1; keep > 0 && !fits(shown); --keep)
+        shown = text.left(keep).trimmed() + QChar(0x2026);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+    label->setVisible(!text.isEmpty());
+}
+
+QLabel* textLabel(QWidget* parent, const char* name, int top) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(kTextLeft, top, kWidth - 2 * kTextLeft, kTextHeight);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(kTextPixels);
+    label->setFont(font);
+    label->hide();
+    return label;
+}
 
 void styleCommandButton(TIPTButton* button) {
     QFont font = button->font();
@@ -50,39 +91,27 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
     FFrame->setGeometry(0, 0, kWidth, kHeight);
     FFrame->installEventFilter(this);
 
+    // The question right above the buttons that answer it.
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setText(texts.GetLangText(kTextCopyFinishedOpenDir));
-    Label1->setGeometry(20, 64, kWidth - 40, 22);
+    Label1->setGeometry(20, kQuestionTop, kWidth - 40, 22);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->installEventFilter(this);
-    FSummary = new QLabel(this);
-    FSummary->setObjectName(QStringLiteral("LabelSummary"));
-    FSummary->setGeometry(14, 86, kWidth - 28, 28);
-    FSummary->setAlignment(Qt::AlignCenter);
-    FSummary->setWordWrap(true);
-    FSummary->setTextFormat(Qt::PlainText);
-    FSummary->hide();
-    // Between the title strip and the caption.
-    FTotals = new QLabel(this);
-    FTotals->setObjectName(QStringLiteral("LabelTotals"));
-    FTotals->setGeometry(14, 28, kWidth - 28, 30);
-    FTotals->setAlignment(Qt::AlignCenter);
-    FTotals->setWordWrap(true);
-    FTotals->setTextFormat(Qt::PlainText);
-    FTotals->hide();
+    FTotals = textLabel(this, "LabelTotals", kTotalsTop);
+    FSummary = textLabel(this, "LabelSummary", kDetailTop);
 
     OpenDir = new TIPTButton(this);
     OpenDir->setObjectName(QStringLiteral("OpenDir"));
     OpenDir->setCaption(texts.GetLangText(kTextOpenDirectory));
-    OpenDir->setGeometry(48, 117, 96, 29);
+    OpenDir->setGeometry(48, kButtonsTop, 96, 29);
     OpenDir->setDefault(true);
     styleCommandButton(OpenDir);
     connect(OpenDir, &TIPTButton::clicked, this, &TFormReport::OpenDirClick);
     CloseButton = new TIPTButton(this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setCaption(texts.GetLangText(kTextClose));
-    CloseButton->setGeometry(191, 117, 92, 29);
+    CloseButton->setGeometry(191, kButtonsTop, 92, 29);
     CloseButton->setCancel(true);
     styleCommandButton(CloseButton);
     connect(CloseButton, &TIPTButton::clicked, this, &TFormReport::CloseButtonClick);
@@ -123,9 +152,16 @@ void TFormReport::setStopped(bool stopped) {
 }
 
 void TFormReport::setSummary(const QString& text) {
-    // The report keeps its size: a summary longer than its two lines (a long folder, a reason) is
-    // cut with "…" and shown whole as the label's hint; the log has it too.
+    // The report keeps its size: a detail longer than its two lines is cut with "…" and shown
+    // whole as the label's hint (the log has it too). A folder it names is cut in its middle to
+    // one line and never broken across two.
     const QFontMetrics metrics(FSummary->font());
+    const auto withFolderIn = [&](int width) {
+        QString folder = metrics.elidedText(Directory, Qt::ElideMiddle, width);
+        folder.replace(QLatin1Char(' '), QChar(0x00A0));
+        folder.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));  // no break after a slash
+        return QString(text).replace(Directory, folder);
+    };
     const auto fits = [&](const QString& shown) {
         return metrics
                    .boundingRect(QRect(0, 0, FSummary->width(), 1000),
@@ -133,17 +169,32 @@ void TFormReport::setSummary(const QString& text) {
                    .height() <= FSummary->height();
     };
     QString shown = text;
-    for (qsizetype keep = text.size() - 1; keep > 0 && !fits(shown); --keep)
-        shown = text.left(keep).trimmed() + QChar(0x2026);
-    FSummary->setText(shown);
-    FSummary->setToolTip(shown == text ? QString() : text);
-    FSummary->setVisible(!text.isEmpty());
-    Label1->move(Label1->x(), text.isEmpty() ? 72 : 60);
+    if (!Directory.isEmpty() && text.contains(Directory)) {
+        // As much of the folder as leaves room for the rest of the statement.
+        int width = FSummary->width() - 8;
+        shown = withFolderIn(width);
+        while (!fits(shown) && width > FSummary->width() / 4) {
+            width -= FSummary->width() / 10;
+            shown = withFolderIn(width);
+        }
+    }
+    fitText(FSummary, shown);
+    // The hint is the detail as said, its folder whole.
+    if (FSummary->text() != text)
+        FSummary->setToolTip(text);
+    placeTexts();
 }
 
 void TFormReport::setTotals(const QString& text) {
-    FTotals->setText(text);
-    FTotals->setVisible(!text.isEmpty());
+    fitText(FTotals, text);
+    placeTexts();
+}
+
+void TFormReport::placeTexts() {
+    // Alone, the totals stand in the middle of the room above the question.
+    const bool alone = FSummary->isHidden();
+    FTotals->move(kTextLeft, alone ? (kTotalsTop + kDetailTop) / 2 : kTotalsTop);
+    FSummary->move(kTextLeft, FTotals->isHidden() ? (kTotalsTop + kDetailTop) / 2 : kDetailTop);
 }
 
 void TFormReport::OpenDirClick() {

@@ -13,7 +13,8 @@ class LanguageTable;
 class TIPTButton;
 class TIPTButtonSmall;
 
-// The small window that ends a copy: says it is finished and offers to open the folder.
+// The small window that ends a copy: its totals, what more there is to say, and the question
+// whether to open the folder right above its buttons, each in its own place within the frame.
 class TFormReport : public QDialog {
     Q_OBJECT
 public:
@@ -28,11 +29,12 @@ public:
 
     TFormReport(const LanguageTable& texts, Actions actions, QWidget* parent = nullptr);
 
-    // The folder "Open Directory" opens.
+    // The folder "Open Directory" opens; set before the summary that may name it.
     QString Directory;
-    // A line under the caption, e.g. how many photos could not be copied; empty for none.
+    // What is more to say (why a job ended early, how many could not be copied), under the
+    // totals; empty for nothing.
     void setSummary(const QString& text);
-    // The job's totals (photos, bytes, time, failures, iCloud-only), above the caption.
+    // The job's totals (photos, bytes, time, failures, iCloud-only), at the top.
     void setTotals(const QString& text);
     // A job stopped before its end is never reported as finished: the caption says it stopped.
     void setStopped(bool stopped);
@@ -49,6 +51,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeTexts();
+
     Actions FActions;
     const LanguageTable& FTexts;
     QLabel* FFrame = nullptr;

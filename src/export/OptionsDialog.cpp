@@ -7,8 +7,10 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lumidrop {
@@ -55,6 +57,21 @@ TOptionsDialog::TOptionsDialog(const LanguageTable& texts, const ImportOptions& 
     FConvert = new QCheckBox(texts.GetLangText(kTextConvertHeic), this);
     FConvert->setObjectName(QStringLiteral("ConvertHeic"));
     layout->addWidget(FConvert);
+    // What the JPEG keeps of the photo's details: a choice of the converted copies only.
+    auto* keep = new QWidget(this);
+    auto* keepLayout = new QVBoxLayout(keep);
+    keepLayout->setContentsMargins(style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                                       style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+                                   0, 0, 0);
+    FKeepLocation = new QCheckBox(texts.GetLangText(kTextKeepLocation), keep);
+    FKeepLocation->setObjectName(QStringLiteral("KeepLocation"));
+    keepLayout->addWidget(FKeepLocation);
+    auto* note = new QLabel(texts.GetLangText(kTextKeepLocationNote), keep);
+    note->setObjectName(QStringLiteral("KeepLocationNote"));
+    note->setWordWrap(true);
+    keepLayout->addWidget(note);
+    layout->addWidget(keep);
+    connect(FConvert, &QCheckBox::toggled, keep, &QWidget::setEnabled);
     FVersions = new QButtonGroup(this);
     layout->addWidget(radioGroup(this, texts.GetLangText(kTextEditedPhotos),
                                  {{kTextVersionsOriginals, int(EditedVersions::Originals)},
@@ -75,6 +92,8 @@ TOptionsDialog::TOptionsDialog(const LanguageTable& texts, const ImportOptions& 
     FNames->button(int(options.names))->setChecked(true);
     FFolders->button(int(options.folders))->setChecked(true);
     FConvert->setChecked(options.convertHeicToJpeg);
+    FKeepLocation->setChecked(options.keepLocation);
+    keep->setEnabled(options.convertHeicToJpeg);
     FVersions->button(int(options.versions))->setChecked(true);
     FAllFrames->setChecked(options.allBurstFrames);
 }
@@ -84,6 +103,7 @@ ImportOptions TOptionsDialog::options() const {
     chosen.names = OutputNames(FNames->checkedId());
     chosen.folders = OutputFolders(FFolders->checkedId());
     chosen.convertHeicToJpeg = FConvert->isChecked();
+    chosen.keepLocation = FKeepLocation->isChecked();
     chosen.versions = EditedVersions(FVersions->checkedId());
     chosen.allBurstFrames = FAllFrames->isChecked();
     return chosen;

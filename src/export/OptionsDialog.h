@@ -14,8 +14,9 @@ namespace lumidrop {
 class LanguageTable;
 
 // The Options dialog: how copies are named, which subfolders they go in, whether HEIC photos
-// are copied as JPEG, which versions of an edited photo and which frames of a burst are copied. It
-// edits ImportOptions and knows nothing of where they are kept.
+// are copied as JPEG and whether such a JPEG keeps the photo's location and author, which versions
+// of an edited photo and which frames of a burst are copied. It edits ImportOptions and knows
+// nothing of where they are kept.
 class TOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ private:
     QButtonGroup* FNames = nullptr;
     QButtonGroup* FFolders = nullptr;
     QCheckBox* FConvert = nullptr;
+    QCheckBox* FKeepLocation = nullptr;
     QButtonGroup* FVersions = nullptr;
     QCheckBox* FAllFrames = nullptr;
 };

@@ -13,14 +13,15 @@ namespace lumidrop {
 
 // One asset of a device's Camera Roll as an import takes it.
 struct ImportAsset {
-    QString devicePath;                // "DCIM/100APPLE/IMG_0001.HEIC"
-    QString companionPath;             // a Live Photo's video, else empty
-    qint64 size = -1;                  // of the original; -1 when not known
-    qint64 modifiedMs = 0;             // the original's modification time; 0 when not known
-    std::optional<qint64> capturedMs;  // when it was taken, ms since 1970 UTC
-    QString uuid;                      // the asset table's ZUUID, when the device has one
-    QString album;                     // the album it was listed from; empty for none
-    bool originalMissing = false;      // only iCloud holds the original
+    QString devicePath;                       // "DCIM/100APPLE/IMG_0001.HEIC"
+    QString companionPath;                    // a Live Photo's video, else empty
+    qint64 size = -1;                         // of the original; -1 when not known
+    qint64 modifiedMs = 0;                    // the original's modification time; 0 when not known
+    std::optional<qint64> capturedMs;         // when it was taken, ms since 1970 UTC
+    std::optional<int> captureOffsetSeconds;  // the offset from UTC of its local time then
+    QString uuid;                             // the asset table's ZUUID, when the device has one
+    QString album;                            // the album it was listed from; empty for none
+    bool originalMissing = false;             // only iCloud holds the original
     PlanItem::Origin origin = PlanItem::Origin::DeviceFile;
     qint64 imageId = 0;  // a synchronised library picture: its Photo Database image ID
     int gridIndex = -1;  // a library picture: its tile, today's name
@@ -42,6 +43,7 @@ struct ImportAsset {
         item.gridIndex = gridIndex;
         if (capturedMs)
             item.captured = QDateTime::fromMSecsSinceEpoch(*capturedMs, Qt::UTC);
+        item.captureOffsetSeconds = captureOffsetSeconds;
         item.album = album;
         return item;
     }

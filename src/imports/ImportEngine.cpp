@@ -15,7 +15,10 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace lumidrop {
 
@@ -235,6 +238,26 @@ QString ImportEngine::targetOf(const Task& task) const {
     return outputPathInside(job_.folder, task.relative);
 }
 
+std::optional<QString> ImportEngine::folderProblem(const Task& task) const {
+    const auto unwritable = [](const QString& folder) -> std::optional<QString> {
+        if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0)
+            return std::nullopt;
+        return QStringLiteral("the folder %1 cannot be written (%2)")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (!QFileInfo(job_.folder).isDir())
+        return QStringLiteral("the folder %1 is gone").arg(job_.folder);
+    if (auto problem = unwritable(job_.folder))
+        return problem;
+    const QString target = task.companion ? QString() : targetOf(task);
+    if (!target.isEmpty()) {
+        const QString folder = QFileInfo(target).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return unwritable(folder);
+    }
+    return std::nullopt;
+}
+
 bool ImportEngine::canSubmit(const Task& task) const {
     // A video waits for its photo: it goes where the photo really went.
     if (task.companion && !photos_[task.photo].placed.contains(task.anchor))
@@ -358,7 +381,8 @@ std::optional<protocol::Request> ImportEngine::requestFor(const Task& task, Flig
         *error = QStringLiteral("no name for its copy inside %1").arg(job_.folder);
         return std::nullopt;
     }
-    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+    // Subfolders are made inside the folder; the folder itself, once removed, is not made again.
+    if (!QFileInfo(job_.folder).isDir() || !QDir().mkpath(QFileInfo(target).absolutePath())) {
         *error = QStringLiteral("cannot create the folder of %1").arg(target);
         return std::nullopt;
     }
@@ -369,8 +393,9 @@ std::optional<protocol::Request> ImportEngine::requestFor(const Task& task, Flig
         request.parameter = protocol::encodeCaptureTime(captureOf(item));
     } else {
         request.command = protocol::Command::RenderFile;
+        const bool heicAsJpeg = task.written == OutputFormat::HeicAsJpeg;
         request.parameter = protocol::encodeRenderParameter(
-            {task.maxSide, task.written, task.written == OutputFormat::HeicAsJpeg});
+            {task.maxSide, task.written, heicAsJpeg, heicAsJpeg && job_.options.keepLocation});
         request.capturedMs = captureOf(item);
     }
     return request;
@@ -474,7 +499,8 @@ void ImportEngine::writeLibraryPicture(int taskIndex, const PhotoLocation& locat
     // The plan leaves the extension to the writer, which knows the picture's.
     const QString folder = QFileInfo(target).absolutePath();
     const QString name = QFileInfo(target).fileName();
-    QDir().mkpath(folder);
+    if (QFileInfo(job_.folder).isDir())
+        QDir().mkpath(folder);
     ++pendingWrites_;
     const PhotoFileFormat format =
         task.written == OutputFormat::Bmp ? PhotoFileFormat::Bmp : PhotoFileFormat::Jpeg;
@@ -529,6 +555,16 @@ void ImportEngine::taskFailed(const Task& task, const QString& reason,
     Photo& photo = photos_[task.photo];
     if (photo.ended)
         return;
+    // A failure whose cause is the folder ends the job: every photo after it would fail alike.
+    if (!cuttingShort_ && running_ && !ending_) {
+        if (const auto problem = folderProblem(task)) {
+            cuttingShort_ = true;
+            taskFailed(task, *problem, operation);
+            cuttingShort_ = false;
+            endNowBecause(ImportSummary::End::FolderUnusable, *problem);
+            return;
+        }
+    }
     photo.failed = true;
     const QString why = task.companion ? QStringLiteral("its video: ") + reason : reason;
     endPhoto(task.photo, {PhotoOutcome::Kind::Failed, photo.position, photo.item, {}, why},

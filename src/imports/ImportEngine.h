@@ -72,6 +72,7 @@ struct ImportSummary {
         Stopped,         // the user stopped it: the photos in flight were completed
         PhoneGone,       // the phone it started on left (or another is served): ended at once
         ConnectorEnded,  // the connector ended or stopped answering: ended at once
+        FolderUnusable,  // the folder was removed or cannot be written: ended at the first failure
     };
     End end = End::Finished;
     QString reason;  // why it ended early, in a few words
@@ -104,7 +105,9 @@ struct ImportSummary {
 // Photo is copied whole, its video beside its photo under the same stem, and counts only with both.
 //
 // When the phone leaves (or the connector ends), the job ends at once: what was in flight counts
-// as not copied and nothing more is asked.
+// as not copied and nothing more is asked. So does a failure whose cause is the folder (removed,
+// or made read-only): one reason for the job, not one failure per photo; a folder removed is never
+// made again.
 class ImportEngine : public QObject {
     Q_OBJECT
 public:
@@ -210,6 +213,9 @@ private:
     // The request for a task; nothing (with the reason) when none can be made.
     std::optional<protocol::Request> requestFor(const Task& task, Flight& flight, QString* error);
     QString targetOf(const Task& task) const;
+    // Why no photo can be written now: the job's folder (or the task's folder in it) was removed
+    // or cannot be written. Nothing when the folders are fine.
+    std::optional<QString> folderProblem(const Task& task) const;
     void onEnded(RequestHandle* handle, const RequestOutcome& outcome);
     void onFileServed(const Task& task, const Flight& flight);
     void onLibraryServed(const Task& task, const Flight& flight);

@@ -37,6 +37,7 @@ ImportOptions ImportSettings::read(const QString& storeFile, QString* problem) {
     options.names = OutputNames(readChoice(store, QLatin1String(kNamesKey), 1, 0, problem));
     options.folders = OutputFolders(readChoice(store, QLatin1String(kFoldersKey), 3, 0, problem));
     options.convertHeicToJpeg = readChoice(store, QLatin1String(kConvertKey), 1, 0, problem) == 1;
+    options.keepLocation = readChoice(store, QLatin1String(kKeepLocationKey), 1, 0, problem) == 1;
     options.versions =
         EditedVersions(readChoice(store, QLatin1String(kVersionsKey), 2, 0, problem));
     options.allBurstFrames = readChoice(store, QLatin1String(kBurstKey), 1, 0, problem) == 1;
@@ -54,6 +55,7 @@ bool ImportSettings::write(const QString& storeFile, const ImportOptions& option
         store.writeInteger(QLatin1String(kNamesKey), qint32(options.names));
         store.writeInteger(QLatin1String(kFoldersKey), qint32(options.folders));
         store.writeInteger(QLatin1String(kConvertKey), options.convertHeicToJpeg ? 1 : 0);
+        store.writeInteger(QLatin1String(kKeepLocationKey), options.keepLocation ? 1 : 0);
         store.writeInteger(QLatin1String(kVersionsKey), qint32(options.versions));
         store.writeInteger(QLatin1String(kBurstKey), options.allBurstFrames ? 1 : 0);
         return true;

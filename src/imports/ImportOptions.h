@@ -30,6 +30,9 @@ struct ImportOptions {
     OutputNames names = OutputNames::AsOnPhone;
     OutputFolders folders = OutputFolders::None;
     bool convertHeicToJpeg = false;
+    // A HEIC's JPEG keeps the whole EXIF block, its location (GPS), author and notes included;
+    // otherwise only its date and camera fields.
+    bool keepLocation = false;
     EditedVersions versions = EditedVersions::Originals;
     bool allBurstFrames = false;  // every frame of a burst, not only those kept
 
@@ -38,13 +41,15 @@ struct ImportOptions {
 
 // The choices kept in the settings file (the store of RegistryStore), under their own keys
 // "ImportNames" (0 as on the phone, 1 date and time), "ImportFolders" (0 none, 1 year, 2 year and
-// month, 3 album), "ConvertHeicToJpeg" (0 or 1), "ImportVersions" (0 originals, 1 as seen on the
-// phone, 2 both) and "ImportBurstFrames" (0 those kept, 1 all), each a 32-bit integer.
+// month, 3 album), "ConvertHeicToJpeg" and "KeepLocation" (0 or 1), "ImportVersions" (0 originals,
+// 1 as seen on the phone, 2 both) and "ImportBurstFrames" (0 those kept, 1 all), each a 32-bit
+// integer.
 class ImportSettings {
 public:
     static constexpr char kNamesKey[] = "ImportNames";
     static constexpr char kFoldersKey[] = "ImportFolders";
     static constexpr char kConvertKey[] = "ConvertHeicToJpeg";
+    static constexpr char kKeepLocationKey[] = "KeepLocation";
     static constexpr char kVersionsKey[] = "ImportVersions";
     static constexpr char kBurstKey[] = "ImportBurstFrames";
 

@@ -62,11 +62,17 @@ struct Planned {
     }
 };
 
+// The time as the photo's place showed it, when its offset from UTC is known; else the
+// computer's local time.
+QDateTime photoLocalTime(const QDateTime& captured, std::optional<int> offsetSeconds) {
+    return offsetSeconds ? captured.toOffsetFromUtc(*offsetSeconds) : captured.toLocalTime();
+}
+
 Planned plan(const PlanItem& item, const ImportOptions& options) {
     Planned p;
     const std::optional<QDateTime> local =
         item.captured && item.captured->isValid()
-            ? std::optional<QDateTime>(item.captured->toLocalTime())
+            ? std::optional<QDateTime>(photoLocalTime(*item.captured, item.captureOffsetSeconds))
             : std::nullopt;
     switch (options.folders) {
         case OutputFolders::None:
@@ -95,7 +101,7 @@ Planned plan(const PlanItem& item, const ImportOptions& options) {
         phoneName = QStringLiteral("photo");
     p.extension = extensionOf(phoneName);
     p.stem = options.names == OutputNames::DateTime && local
-                 ? dateTimeName(*local)
+                 ? local->toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"))
                  : phoneName.chopped(p.extension.size());
     if (options.convertHeicToJpeg && isHeif(p.extension)) {
         const bool lower = p.extension == p.extension.toLower();
@@ -106,8 +112,8 @@ Planned plan(const PlanItem& item, const ImportOptions& options) {
 
 }  // namespace
 
-QString dateTimeName(const QDateTime& captured) {
-    return captured.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+QString dateTimeName(const QDateTime& captured, std::optional<int> offsetSeconds) {
+    return photoLocalTime(captured, offsetSeconds).toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
 QString safeFileName(const QString& name) {

@@ -25,15 +25,20 @@ struct PlanItem {
     // writer, which adds its own.
     QString extension;
     std::optional<QDateTime> captured;  // when the photo was taken
-    QString album;                      // the album it was chosen from; empty for none
+    // The offset from UTC of the local time where it was taken, when the phone says; names and
+    // folders by date show that local time, else the computer's.
+    std::optional<int> captureOffsetSeconds;
+    QString album;  // the album it was chosen from; empty for none
 };
 
 // The rules that give each copy its place below the chosen folder, without widgets or files:
 //
 // - Names "as on the phone": the device's file name ("IMG_0001.HEIC"); the oldest phones'
 //   camera-folder tiles keep their older name ("100APPLEIMG_0001.JPG"), library pictures their
-//   tile number. "Date and time": the capture time in local time, "2026-07-04 12.30.05" and the
-//   original's extension; a photo whose time is not known keeps its phone name.
+//   tile number. "Date and time": the capture time in the photo's own local time (where it was
+//   taken, when the phone says; else the computer's), "2026-07-04 12.30.05" and the original's
+//   extension; a photo whose time is not known keeps its phone name. Year and month folders
+//   follow the same local time.
 // - Subfolders: none, the capture year ("2026"), year and month ("2026-07") or the album's title;
 //   a photo without a capture time (or without an album) goes in the chosen folder itself.
 // - "Convert HEIC to JPEG": a HEIC (or HEIF) original's copy gets the extension ".JPG".
@@ -56,8 +61,9 @@ private:
     ImportOptions options_;
 };
 
-// The date-and-time name of a capture time, in local time: "2026-07-04 12.30.05".
-QString dateTimeName(const QDateTime& captured);
+// The date-and-time name of a capture time, in the local time of the given offset from UTC, else
+// in the computer's: "2026-07-04 12.30.05".
+QString dateTimeName(const QDateTime& captured, std::optional<int> offsetSeconds = std::nullopt);
 
 // A name that is one plain entry of a folder: "/", "\" and control characters become "_", a
 // leading "." becomes "_" (no hidden names, no "." or ".."), spaces and dots at the ends are

@@ -12,6 +12,7 @@ ImportAsset importAssetOf(const PhotoItem& photo) {
     asset.modifiedMs = photo.modifiedMs;
     if (photo.capturedMs != 0)
         asset.capturedMs = photo.capturedMs;
+    asset.captureOffsetSeconds = photo.captureOffsetSeconds;
     asset.uuid = photo.uuid;
     asset.originalMissing = photo.originalMissing;
     asset.album = photo.album;
@@ -35,6 +36,7 @@ ImportAssets importAssetsOf(const CameraRollList& list) {
         asset.size = a.size;
         asset.modifiedMs = a.modifiedMs;
         asset.capturedMs = a.capturedMs;
+        asset.captureOffsetSeconds = a.captureOffsetSeconds;
         asset.uuid = a.uuid;
         asset.originalMissing = a.originalMissing;
         asset.origin = PlanItem::Origin::DeviceFile;

@@ -203,6 +203,34 @@ private:
     QHash<QString, CameraFolderFiles> folders_;
 };
 
+// The time zone of each asset as the phone keeps it (ZADDITIONALASSETATTRIBUTES: ZASSET names
+// the asset's Z_PK, ZTIMEZONEOFFSET its offset from UTC in seconds), by Z_PK. Empty when the table
+// is not there or not a stored table; values that are no offset are left out.
+QHash<std::int64_t, int> timeZoneOffsets(sqlite3* db, QStringList* notes) {
+    constexpr const char* kTable = "ZADDITIONALASSETATTRIBUTES";
+    QHash<std::int64_t, int> offsets;
+    const QSet<QByteArray> columns = columnsOf(db, kTable);
+    if (!columns.contains("ZASSET") || !columns.contains("ZTIMEZONEOFFSET") ||
+        !isReadableTable(db, kTable, notes))
+        return offsets;
+    const Statement rows = prepare(
+        db,
+        "SELECT ZASSET, ZTIMEZONEOFFSET FROM ZADDITIONALASSETATTRIBUTES WHERE ZTIMEZONEOFFSET "
+        "IS NOT NULL LIMIT " +
+            QByteArray::number(kMaxAssetRows));
+    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
+        sqlite3_stmt* s = rows.get();
+        if (sqlite3_column_type(s, 0) != SQLITE_INTEGER ||
+            sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+            continue;
+        const std::int64_t offset = sqlite3_column_int64(s, 1);
+        if (offset >= -CameraRollList::kMaxOffsetSeconds &&
+            offset <= CameraRollList::kMaxOffsetSeconds)
+            offsets.insert(sqlite3_column_int64(s, 0), int(offset));
+    }
+    return offsets;
+}
+
 void sortByCapture(CameraAssets& assets) {
     std::stable_sort(assets.begin(), assets.end(), [](const CameraAsset& a, const CameraAsset& b) {
         const std::int64_t ta = a.capturedMs.value_or(a.modifiedMs);
@@ -328,17 +356,13 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
     if (!table)
         return std::nullopt;
     const QSet<QByteArray> columns = columnsOf(db.get(), table);
-    // The optional columns that exist are read; the others read as NULL.
     // The optional columns that exist are read; the others read as NULL. Each is found by its name:
     // iOS versions add, move and drop them.
-    const char* const wanted[] = {"ZDIRECTORY",      "ZFILENAME",
-                                  "ZUUID",           "ZKIND",
-                                  "ZKINDSUBTYPE",    "ZTRASHEDSTATE",
-                                  "ZHIDDEN",         "ZWIDTH",
-                                  "ZHEIGHT",         "ZORIENTATION",
-                                  "ZDURATION",       "ZDATECREATED",
-                                  "ZHASADJUSTMENTS", "ZADJUSTMENTTIMESTAMP",
-                                  "ZAVALANCHEUUID",  "ZAVALANCHEPICKTYPE"};
+    const char* const wanted[] = {
+        "ZDIRECTORY",     "ZFILENAME",         "ZUUID",  "ZKIND",           "ZKINDSUBTYPE",
+        "ZTRASHEDSTATE",  "ZHIDDEN",           "ZWIDTH", "ZHEIGHT",         "ZORIENTATION",
+        "ZDURATION",      "ZDATECREATED",      "Z_PK",   "ZHASADJUSTMENTS", "ZADJUSTMENTTIMESTAMP",
+        "ZAVALANCHEUUID", "ZAVALANCHEPICKTYPE"};
     enum {
         Dir,
         File,
@@ -352,11 +376,13 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
         Orientation,
         Duration,
         Created,
+        Key,
         HasAdjustments,
         AdjustmentTime,
         BurstUuid,
         BurstPick
     };
+    const QHash<std::int64_t, int> offsets = timeZoneOffsets(db.get(), notes);
     QByteArray sql = "SELECT ";
     for (const char* column : wanted) {
         if (sql.size() > 7)
@@ -425,6 +451,9 @@ std::optional<CameraAssets> CameraRoll::fromDatabase(const QString& sqlitePath, 
         asset.orientation = orientation >= 1 && orientation <= 8 ? orientation : 0;
         asset.durationSeconds = std::max(sqlite3_column_double(s, Duration), 0.0);
         asset.capturedMs = captureTimeOf(s, Created);
+        if (const auto offset = offsets.constFind(sqlite3_column_int64(s, Key));
+            offset != offsets.cend() && sqlite3_column_type(s, Key) == SQLITE_INTEGER)
+            asset.captureOffsetSeconds = *offset;
         const bool edited = columns.contains("ZHASADJUSTMENTS")
                                 ? sqlite3_column_int(s, HasAdjustments) == 1
                                 : sqlite3_column_type(s, AdjustmentTime) != SQLITE_NULL;

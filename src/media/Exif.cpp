@@ -2,6 +2,10 @@
 
 #include "platform/LeReader.h"
 
+#include <algorithm>
+
+#include <QHash>
+#include <QList>
 #include <QTimeZone>
 #include <QTransform>
 
@@ -99,23 +103,27 @@ QString textValue(LeReader& r, const IfdEntry& e) {
 
 }  // namespace
 
+std::optional<int> ExifInfo::captureOffsetSeconds() const {
+    const QString& offset = offsetTimeOriginal;
+    if (offset.size() != 6 || (offset[0] != QLatin1Char('+') && offset[0] != QLatin1Char('-')) ||
+        offset[3] != QLatin1Char(':'))
+        return std::nullopt;
+    bool hoursOk = false;
+    bool minutesOk = false;
+    const int hours = offset.mid(1, 2).toInt(&hoursOk);
+    const int minutes = offset.mid(4, 2).toInt(&minutesOk);
+    if (!hoursOk || !minutesOk || hours < 0 || hours > 14 || minutes < 0 || minutes >= 60)
+        return std::nullopt;
+    return (hours * 3600 + minutes * 60) * (offset[0] == QLatin1Char('-') ? -1 : 1);
+}
+
 std::optional<QDateTime> ExifInfo::captureTime() const {
     QDateTime time = QDateTime::fromString(dateTimeOriginal, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
     if (!time.isValid())
         return std::nullopt;
-    const QString offset = offsetTimeOriginal;
-    if (offset.size() == 6 && (offset[0] == QLatin1Char('+') || offset[0] == QLatin1Char('-')) &&
-        offset[3] == QLatin1Char(':')) {
-        bool hoursOk = false;
-        bool minutesOk = false;
-        const int hours = offset.mid(1, 2).toInt(&hoursOk);
-        const int minutes = offset.mid(4, 2).toInt(&minutesOk);
-        if (hoursOk && minutesOk && hours <= 14 && minutes < 60) {
-            const int seconds =
-                (hours * 3600 + minutes * 60) * (offset[0] == QLatin1Char('-') ? -1 : 1);
-            time.setTimeZone(QTimeZone(seconds));
-            return time.toUTC();
-        }
+    if (const auto seconds = captureOffsetSeconds()) {
+        time.setTimeZone(QTimeZone(*seconds));
+        return time.toUTC();
     }
     return time;
 }
@@ -284,6 +292,171 @@ QByteArray uprightExifTiff(QByteArrayView tiff) {
     // No IFD after IFD0: the thumbnail's pixels would stand as the sensor saw them.
     w.patchU32(qsizetype(*next), 0);
     return copy;
+}
+
+namespace {
+
+// The fields a copy keeps when it keeps only the date and the camera.
+bool keptInIfd0(std::uint16_t tag) {
+    switch (tag) {
+        case kTagMake:
+        case kTagModel:
+        case 0x011A:  // XResolution
+        case 0x011B:  // YResolution
+        case 0x0128:  // ResolutionUnit
+        case 0x0131:  // Software
+        case 0x0132:  // DateTime
+        case 0x013C:  // HostComputer (the camera's model on a phone)
+        case 0x0213:  // YCbCrPositioning
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool keptInExifIfd(std::uint16_t tag) {
+    switch (tag) {
+        case 0x829A:  // ExposureTime
+        case 0x829D:  // FNumber
+        case 0x8822:  // ExposureProgram
+        case 0x8827:  // ISO
+        case 0x8830:  // SensitivityType
+        case 0x9000:  // ExifVersion
+        case kTagDateTimeOriginal:
+        case 0x9004:  // DateTimeDigitized
+        case 0x9010:  // OffsetTime
+        case kTagOffsetTimeOriginal:
+        case 0x9012:  // OffsetTimeDigitized
+        case 0x9101:  // ComponentsConfiguration
+        case 0x9201:  // ShutterSpeedValue
+        case 0x9202:  // ApertureValue
+        case 0x9203:  // BrightnessValue
+        case 0x9204:  // ExposureBiasValue
+        case 0x9205:  // MaxApertureValue
+        case 0x9207:  // MeteringMode
+        case 0x9209:  // Flash
+        case 0x920A:  // FocalLength
+        case 0x9290:  // SubSecTime
+        case 0x9291:  // SubSecTimeOriginal
+        case 0x9292:  // SubSecTimeDigitized
+        case 0xA000:  // FlashpixVersion
+        case 0xA001:  // ColorSpace
+        case 0xA002:  // PixelXDimension
+        case 0xA003:  // PixelYDimension
+        case 0xA217:  // SensingMethod
+        case 0xA301:  // SceneType
+        case 0xA402:  // ExposureMode
+        case 0xA403:  // WhiteBalance
+        case 0xA404:  // DigitalZoomRatio
+        case 0xA405:  // FocalLengthIn35mmFilm
+        case 0xA406:  // SceneCaptureType
+        case 0xA432:  // LensSpecification
+        case 0xA433:  // LensMake
+        case 0xA434:  // LensModel
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct KeptField {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    QByteArray value;  // as the block stores it, in its byte order
+};
+
+// The fields of the IFD at pos that keep says to keep, in their order; nothing when it does not
+// fit.
+template <typename Keep>
+std::optional<QList<KeptField>> keptFields(LeReader& r, std::uint64_t pos, Keep keep) {
+    QList<KeptField> fields;
+    const auto next = walkIfd(r, pos, [&](const IfdEntry& e) {
+        if (!keep(e.tag))
+            return;
+        const std::uint64_t bytes = std::uint64_t(typeSize(e.type)) * e.count;
+        fields.append({e.tag, e.type, e.count, r.bytes(e.valuePos, bytes).toByteArray()});
+    });
+    if (!next || !r.ok())
+        return std::nullopt;
+    return fields;
+}
+
+// Writes an IFD at the end of out, its values longer than four bytes after it; inlineAt, when
+// given, receives where each field's value lies when it is stored in the entry itself.
+void writeIfd(LeWriter& w, QByteArray& out, const QList<KeptField>& fields,
+              QHash<std::uint16_t, qsizetype>* inlineAt) {
+    const qsizetype start = out.size();
+    w.u16(std::uint16_t(fields.size()));
+    qsizetype data = start + 2 + fields.size() * 12 + 4;
+    QByteArray values;
+    for (const KeptField& f : fields) {
+        w.u16(f.tag);
+        w.u16(f.type);
+        w.u32(f.count);
+        if (f.value.size() <= 4) {
+            if (inlineAt)
+                inlineAt->insert(f.tag, out.size());
+            w.bytes(f.value);
+            for (qsizetype i = f.value.size(); i < 4; ++i) w.u8(0);
+        } else {
+            w.u32(std::uint32_t(data + values.size()));
+            values.append(f.value);
+            if (values.size() % 2)
+                values.append('\0');
+        }
+    }
+    w.u32(0);  // no IFD follows: no thumbnail
+    w.bytes(values);
+}
+
+}  // namespace
+
+QByteArray dateAndCameraExifTiff(QByteArrayView tiff) {
+    if (tiff.size() < 8 || (!tiff.startsWith("MM") && !tiff.startsWith("II")))
+        return {};
+    const ByteOrder order = tiff.startsWith("MM") ? ByteOrder::Big : ByteOrder::Little;
+    LeReader r(tiff);
+    r.setByteOrder(order);
+    if (r.u16(2) != 42)
+        return {};
+    std::optional<std::uint32_t> exifIfd;
+    auto ifd0 = keptFields(r, r.u32(4), [&](std::uint16_t tag) { return keptInIfd0(tag); });
+    if (!ifd0)
+        return {};
+    walkIfd(r, r.u32(4), [&](const IfdEntry& e) {
+        if (e.tag == kTagExifIfd && (e.type == 4 || e.type == 13) && e.count == 1)
+            exifIfd = r.u32(e.valuePos);
+    });
+    QList<KeptField> exif;
+    if (exifIfd)
+        exif = keptFields(r, *exifIfd, [](std::uint16_t tag) {
+                   return keptInExifIfd(tag);
+               }).value_or(QList<KeptField>());
+    // The pixels of the copy stand upright.
+    QByteArray upright;
+    LeWriter(upright, order).u16(1);
+    ifd0->append({kTagOrientation, 3, 1, upright});
+    // The pointer to the EXIF IFD, patched once that IFD's place is known; fields stay in
+    // ascending order of their tags, as TIFF wants.
+    if (!exif.isEmpty())
+        ifd0->append({kTagExifIfd, 4, 1, QByteArray(4, '\0')});
+    std::sort(ifd0->begin(), ifd0->end(),
+              [](const KeptField& a, const KeptField& b) { return a.tag < b.tag; });
+    QByteArray out;
+    LeWriter w(out, order);
+    w.bytes(tiff.first(2));
+    w.u16(42);
+    w.u32(8);
+    QHash<std::uint16_t, qsizetype> inlineAt;
+    writeIfd(w, out, *ifd0, &inlineAt);
+    if (!exif.isEmpty()) {
+        if (out.size() % 2)
+            w.u8(0);
+        w.patchU32(inlineAt.value(kTagExifIfd), std::uint32_t(out.size()));
+        writeIfd(w, out, exif, nullptr);
+    }
+    return out;
 }
 
 QByteArray insertExifIntoJpeg(const QByteArray& jpeg, QByteArrayView tiff) {

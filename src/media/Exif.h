@@ -27,6 +27,9 @@ struct ExifInfo {
     bool hasThumbnail() const { return thumbnailLength > 0; }
     // The capture time: in UTC when the offset is known, else in the camera's unnamed local time.
     std::optional<QDateTime> captureTime() const;
+    // The offset from UTC of the camera's local time ("+02:00": 7200 seconds); nothing when it
+    // wrote none or one that is no offset.
+    std::optional<int> captureOffsetSeconds() const;
 };
 
 // Parses a TIFF-structured EXIF block ("II*\0" or "MM\0*" first). A damaged block gives what
@@ -53,6 +56,13 @@ QImage applyExifOrientation(const QImage& image, int orientation);
 // thumbnail (stored as the sensor saw it) is left out; the date and camera fields stay. Empty
 // when the block is not a TIFF structure this can change safely.
 QByteArray uprightExifTiff(QByteArrayView tiff);
+
+// The EXIF block for a copy that keeps only the date and camera fields: a new block of IFD0's
+// camera, date and resolution fields (orientation 1) and the EXIF IFD's date, time offset,
+// exposure and lens fields. The location (the GPS IFD), the author and copyright, descriptions and
+// comments, serial numbers, the maker's notes and the thumbnail are left out. Empty when the block
+// is not a TIFF structure this can read.
+QByteArray dateAndCameraExifTiff(QByteArrayView tiff);
 
 // The JPEG with an APP1 "Exif" segment holding tiff right after its start marker; empty when the
 // block does not fit in one segment or jpeg is not a JPEG.

@@ -135,8 +135,10 @@ RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOp
     } else {
         out.bytes = JpegEncoder::encode(picture, 90, &out.error);
         if (!out.bytes.isEmpty() && how.keepExif && !d.exifTiff.isEmpty()) {
-            // The pixels stand upright now: the copy's EXIF says so, and keeps the rest.
-            const QByteArray upright = uprightExifTiff(d.exifTiff);
+            // The pixels stand upright now: the copy's EXIF says so, and keeps the date and
+            // camera fields, or everything when the location is to be kept too.
+            const QByteArray upright =
+                how.keepLocation ? uprightExifTiff(d.exifTiff) : dateAndCameraExifTiff(d.exifTiff);
             const QByteArray withExif =
                 upright.isEmpty() ? QByteArray() : insertExifIntoJpeg(out.bytes, upright);
             if (!withExif.isEmpty())

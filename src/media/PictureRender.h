@@ -16,6 +16,9 @@ struct RenderOptions {
     int maxSide = 0;  // fits in a square of this side keeping its aspect; 0: full size
     Format format = Format::Jpeg;
     bool keepExif = false;  // JPEG only: the original's date and camera fields go with it
+    // With keepExif: the whole EXIF block goes with it, the location (GPS), the author and the
+    // notes included.
+    bool keepLocation = false;
 
     friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };

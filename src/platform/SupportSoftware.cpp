@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace lumidrop {
 
@@ -56,6 +57,26 @@ SupportSoftwareCheck checkSupportSoftware(const QString& connectorIni) {
     if (!library.isEmpty())
         return {true, library};
     return {false, {}};
+}
+
+DeviceServiceStart deviceServiceStart() {
+    const QString overridden = qEnvironmentVariable("LUMIDROP_SUPPORT_ROOT");
+    const QDir root(overridden.isEmpty() ? QStringLiteral("/") : overridden);
+    DeviceServiceStart start;
+    if (!QFileInfo(root.filePath(QStringLiteral("run/systemd/system"))).isDir()) {
+        start.reason = QStringLiteral("this system does not run systemd");
+        start.byHand = QStringLiteral("sudo usbmuxd");
+        return start;
+    }
+    start.byHand = QStringLiteral("sudo systemctl start usbmuxd");
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty()) {
+        start.reason = QStringLiteral("systemctl is not installed");
+        return start;
+    }
+    start.program = systemctl;
+    start.arguments = {QStringLiteral("start"), QStringLiteral("usbmuxd.service")};
+    return start;
 }
 
 }  // namespace lumidrop

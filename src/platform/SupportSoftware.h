@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lumidrop {
 
@@ -28,5 +29,21 @@ struct SupportSoftwareCheck {
 // The environment variable LUMIDROP_SUPPORT_ROOT names a folder under which those paths are
 // looked up instead of under "/", so tests can build an installed or a bare system without root.
 SupportSoftwareCheck checkSupportSoftware(const QString& connectorIni = {});
+
+// How usbmuxd is started from the window, and how by hand.
+struct DeviceServiceStart {
+    // systemctl on a system run by systemd (polkit asks for the password); empty where the window
+    // cannot start it, and reason says why.
+    QString program;
+    QStringList arguments;
+    QString reason;
+    // The command that starts it in a terminal: "sudo systemctl start usbmuxd" under systemd,
+    // else "sudo usbmuxd".
+    QString byHand;
+};
+
+// Looks for systemd (its folder /run/systemd/system, under LUMIDROP_SUPPORT_ROOT as above) and
+// for systemctl on the PATH.
+DeviceServiceStart deviceServiceStart();
 
 }  // namespace lumidrop

@@ -155,40 +155,51 @@ inline constexpr TextId kTextFoldersAlbum{222, u"Album name"};
 inline constexpr TextId kTextConvertHeic{223, u"Convert HEIC to JPEG"};
 inline constexpr TextId kTextOptionsNotSaved{224, u"The options could not be saved: %1"};
 inline constexpr TextId kTextReportLeftOut{225, u"Copied before, left out: %1."};
-inline constexpr TextId kTextEditedPhotos{226, u"Photos edited on the phone"};
-inline constexpr TextId kTextVersionsOriginals{227, u"The originals"};
-inline constexpr TextId kTextVersionsAsSeen{228, u"As seen on the phone"};
-inline constexpr TextId kTextVersionsBoth{229, u"Both (the edit beside the original)"};
-inline constexpr TextId kTextAllBurstFrames{230, u"Every frame of a burst"};
-// A tile's hint and the selection on the status line (ids 231 to 239; kinds also 240 to 242).
-inline constexpr TextId kTextHintTaken{231, u"Taken %1"};
-inline constexpr TextId kTextKindPhoto{232, u"Photo"};
-inline constexpr TextId kTextKindBurst{233, u"Burst of %1 photos"};
-inline constexpr TextId kTextKindEdited{234, u"edited on the phone"};
-inline constexpr TextId kTextSelectedPhotos{235, u"%1 selected (%2)"};
-// The preview window (ids 243 to 249).
-inline constexpr TextId kTextPreviewTitle{243, u"Preview"};
-inline constexpr TextId kTextPreviewCamera{244, u"Camera: %1"};
-inline constexpr TextId kTextPreviewLoading{245, u"Loading..."};
-inline constexpr TextId kTextPreviewFailed{246, u"The photo cannot be shown: %1"};
-inline constexpr TextId kTextPreviewSelected{247, u"Selected"};
 // The phone's own albums (ids 270 to 289).
 inline constexpr TextId kTextAllPhotos{270, u"All Photos"};
-// The Photos app's own collections, listed after All Photos.
-inline constexpr TextId kTextFavorites{271, u"Favorites"};
-inline constexpr TextId kTextVideos{272, u"Videos"};
-inline constexpr TextId kTextLivePhotos{273, u"Live Photos"};
-inline constexpr TextId kTextScreenshots{274, u"Screenshots"};
-inline constexpr TextId kTextSelfies{275, u"Selfies"};
-inline constexpr TextId kTextPanoramas{276, u"Panoramas"};
-inline constexpr TextId kTextBursts{277, u"Bursts"};
-inline constexpr TextId kTextRecentlyAdded{278, u"Recently Added"};
-// What the desktop could not open, said to the user with the address or path (ids 290 to 299).
+// What the desktop could not open, said to the user with the address or path (ids 290 to 292).
 inline constexpr TextId kTextNoBrowser{
     290, u"No web browser could be started on this desktop. Open this address yourself:"};
 inline constexpr TextId kTextNoFileManager{
     291, u"No file manager could be started on this desktop. The folder is here:"};
 inline constexpr TextId kTextNoDocumentViewer{
     292, u"No program could be started on this desktop to show this document. The file is here:"};
+inline constexpr TextId kTextKeepLocation{293,
+                                          u"Keep the location (GPS) and the author in the JPEG"};
+inline constexpr TextId kTextKeepLocationNote{
+    294, u"Off by default: the JPEG then keeps only the photo's date and camera."};
+inline constexpr TextId kTextDeviceFolderMissing{
+    295, u"The device folder %1 does not exist; waiting for it"};
+inline constexpr TextId kTextServiceNotStarted{
+    296, u"The iPhone service could not be started (%1). Start it in a terminal: %2"};
+inline constexpr TextId kTextNothingNew{297, u"No new photos: all shown were copied before"};
+
+// What a phone of today shows: its edited photos and bursts in the Options (ids 298 to 302).
+inline constexpr TextId kTextEditedPhotos{298, u"Photos edited on the phone"};
+inline constexpr TextId kTextVersionsOriginals{299, u"The originals"};
+inline constexpr TextId kTextVersionsAsSeen{300, u"As seen on the phone"};
+inline constexpr TextId kTextVersionsBoth{301, u"Both (the edit beside the original)"};
+inline constexpr TextId kTextAllBurstFrames{302, u"Every frame of a burst"};
+// A tile's hint and the selection on the status line (ids 303 to 307; kinds also 240 to 242).
+inline constexpr TextId kTextHintTaken{303, u"Taken %1"};
+inline constexpr TextId kTextKindPhoto{304, u"Photo"};
+inline constexpr TextId kTextKindBurst{305, u"Burst of %1 photos"};
+inline constexpr TextId kTextKindEdited{306, u"edited on the phone"};
+inline constexpr TextId kTextSelectedPhotos{307, u"%1 selected (%2)"};
+// The preview window (ids 308 to 312).
+inline constexpr TextId kTextPreviewTitle{308, u"Preview"};
+inline constexpr TextId kTextPreviewCamera{309, u"Camera: %1"};
+inline constexpr TextId kTextPreviewLoading{310, u"Loading..."};
+inline constexpr TextId kTextPreviewFailed{311, u"The photo cannot be shown: %1"};
+inline constexpr TextId kTextPreviewSelected{312, u"Selected"};
+// The Photos app's own collections, listed after All Photos (ids 313 to 320).
+inline constexpr TextId kTextFavorites{313, u"Favorites"};
+inline constexpr TextId kTextVideos{314, u"Videos"};
+inline constexpr TextId kTextLivePhotos{315, u"Live Photos"};
+inline constexpr TextId kTextScreenshots{316, u"Screenshots"};
+inline constexpr TextId kTextSelfies{317, u"Selfies"};
+inline constexpr TextId kTextPanoramas{318, u"Panoramas"};
+inline constexpr TextId kTextBursts{319, u"Bursts"};
+inline constexpr TextId kTextRecentlyAdded{320, u"Recently Added"};
 
 }  // namespace lumidrop

@@ -76,6 +76,8 @@ public:
     std::function<void(QDialog& dialog)> onModal;
     std::function<void()> onChooseFolder;
     int serviceStarts = 0;
+    // What the start of the iPhone service answers; nothing: it started.
+    std::optional<ServiceNotStarted> serviceFailure;
     std::function<void()> onStartService;
 
     void message(QWidget*, const QString& text) override {
@@ -98,10 +100,16 @@ public:
         locals << path;
         return true;
     }
-    void startDeviceService() override {
+    void startDeviceService(QObject* context,
+                            std::function<void(const ServiceNotStarted&)> notStarted) override {
         ++serviceStarts;
         if (onStartService)
             onStartService();
+        // Said later, as the desktop's process would.
+        if (serviceFailure)
+            QMetaObject::invokeMethod(
+                context, [notStarted, why = *serviceFailure] { notStarted(why); },
+                Qt::QueuedConnection);
     }
     void runModal(QDialog& dialog) override {
         Modal modal;
@@ -109,7 +117,8 @@ public:
         if (const auto* report = qobject_cast<TFormReport*>(&dialog))
             modal.directory = report->Directory;
         if (const auto* summary = dialog.findChild<QLabel*>(QStringLiteral("LabelSummary")))
-            modal.summary = summary->text();
+            // The whole text: one too long for its lines is cut there and whole in its hint.
+            modal.summary = summary->toolTip().isEmpty() ? summary->text() : summary->toolTip();
         if (const auto* caption = dialog.findChild<QLabel*>(QStringLiteral("Label1")))
             modal.caption = caption->text();
         modals << modal;

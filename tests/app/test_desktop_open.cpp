@@ -79,5 +79,44 @@ TEST(DesktopOpen, HelpAndCheckUpdateSayWhatTheyCouldNotOpen) {
     form.close();
 }
 
+// "Start the iPhone service" where it cannot be started from the window: a system without
+// systemd, or systemctl refusing. Each says why, and the command that starts it by hand.
+TEST(DesktopOpen, AServiceThatCannotBeStartedSaysWhyAndHow) {
+    QTemporaryDir root;
+    ScopedEnvironment env;
+    env.set("LUMIDROP_SUPPORT_ROOT", root.path());
+    // A systemctl that refuses, as polkit does when the password is not given.
+    const QString bin = root.filePath("bin");
+    QDir().mkpath(bin);
+    writeFile(bin + "/systemctl",
+              "#!/bin/sh\necho 'Failed to start usbmuxd.service: Access denied' >&2\nexit 1\n");
+    QFile::setPermissions(bin + "/systemctl", QFile::ReadOwner | QFile::ExeOwner);
+    env.set("PATH", bin);
+    const struct {
+        const char* what;
+        bool systemd;
+        QString reason;
+        QString byHand;
+    } cases[] = {
+        {"no systemd", false, "this system does not run systemd", "sudo usbmuxd"},
+        {"systemctl refuses", true, "systemctl: Failed to start usbmuxd.service: Access denied",
+         "sudo systemctl start usbmuxd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.systemd)
+            QDir().mkpath(root.filePath("run/systemd/system"));
+        DesktopInteraction desktop;
+        QObject context;
+        std::optional<UserInteraction::ServiceNotStarted> told;
+        desktop.startDeviceService(
+            &context, [&](const UserInteraction::ServiceNotStarted& why) { told = why; });
+        EXPECT_FALSE(told);  // said later, never inside the click's handler
+        ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
+        EXPECT_EQ(told->reason, c.reason);
+        EXPECT_EQ(told->byHand, c.byHand);
+    }
+}
+
 }  // namespace
 }  // namespace lumidrop::test

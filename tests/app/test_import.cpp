@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QTimeZone>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -112,7 +113,9 @@ TEST_F(Import, NamesFoldersAndCaptureTimesFollowTheStoredOptions) {
         copy(out.path());
         QMap<QString, qint64> expected;
         for (const ModernDemoAsset& a : copyable()) {
-            const QDateTime taken = QDateTime::fromMSecsSinceEpoch(capturedMs(a)).toLocalTime();
+            // Named in the time where it was taken, whatever this computer's time zone.
+            const QDateTime taken = QDateTime::fromMSecsSinceEpoch(
+                capturedMs(a), QTimeZone(ModernDemoDevice::kTimeZoneOffsetSeconds));
             const QString name = a.devicePath.section('/', -1);
             QString stem = c.names == OutputNames::DateTime ? taken.toString("yyyy-MM-dd HH.mm.ss")
                                                             : name.section('.', 0, 0);
@@ -131,7 +134,8 @@ TEST_F(Import, NamesFoldersAndCaptureTimesFollowTheStoredOptions) {
                 EXPECT_EQ(readFile(out.filePath(a.devicePath.section('/', -1))),
                           readFile(world.device + "/" + a.devicePath))
                     << a.devicePath.toStdString();
-        EXPECT_EQ(world.ui->modals.last().summary, "1 photo is only in iCloud.") << c.what;
+        // The iCloud count is said once, in the totals.
+        EXPECT_EQ(world.ui->modals.last().summary, "") << c.what;
         EXPECT_TRUE(totals.startsWith(QString("Photos copied: %1 (").arg(copyable().size())))
             << totals.toStdString();
         EXPECT_TRUE(totals.endsWith("Only in iCloud, not copied: 1.")) << totals.toStdString();
@@ -165,13 +169,25 @@ TEST_P(SelectNew, SelectsThePhotosNeverCopiedAndThoseWhoseCopyWasDeleted) {
     copy(out.path());
     for (int i = 0; i < box().tileCount(); ++i)
         EXPECT_EQ(box().tile(i)->Marks.copied, i != icloud) << i;
+    // Nothing new: the status line says so.
     selectNew->trigger();
     EXPECT_TRUE(selection().isEmpty());
+    EXPECT_EQ(world.lastStatus(), "No new photos: all shown were copied before");
 
-    // A copy deleted since no longer counts.
+    // A copy deleted since no longer counts: its mark goes when the user comes back to the
+    // window, and Select New takes it.
+    const int deleted = tileOf("DCIM/100APPLE/IMG_0002.JPG");
     ASSERT_TRUE(QFile::remove(out.filePath("IMG_0002.JPG")));
+    EXPECT_TRUE(box().tile(deleted)->Marks.copied);
+    QEvent activation(QEvent::ActivationChange);
+    QWidget& form = *world.form;
+    form.activateWindow();
+    QApplication::sendEvent(&form, &activation);
+    if (form.isActiveWindow())
+        EXPECT_FALSE(box().tile(deleted)->Marks.copied);
     selectNew->trigger();
-    EXPECT_EQ(selection(), QList<int>{tileOf("DCIM/100APPLE/IMG_0002.JPG")});
+    EXPECT_FALSE(box().tile(deleted)->Marks.copied);
+    EXPECT_EQ(selection(), QList<int>{deleted});
 }
 
 TEST_F(Import, ACopyThatReadsBackDifferentFailsAndIsNotRemembered) {

@@ -279,7 +279,7 @@ TEST_P(ModernWindow, TheSelectionCarriesWhatTheCopyNeeds) {
         EXPECT_EQ(item.kind, PhotoItem::Kind::CameraFile);
         EXPECT_EQ(item.companionPath, demo.companionPath);
         EXPECT_EQ(item.originalMissing, demo.iCloudOnly);
-        EXPECT_EQ(item.video, item.devicePath == kVideo);
+        EXPECT_EQ(item.video, demo.kind == ModernDemoAsset::Kind::Video);
         EXPECT_EQ(item.uuid, demo.uuid);
         EXPECT_EQ(item.capturedMs, qint64((demo.created + 978307200.0) * 1000.0));
         EXPECT_EQ(item.size,

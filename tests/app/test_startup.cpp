@@ -60,8 +60,12 @@ TEST(StartUp, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
     InstanceLock lock;  // this process is the running instance
     ASSERT_EQ(lock.acquire(), InstanceLock::State::First);
     TFormMain& form = world.open();
+    ASSERT_TRUE(waitFor([&] { return world.connectorSockets().size() == 1; }));
     int shown = 0;
     QObject::connect(&form, &TFormMain::instanceShown, [&] { ++shown; });
+    // Minimised to the task bar: the second start brings it back.
+    form.showMinimized();
+    ASSERT_TRUE(form.isMinimized());
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,6 +80,7 @@ TEST(StartUp, ASecondStartEndsAtOnceAndBringsTheFirstToTheFront) {
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
     ASSERT_TRUE(waitFor([&] { return shown == 1; }));
     EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
     // It made no window of its own and started no connector.
     EXPECT_EQ(world.mainWindowSockets().size(), 1);
     EXPECT_EQ(world.connectorSockets().size(), 1);
@@ -108,11 +113,11 @@ TEST(StartUp, ClosingWritesTheSettingsStopsEveryConnectorAndEmptiesTheCameraFold
     ASSERT_TRUE(byHand.waitForFinished(10000));
     EXPECT_EQ(byHand.exitCode(), 0);
     for (qint64 pid : pids) EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }, 10000)) << pid;
-    // Emptied once no connector can write into it any more.
+    // Emptied once no connector can write into it any more (told by their ends, which the
+    // window learns of a moment after they are gone).
     const QStringList kept{"kept.ant", "kept.jpg", "kept.thm", "notes.txt"};
-    EXPECT_EQ(QDir(camera).entryList(QDir::Files, QDir::Name), kept);
-    QTest::qWait(300);
-    EXPECT_EQ(QDir(camera).entryList(QDir::Files, QDir::Name), kept);
+    EXPECT_TRUE(waitFor([&] { return QDir(camera).entryList(QDir::Files, QDir::Name) == kept; }))
+        << QDir(camera).entryList(QDir::Files, QDir::Name).join('|').toStdString();
     EXPECT_EQ(QDir(world.data).entryList({"*.ant"}, QDir::Files), antFiles);
 
     RegistrySettings saved(world.places().settings);
@@ -138,6 +143,8 @@ TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
     {
         TFormMain form(world.places());
         EXPECT_TRUE(form.connectorStarted());
+        // Launched once the start's stop of earlier connectors is over, and still opening.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 10000));
         EXPECT_TRUE(world.connectorSockets().isEmpty());
     }  // closed at once
     EXPECT_TRUE(world.connectorSockets().isEmpty());
@@ -205,6 +212,22 @@ TEST(StartUp, RemovingTheDeviceFolderLosesTheConnection) {
     // And comes back with the device.
     world.makeDevice();
     EXPECT_TRUE(waitFor([&] { return world.statuses.count(AppWorld::cameraDone) == 2; }));
+}
+
+TEST(StartUp, ADeviceFolderThatDoesNotExistIsWaitedForAndSaidSo) {
+    AppWorld world;
+    TFormMain& form = world.open();
+    ASSERT_FALSE(QFileInfo::exists(world.device));
+    EXPECT_TRUE(form.connectorStarted());
+    const QString said = "The device folder " + world.device + " does not exist; waiting for it";
+    // Said as the window is made, before anything else is; whole in the status line's hint.
+    EXPECT_EQ(world.child<QWidget>("Notifier")->toolTip(), said);
+    EXPECT_TRUE(world.logText().contains("the device folder " + world.device + " does not exist"))
+        << world.logText().toStdString();
+    // It comes, and is read.
+    world.makeDevice();
+    EXPECT_TRUE(waitFor([&] { return form.isDeviceConnected(); }));
+    EXPECT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));
 }
 
 TEST(StartUp, RepliesThatArriveWhileTheWindowWaitsInItsOwnSendAreHandledAfterItInOrder) {

@@ -166,7 +166,8 @@ TEST(ConnectionStatesWindow, EachStateItsTextItsActionAndItsWayOut) {
         for (const QString& command : c.fix) ASSERT_TRUE(phone.command(command));
         if (!c.button.isEmpty()) {
             QTest::mouseClick(panel.ok, Qt::LeftButton);
-            EXPECT_FALSE(panel.panel->isVisible());
+            // The service's notice stays until the service runs (or says it did not start).
+            EXPECT_EQ(panel.panel->isVisible(), c.kind == NoticeKind::StartService);
         }
         if (c.kind == NoticeKind::TryAgain || c.kind == NoticeKind::PairAgain) {
             // The question asked again, then answered.
@@ -185,6 +186,36 @@ TEST(ConnectionStatesWindow, EachStateItsTextItsActionAndItsWayOut) {
         EXPECT_FALSE(panel.panel->isVisible());
         EXPECT_TRUE(world.ui->messages.isEmpty());
     }
+}
+
+// "Start the iPhone service" that cannot start it: the notice says why and the command to type,
+// its button stays for another try, and the log has it.
+TEST(ConnectionStatesWindow, AServiceThatDidNotStartIsSaidWithItsCommandAndTheButtonStays) {
+    AppWorld world;
+    world.makeDevice();
+    SimulatedIphone& phone = world.usePhone({"--udid", kAnna, "--no-usbmuxd"});
+    ASSERT_TRUE(phone.isReady());
+    world.ui->serviceFailure =
+        UserInteraction::ServiceNotStarted{"this system does not run systemd", "sudo usbmuxd"};
+    world.open();
+    Panel panel(world);
+    ASSERT_TRUE(waitFor([&] { return panel.shows(NoticeKind::StartService); }, 60000));
+    QTest::mouseClick(panel.ok, Qt::LeftButton);
+    const QString said =
+        "The iPhone service could not be started (this system does not run systemd). Start it in "
+        "a terminal: sudo usbmuxd";
+    ASSERT_TRUE(waitFor([&] { return panel.title->text() == said; }))
+        << panel.title->text().toStdString();
+    EXPECT_TRUE(panel.shows(NoticeKind::StartService));
+    EXPECT_TRUE(panel.ok->isVisible());
+    EXPECT_EQ(caption(panel.ok), "Start the iPhone service");
+    EXPECT_TRUE(world.logText().contains("this system does not run systemd"));
+    // Started by hand: the notice goes and the phone is read.
+    world.ui->serviceFailure.reset();
+    ASSERT_TRUE(phone.command("usbmuxd start"));
+    ASSERT_TRUE(connectedAndShown(world));
+    EXPECT_FALSE(panel.panel->isVisible());
+    EXPECT_EQ(world.ui->serviceStarts, 1);
 }
 
 // A phone that usbmuxd reports but whose lockdown is not there yet: the window says it waits,

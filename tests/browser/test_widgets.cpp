@@ -4,9 +4,12 @@
 
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,37 @@ TEST(TSunImage, SelectedLookVeilAndBadge) {
         tile->SetSelected(false);
         EXPECT_EQ(tile->composed(overlays), plain);
     }
+}
+
+// A selected video keeps its length readable: the badge sits above the strip, and no red of it
+// falls on the strip.
+TEST(TSunImage, TheSelectionBadgeNeverCoversAVideosLength) {
+    const TileOverlays overlays = TileOverlays::drawn();
+    TSunScrollBox box;
+    TSunImage* tile = box.addTile("Image1", QRect(6, 6, 71, 71));
+    QImage plain(71, 71, QImage::Format_RGB32);
+    plain.fill(qRgb(0x60, 0x70, 0x80));
+    tile->setBitmapStretch(plain);
+    tile->Marks.video = true;
+    tile->Marks.durationSeconds = 3 * 3600 + 62;  // the widest length, "3:01:02"
+    tile->SetSelected(true);
+    const QImage look = tile->composed(overlays);
+    const QRect strip(0, 71 - TileOverlays::kVideoStrip, 71, TileOverlays::kVideoStrip);
+    int red = 0, badgeRed = 0;
+    for (int y = 0; y < 71; ++y)
+        for (int x = 0; x < 71; ++x) {
+            const QRgb p = look.pixel(x, y);
+            const bool isRed = qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+            badgeRed += isRed;
+            red += isRed && strip.contains(x, y);
+        }
+    EXPECT_GT(badgeRed, 100);  // the badge is there
+    EXPECT_EQ(red, 0);         // and none of it on the strip
+    EXPECT_FALSE(TileOverlays::badgeArea(QRect(0, 0, 71, 71), tile->Marks, overlays.badge.size())
+                     .intersects(strip));
+    // A photo's badge stays in its corner.
+    EXPECT_EQ(TileOverlays::badgeArea(QRect(0, 0, 71, 71), {}, QSize(22, 22)),
+              QRect(44, 44, 22, 22));
 }
 
 TEST(TSunImage, KeepsOneTileSizedPicture) {
@@ -285,6 +319,25 @@ TEST(TSunScrollBox, ToolTipAndContextMenu) {
     ASSERT_EQ(menu.size(), 2);
     EXPECT_EQ(menu[0][1].value<TSunImage*>(), box.tile(0));
     EXPECT_EQ(menu[1][1].value<TSunImage*>(), nullptr);
+}
+
+// A file name of markup is shown as the name it is: never a table, a picture or a red box.
+TEST(TSunScrollBox, TheHintShowsTheFileNameAsPlainText) {
+    WindowSide side;
+    BrowserWindow w(side);
+    TSunScrollBox& box = *w.box;
+    GridPlacement cursor(kCameraThumbnailSide, box.width());
+    // No "/" in it: a file name cannot hold one.
+    const QString name = "<font color=red size=7>x<img width=1000 height=500>.JPG";
+    w.browser->AddTileFromBitmap(
+        cursor, QImage(), {"ImageHostile", "DCIM/100APPLE/" + name, 0, TSunImage::Menu::PopupMenu});
+    QHelpEvent help(QEvent::ToolTip, QPoint(20, 20), box.viewport()->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(box.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), name);
+    QToolTip::hideText();
 }
 
 TEST(PhotoBrowser, GridStepsNamesTagsAndCountdown) {

@@ -1,5 +1,8 @@
+#include "common/ExifTags.h"
 #include "common/SimulatedIphone.h"
 #include "common/TestFiles.h"
+#include "demo/ExifWriter.h"
+#include "demo/HeicWriter.h"
 #include "demo/ModernDemo.h"
 #include "iPhonecomponent/PhotoDbBuilder.h"
 
@@ -23,11 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
+using lumidrop::test::exifTagsOf;
 using lumidrop::test::readFile;
 using lumidrop::test::writeFile;
 
@@ -679,6 +685,123 @@ TEST_F(FolderModernTest, AJpegOfAHeicUnderATakenNameIsRememberedWhereItWentWithI
     EXPECT_FALSE(copied());
 }
 
+// Names from the phone never act on the terminal: a file name and an album title that would set
+// its title and colours are shown escaped in lists, progress, failures and errors, and come back
+// whole from the JSON.
+TEST_F(FolderModernTest, NamesFromThePhoneNeverActOnTheTerminal) {
+    const QString hostile = QString::fromUtf8(
+        "IMG\x1b]0;pwned\x07\x1b[31mRED\xc2\x9b"
+        "2J.JPG");
+    const QString album = QString::fromUtf8("Pets\x1b]0;owned\x07");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(device + "/PhotoData/Photos.sqlite"), &db),
+                  SQLITE_OK);
+        const QByteArray sql = "UPDATE ZASSET SET ZFILENAME = '" + hostile.toUtf8() +
+                               "' WHERE ZFILENAME = 'IMG_0002.JPG'; UPDATE ZGENERICALBUM SET "
+                               "ZTITLE = '" +
+                               album.toUtf8() + "' WHERE ZTITLE = 'Pets';";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(QFile::rename(device + "/DCIM/100APPLE/IMG_0002.JPG",
+                              device + "/DCIM/100APPLE/" + hostile));
+    // What a terminal acts on: ESC, BEL and the C1 introducer (UTF-8 C2 9B); this tool's own
+    // "clear to the end of the line" of the progress bar aside.
+    const auto actsOnTerminal = [](QByteArray text) {
+        text.replace("\x1b[K", "");
+        return text.contains('\x1b') || text.contains('\x07') || text.contains("\xc2\x9b");
+    };
+    const QByteArray shown = "IMG\\x1B]0;pwned\\x07\\x1B[31mRED\\u009B2J.JPG";
+
+    CliRun r = tool({"list", device});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(actsOnTerminal(r.out + r.err));
+    EXPECT_TRUE(r.out.contains(shown)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Album Pets\\x1B]0;owned\\x07: 3 photos")) << r.out.toStdString();
+
+    r = tool({"list", device, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(actsOnTerminal(r.out + r.err));
+    QStringList paths;
+    for (const QJsonValue& v :
+         QJsonDocument::fromJson(r.out).object().value("cameraRoll").toArray())
+        paths << v.toObject().value("path").toString();
+    EXPECT_TRUE(paths.contains("DCIM/100APPLE/" + hostile)) << paths.join(" ").toStdString();
+
+    r = tool({"camera-roll", device});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(actsOnTerminal(r.out + r.err));
+
+    // An album that is not there: the error names those that are.
+    r = tool({"import", device, "--out", out, "--album", "Nope"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Pets\\x1B]0;owned\\x07")) << r.err.toStdString();
+    EXPECT_FALSE(actsOnTerminal(r.out + r.err));
+
+    // Each copy fails its check: the failure lines name the photo.
+    QProcessEnvironment changing = env;
+    changing.insert("LUMIDROP_TEST_CHANGE_AFTER_PLACING", "1");
+    r = runTool({"import", device, "--out", out}, changing);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(shown)) << r.err.toStdString();
+    EXPECT_FALSE(actsOnTerminal(r.out + r.err));
+
+    // On a terminal, with the progress bar: the copy's line goes between its redraws.
+    QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
+    QProcess terminal;
+    terminal.setProcessEnvironment(changing);
+    terminal.start("script", {"-qec",
+                              QStringList{bin + "/lumidrop", "import", device, "--out", out}
+                                  .replaceInStrings("'", "'\\''")
+                                  .join("' '")
+                                  .prepend("'")
+                                  .append("'"),
+                              "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QByteArray seen = terminal.readAllStandardOutput();
+    EXPECT_TRUE(seen.contains(shown)) << seen.toStdString();
+    EXPECT_FALSE(actsOnTerminal(seen)) << seen.toStdString();
+}
+
+// A HEIC's JPEG keeps its date and camera; its location and author only with --keep-location,
+// which goes with --convert-jpeg alone.
+TEST_F(FolderModernTest, AJpegOfAHeicKeepsItsLocationOnlyWhenAsked) {
+    if (!HeicWriter::canEncode())
+        GTEST_SKIP() << "libheif has no HEVC encoder";
+    ExifFields fields;
+    fields.dateTimeOriginal = "2024:06:01 11:00:00";
+    fields.offsetTimeOriginal = "+02:00";
+    fields.artist = "Anna Example";
+    fields.location = true;
+    HeicWriter::Options heic;
+    heic.exifTiff = ExifWriter::tiff(fields);
+    heic.thumbnailSide = 0;  // smaller than the default thumbnail
+    QImage stored(64, 48, QImage::Format_RGB888);
+    stored.fill(Qt::darkCyan);
+    writeFile(device + "/DCIM/100APPLE/IMG_0001.HEIC", HeicWriter::encode(stored, heic));
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "--keep-location" : "date and camera");
+        const QString folder = out + (keep ? "/kept" : "/plain");
+        QStringList args = {"import", device, "--out", folder, "--convert-jpeg"};
+        if (keep)
+            args << "--keep-location";
+        const CliRun r = tool(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray jpeg = readFile(folder + "/IMG_0001.JPG");
+        const QList<std::uint16_t> tags = exifTagsOf(jpeg);
+        EXPECT_TRUE(tags.contains(0x9003));      // DateTimeOriginal
+        EXPECT_EQ(tags.contains(0x8825), keep);  // the GPS IFD
+        EXPECT_EQ(jpeg.contains("Anna Example"), keep);
+    }
+    const CliRun alone = tool({"import", device, "--out", out, "--keep-location"});
+    EXPECT_EQ(alone.exitCode, 2);
+    EXPECT_TRUE(alone.err.contains("--keep-location")) << alone.err.toStdString();
+}
+
 }  // namespace
 
 namespace {
@@ -919,6 +1042,39 @@ TEST_F(UsbImportTest, AJpegOfAHeicUnderATakenNameGetsTheNumberedNameAndItsCaptur
               QDateTime(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC));
     EXPECT_EQ(filesBelow(out), (QStringList{"IMG_0001 (1).JPG", "IMG_0001.JPG", "IMG_0004.JPG",
                                             "IMG_0004.MOV", "IMG_0008.JPG"}));
+}
+
+// Two phones on the cable: the command never picks one by itself; --device takes a serial number
+// or a name, and only that phone's photos are read and copied.
+TEST_F(UsbImportTest, WithTwoPhonesTheUserChoosesAndOnlyThatPhonesPhotosAreCopied) {
+    const QString other = dir.filePath("other");
+    ASSERT_EQ(runTool({"make-demo-device", other, "--modern"}).exitCode, 0);
+    // The same names on both phones, other bytes on the second.
+    writeFile(other + "/DCIM/100APPLE/IMG_0002.JPG", lumidrop::test::patternBytes(4096, 2));
+    const QString otherSerial = "00008101-000B0B000000B002";
+    plugIn({"--udid", kSerial, "--name", "Anna's iPhone", "--also", otherSerial, "Ben's iPhone",
+            other});
+
+    CliRun r = tool({"list", "usb"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("2 iPhones are plugged in; choose one with --device"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString("Anna's iPhone (%1)").arg(kSerial).toUtf8()));
+    EXPECT_TRUE(r.err.contains(QString("Ben's iPhone (%1)").arg(otherSerial).toUtf8()));
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = tool({"list", "usb", "--device", "ben's iphone", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("device").toString(), otherSerial);
+
+    r = tool({"import", "usb", "--device", kSerial, "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(out + "/IMG_0002.JPG"), readFile(device + "/DCIM/100APPLE/IMG_0002.JPG"));
+    EXPECT_EQ(filesBelow(out), modernDemoCopies());
+
+    r = tool({"import", "usb", "--device", "Carl's iPhone", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("no iPhone Carl's iPhone is plugged in")) << r.err.toStdString();
 }
 
 // What stands between the command and the phone: one line saying so, and status 1.

@@ -203,8 +203,11 @@ TEST_P(ModernConnector, RendersAPhotoAtTheSizeAskedForAndCopiesALivePhotosVideoW
         const char* format;
     };
     const Case cases[] = {
-        {"DCIM/100APPLE/IMG_0002.JPG", {160, OutputFormat::Bmp, false}, "a.bmp", "BMP"},
-        {"DCIM/101APPLE/IMG_0008.HEIC", {0, OutputFormat::HeicAsJpeg, true}, "b.jpg", "JPEG"},
+        {"DCIM/100APPLE/IMG_0002.JPG", {160, OutputFormat::Bmp, false, false}, "a.bmp", "BMP"},
+        {"DCIM/101APPLE/IMG_0008.HEIC",
+         {0, OutputFormat::HeicAsJpeg, true, false},
+         "b.jpg",
+         "JPEG"},
     };
     std::uint64_t number = 70;
     for (const Case& c : cases) {
@@ -280,6 +283,25 @@ TEST_P(ModernConnector, RendersAPreviewOfAPhotoOrAVideosFrameUpright) {
         if (demo.realMovie)
             EXPECT_NEAR(facts.value("duration").toDouble(), 2.0, 0.2);
     }
+    disconnect();
+}
+
+TEST_P(ModernConnector, ACopyIsServedBeforeTheTilesOfASlowPhone) {
+    // Every tile takes 3 s to make: the first screen is ready long after the request comes.
+    app.environment.insert(ThumbnailSettings::kTestDelayVariable, "3000");
+    app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    const QString out = app.work.path() + "/out/IMG_0002.JPG";
+    QDir().mkpath(app.work.path() + "/out");
+    app.request(6, "DCIM/100APPLE/IMG_0002.JPG", out);
+    ASSERT_TRUE(app.waitForText("2"));
+    EXPECT_EQ(readFile(out), readFile(app.deviceFolder + "/DCIM/100APPLE/IMG_0002.JPG"));
+    // The copy went before any tile, and the tiles come all the same afterwards.
+    const auto firstTiles = std::find_if(app.replies.begin(), app.replies.end(),
+                                         [](const Reply& r) { return r.kind == kThumbnailsReply; });
+    EXPECT_EQ(firstTiles, app.replies.end());
+    EXPECT_TRUE(
+        app.waitUntil([&] { return readyIndices().size() >= visiblePaths().size() - 1; }, 120000));
     disconnect();
 }
 

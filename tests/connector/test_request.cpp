@@ -29,7 +29,7 @@ TEST(ConnectorRequest, ReadsBothCommands) {
     EXPECT_EQ(file->outputPath, QString::fromUtf8("/home/u/Фото|a.JPG"));
     EXPECT_EQ(file->count, -1);
 
-    EXPECT_FALSE(ConnectorRequest::fromCopyData(8, utf16WithNul("a|/b")));
+    EXPECT_FALSE(ConnectorRequest::fromCopyData(9, utf16WithNul("a|/b")));
     EXPECT_FALSE(ConnectorRequest::fromCopyData(0, utf16WithNul("a|/b")));
 }
 
@@ -106,11 +106,11 @@ TEST(ConnectorRequest, TheApplicationsRequestArrivesWithItsNumber) {
     // A photo rendered: how, in lParam.
     const protocol::Request render{
         protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC", "/d/IMG_1.jpg", 13,
-        protocol::encodeRenderParameter({160, OutputFormat::Bmp, false})};
+        protocol::encodeRenderParameter({160, OutputFormat::Bmp, false, false})};
     const auto rendered = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(rendered && rendered->isValid());
     EXPECT_EQ(rendered->devicePath, "DCIM/100APPLE/IMG_1.HEIC");
-    EXPECT_EQ(rendered->render, (protocol::RenderParameter{160, OutputFormat::Bmp, false}));
+    EXPECT_EQ(rendered->render, (protocol::RenderParameter{160, OutputFormat::Bmp, false, false}));
     // Unnumbered, as older senders send.
     EXPECT_EQ(ConnectorRequest::fromCopyData(6, utf16WithNul("a|/b"))->number, 0u);
 }
@@ -141,7 +141,7 @@ TEST(ConnectorRequest, TheCaptureTimeTravelsInLParamAndIsOptional) {
     // RenderFile's lParam is its parameter, never a time.
     const protocol::Request render{
         protocol::Command::RenderFile, "DCIM/100APPLE/IMG_0001.HEIC", "/o/a.JPG", 4,
-        protocol::encodeRenderParameter({160, OutputFormat::Jpeg, true})};
+        protocol::encodeRenderParameter({160, OutputFormat::Jpeg, true, false})};
     const auto received = ConnectorRequest::fromMessage(protocol::requestMessage(render));
     ASSERT_TRUE(received);
     EXPECT_EQ(received->capturedMs, std::nullopt);
@@ -150,8 +150,9 @@ TEST(ConnectorRequest, TheCaptureTimeTravelsInLParamAndIsOptional) {
 // The fields after the request's text, as the window writes them byte for byte, and how the
 // connector reads them (and what it refuses).
 TEST(ConnectorRequest, ThePhoneAndTheCaptureTimeFollowTheTextAsFields) {
-    protocol::Request sent{protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC", "/o/a|b.jpg",
-                           5, protocol::encodeRenderParameter({0, OutputFormat::HeicAsJpeg, true})};
+    protocol::Request sent{
+        protocol::Command::RenderFile, "DCIM/100APPLE/IMG_1.HEIC", "/o/a|b.jpg", 5,
+        protocol::encodeRenderParameter({0, OutputFormat::HeicAsJpeg, true, false})};
     sent.phone = "00008030-001A";
     sent.capturedMs = 1717232400000;
     const Message m = protocol::requestMessage(sent);
@@ -163,7 +164,8 @@ TEST(ConnectorRequest, ThePhoneAndTheCaptureTimeFollowTheTextAsFields) {
     EXPECT_EQ(received->phone, "00008030-001A");
     EXPECT_EQ(received->capturedMs, 1717232400000);
     EXPECT_EQ(received->outputPath, "/o/a|b.jpg");
-    EXPECT_EQ(received->render, (protocol::RenderParameter{0, OutputFormat::HeicAsJpeg, true}));
+    EXPECT_EQ(received->render,
+              (protocol::RenderParameter{0, OutputFormat::HeicAsJpeg, true, false}));
 
     const struct {
         const char* what;
@@ -190,14 +192,23 @@ TEST(ConnectorRequest, TheOutputFormatTravelsAsACodeAndTheOlderBmpBitIsStillRead
         std::uint64_t lParam;
         protocol::RenderParameter read;
     } cases[] = {
-        {160, {160, OutputFormat::Jpeg, false}},                        // an older JPEG
-        {std::uint64_t(1) << 16 | 55, {55, OutputFormat::Bmp, false}},  // an older BMP
-        {std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76, {76, OutputFormat::Bmp, false}},
-        {std::uint64_t(3) << 24 | std::uint64_t(1) << 17, {0, OutputFormat::HeicAsJpeg, true}},
-        {std::uint64_t(9) << 24, {0, OutputFormat::Jpeg, false}},  // unknown: JPEG
+        {160, {160, OutputFormat::Jpeg, false, false}},                        // an older JPEG
+        {std::uint64_t(1) << 16 | 55, {55, OutputFormat::Bmp, false, false}},  // an older BMP
+        {std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76,
+         {76, OutputFormat::Bmp, false, false}},
+        {std::uint64_t(3) << 24 | std::uint64_t(1) << 17,
+         {0, OutputFormat::HeicAsJpeg, true, false}},
+        {std::uint64_t(9) << 24, {0, OutputFormat::Jpeg, false, false}},  // unknown: JPEG
+        // The whole EXIF block, location included; the bit means nothing without bit 17.
+        {std::uint64_t(3) << 24 | std::uint64_t(3) << 17,
+         {0, OutputFormat::HeicAsJpeg, true, true}},
+        {std::uint64_t(3) << 24 | std::uint64_t(1) << 18,
+         {0, OutputFormat::HeicAsJpeg, false, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(protocol::decodeRenderParameter(c.lParam), c.read);
     // What this sender writes carries both, so an older connector reads BMP too.
-    EXPECT_EQ(protocol::encodeRenderParameter({76, OutputFormat::Bmp, false}),
+    EXPECT_EQ(protocol::encodeRenderParameter({76, OutputFormat::Bmp, false, false}),
               std::uint64_t(2) << 24 | std::uint64_t(1) << 16 | 76);
+    EXPECT_EQ(protocol::encodeRenderParameter({0, OutputFormat::HeicAsJpeg, true, true}),
+              std::uint64_t(3) << 24 | std::uint64_t(3) << 17);
 }

@@ -692,7 +692,9 @@ TEST_F(CopyJobTest, ALivePhotosVideoGoesBesideItAndAnICloudOnlyPhotoIsToldApart)
     EXPECT_EQ(s.failed, 0);
     EXPECT_EQ(s.iCloudOnly, 1);
     EXPECT_EQ(s.statusText, "Copy Finished; 1 photo is only in iCloud");
-    EXPECT_EQ(s.reportText, "1 photo is only in iCloud.");
+    // Said once in the report: its totals count them.
+    EXPECT_EQ(s.reportText, "");
+    EXPECT_EQ(s.totalsText.count("iCloud"), 1) << s.totalsText.toStdString();
     // Every byte written counts, the video's too.
     EXPECT_EQ(s.totals.bytes, 5 + 11 + 11);
     EXPECT_TRUE(host.logs.join("\n").contains("DCIM/101APPLE/IMG_0007.HEIC"));
@@ -745,7 +747,7 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
          false,
          7,
          "IMG_1.jpg",
-         {160, OutputFormat::Jpeg, false},
+         {160, OutputFormat::Jpeg, false, false},
          false},
         {"76*76 BMP",
          "DCIM/100APPLE/IMG_2.PNG",
@@ -755,7 +757,7 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
          false,
          7,
          "IMG_2.bmp",
-         {76, OutputFormat::Bmp, false},
+         {76, OutputFormat::Bmp, false, false},
          false},
         {"55*55",
          "DCIM/100APPLE/IMG_3.JPG",
@@ -765,7 +767,7 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
          false,
          7,
          "IMG_3.jpg",
-         {55, OutputFormat::Jpeg, false},
+         {55, OutputFormat::Jpeg, false, false},
          false},
         {"full size BMP",
          "DCIM/100APPLE/IMG_1.HEIC",
@@ -775,7 +777,7 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
          false,
          7,
          "IMG_1.bmp",
-         {0, OutputFormat::Bmp, false},
+         {0, OutputFormat::Bmp, false, false},
          false},
         {"HEIC as JPEG",
          "DCIM/100APPLE/IMG_1.HEIC",
@@ -785,7 +787,17 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
          true,
          7,
          "IMG_1.JPG",
-         {0, OutputFormat::HeicAsJpeg, true},
+         {0, OutputFormat::HeicAsJpeg, true, false},
+         false},
+        {"HEIC as JPEG with its location",
+         "DCIM/100APPLE/IMG_1.HEIC",
+         true,
+         1,
+         2,
+         true,
+         7,
+         "IMG_1.JPG",
+         {0, OutputFormat::HeicAsJpeg, true, true},
          false},
         {"a JPEG is not converted",
          "DCIM/100APPLE/IMG_3.JPG",
@@ -819,9 +831,10 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
         PhotoItem item = modernPhoto(0, c.path);
         item.renderable = c.renderable;
         item.phoneNamed = c.renderable;
-        ASSERT_TRUE(j.start(startOf({item}, data.path() + "/",
-                                    OutputChoice::fromSettings(c.resolution, c.format, c.convert))))
-            << c.what;
+        CopyStart start = startOf({item}, data.path() + "/",
+                                  OutputChoice::fromSettings(c.resolution, c.format, c.convert));
+        start.options.keepLocation = c.render.keepLocation;
+        ASSERT_TRUE(j.start(start)) << c.what;
         FakeConnector::settle();
         ASSERT_EQ(h.requests.size(), 1) << c.what;
         EXPECT_EQ(int(h.requests[0].command), c.command) << c.what;

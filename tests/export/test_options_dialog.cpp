@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,9 +29,9 @@ TEST(OptionsDialog, ShowsAndGivesBackEveryChoice) {
     const LanguageTable texts;
     const ImportOptions all[] = {
         {},
-        {OutputNames::DateTime, OutputFolders::Year, false},
-        {OutputNames::AsOnPhone, OutputFolders::YearMonth, true},
-        {OutputNames::DateTime, OutputFolders::Album, true},
+        {OutputNames::DateTime, OutputFolders::Year, false, false},
+        {OutputNames::AsOnPhone, OutputFolders::YearMonth, true, false},
+        {OutputNames::DateTime, OutputFolders::Album, true, true},
     };
     for (const ImportOptions& options : all) {
         TOptionsDialog dialog(texts, options);
@@ -38,6 +39,9 @@ TEST(OptionsDialog, ShowsAndGivesBackEveryChoice) {
         EXPECT_TRUE(
             button(dialog, QStringLiteral("Folders%1").arg(int(options.folders)))->isChecked());
         EXPECT_EQ(button(dialog, "ConvertHeic")->isChecked(), options.convertHeicToJpeg);
+        EXPECT_EQ(button(dialog, "KeepLocation")->isChecked(), options.keepLocation);
+        // What a HEIC's JPEG keeps is a choice of converted copies only.
+        EXPECT_EQ(button(dialog, "KeepLocation")->isEnabled(), options.convertHeicToJpeg);
         EXPECT_EQ(dialog.options(), options);
     }
     // The defaults as the user sees them, and a choice made by clicking.
@@ -47,8 +51,18 @@ TEST(OptionsDialog, ShowsAndGivesBackEveryChoice) {
     EXPECT_FALSE(button(dialog, "ConvertHeic")->isChecked());
     button(dialog, "Names1")->click();
     button(dialog, "Folders3")->click();
+    // Off by default, and the dialog says what the JPEG keeps then.
+    EXPECT_EQ(button(dialog, "KeepLocation")->text(),
+              "Keep the location (GPS) and the author in the JPEG");
+    EXPECT_FALSE(button(dialog, "KeepLocation")->isChecked());
+    EXPECT_EQ(dialog.findChild<QLabel*>("KeepLocationNote")->text(),
+              "Off by default: the JPEG then keeps only the photo's date and camera.");
     button(dialog, "ConvertHeic")->click();
-    EXPECT_EQ(dialog.options(), (ImportOptions{OutputNames::DateTime, OutputFolders::Album, true}));
+    EXPECT_EQ(dialog.options(),
+              (ImportOptions{OutputNames::DateTime, OutputFolders::Album, true, false}));
+    EXPECT_TRUE(button(dialog, "KeepLocation")->isEnabled());
+    button(dialog, "KeepLocation")->click();
+    EXPECT_TRUE(dialog.options().keepLocation);
 }
 
 TEST(OptionsDialog, OkKeepsTheChoicesCancelDropsThem) {

@@ -23,9 +23,12 @@ TEST(ImportSettings, ChoicesAreKeptBesideTheOtherSettings) {
         store.writeString("SP", "/home/u/Pictures");
         store.writeInteger("RS", 2);
     }
-    const ImportOptions chosen{OutputNames::DateTime, OutputFolders::YearMonth, true};
-    ASSERT_TRUE(ImportSettings::write(file, chosen));
-    EXPECT_EQ(ImportSettings::read(file), chosen);
+    for (const bool keepLocation : {true, false}) {
+        const ImportOptions chosen{OutputNames::DateTime, OutputFolders::YearMonth, true,
+                                   keepLocation};
+        ASSERT_TRUE(ImportSettings::write(file, chosen));
+        EXPECT_EQ(ImportSettings::read(file), chosen);
+    }
     RegistryStore store(file);
     ASSERT_TRUE(store.open(false));
     EXPECT_EQ(store.readString("SP"), "/home/u/Pictures");

@@ -2,8 +2,11 @@
 // picture, the original's EXIF date and camera kept when asked for, never a video.
 #include "LibheifReference.h"
 #include "ModernDevice.h"
+#include "common/ExifTags.h"
 #include "common/TestFiles.h"
 #include "common/TestImages.h"
+#include "demo/ExifWriter.h"
+#include "demo/HeicWriter.h"
 #include "iPhonecomponent/PhotoEncoders.h"
 #include "media/Exif.h"
 #include "media/PictureRender.h"
@@ -43,9 +46,9 @@ TEST(Render, EveryPhotoIsWrittenUprightAtTheSizeAskedFor) {
             RenderOptions how;
             const char* format;
         };
-        for (const Case& c : {Case{{0, RenderOptions::Format::Jpeg, true}, "JPEG"},
-                              Case{{160, RenderOptions::Format::Jpeg, false}, "JPEG"},
-                              Case{{76, RenderOptions::Format::Bmp, false}, "BMP"}}) {
+        for (const Case& c : {Case{{0, RenderOptions::Format::Jpeg, true, false}, "JPEG"},
+                              Case{{160, RenderOptions::Format::Jpeg, false, false}, "JPEG"},
+                              Case{{76, RenderOptions::Format::Bmp, false, false}, "BMP"}}) {
             const RenderedPicture out = render(asset, c.how);
             ASSERT_TRUE(out) << out.error.toStdString();
             const QImage written = QImage::fromData(out.bytes, c.format);
@@ -72,7 +75,7 @@ TEST(Render, AHeicAsJpegMatchesLibheifsDecodeAndKeepsItsDateAndCamera) {
             continue;
         ++heics;
         SCOPED_TRACE(asset.devicePath.toStdString());
-        const RenderedPicture out = render(asset, {0, RenderOptions::Format::Jpeg, true});
+        const RenderedPicture out = render(asset, {0, RenderOptions::Format::Jpeg, true, false});
         ASSERT_TRUE(out) << out.error.toStdString();
         const QImage reference =
             libheifDecode(HeifPicture::Primary, device.root() + "/" + asset.devicePath);
@@ -96,7 +99,8 @@ TEST(Render, VideosAndDamagedFilesGiveNoPictureAndNeverCrash) {
     const ModernDevice& device = ModernDevice::get();
     for (const ModernDemoAsset& asset : device.demo().assets())
         if (asset.kind == ModernDemoAsset::Kind::Video && !asset.iCloudOnly) {
-            const RenderedPicture out = render(asset, {160, RenderOptions::Format::Jpeg, false});
+            const RenderedPicture out =
+                render(asset, {160, RenderOptions::Format::Jpeg, false, false});
             EXPECT_FALSE(out);
             EXPECT_TRUE(out.error.contains("video"));
         }
@@ -106,7 +110,7 @@ TEST(Render, VideosAndDamagedFilesGiveNoPictureAndNeverCrash) {
         for (MediaType type : {MediaType::Heif, MediaType::Jpeg, MediaType::Png}) {
             MemorySource source(bytes);
             const RenderedPicture out =
-                renderPicture(source, type, {76, RenderOptions::Format::Bmp});
+                renderPicture(source, type, {76, RenderOptions::Format::Bmp, false, false});
             EXPECT_FALSE(out);
             EXPECT_FALSE(out.error.isEmpty());
         }
@@ -146,4 +150,52 @@ TEST(Render, UprightExifSaysOneAndDropsTheThumbnail) {
     }
     EXPECT_TRUE(uprightExifTiff(QByteArray("MM\0*\0\0\0\x08\xFF\xFF", 10)).isEmpty());
     EXPECT_TRUE(uprightExifTiff("not a tiff at all").isEmpty());
+}
+
+// A HEIC's JPEG keeps the date and the camera; the location, the author and the thumbnail only
+// when the user keeps the whole block.
+TEST(Render, AHeicAsJpegKeepsItsLocationAndAuthorOnlyWhenAsked) {
+    if (!HeicWriter::canEncode())
+        GTEST_SKIP() << "libheif has no HEVC encoder";
+    for (const ByteOrder order : {ByteOrder::Big, ByteOrder::Little}) {
+        ExifFields fields;
+        fields.orientation = 6;
+        fields.dateTimeOriginal = "2026:07:04 12:30:05";
+        fields.offsetTimeOriginal = "+02:00";
+        fields.artist = "Anna Example";
+        fields.location = true;
+        fields.order = order;
+        QImage stored(64, 48, QImage::Format_RGB888);
+        stored.fill(Qt::darkCyan);
+        HeicWriter::Options heic;
+        heic.exifOrientation = 6;
+        heic.exifTiff = ExifWriter::tiff(fields);
+        heic.thumbnailSide = 0;
+        QString encodeError;
+        const QByteArray bytes = HeicWriter::encode(stored, heic, &encodeError);
+        ASSERT_FALSE(bytes.isEmpty()) << encodeError.toStdString();
+        for (const bool keepLocation : {false, true}) {
+            SCOPED_TRACE(keepLocation ? "location kept" : "date and camera");
+            MemorySource source(bytes);
+            const RenderedPicture out = renderPicture(
+                source, MediaType::Heif, {0, RenderOptions::Format::Jpeg, true, keepLocation});
+            ASSERT_TRUE(out) << out.error.toStdString();
+            MemorySource written(out.bytes);
+            const auto exif = readJpegExif(written);
+            ASSERT_TRUE(exif);
+            const ExifInfo info = parseExifTiff(exif->tiff);
+            EXPECT_EQ(info.orientation, 1);
+            EXPECT_EQ(info.make, "Apple");
+            EXPECT_EQ(info.model, "iPhone 15");
+            EXPECT_EQ(info.dateTimeOriginal, "2026:07:04 12:30:05");
+            EXPECT_EQ(info.offsetTimeOriginal, "+02:00");
+            const QList<std::uint16_t> tags = exifTagsOf(out.bytes);
+            EXPECT_EQ(tags.contains(0x8825), keepLocation);  // the GPS IFD
+            EXPECT_EQ(tags.contains(0x013B), keepLocation);  // Artist
+            EXPECT_EQ(out.bytes.contains("Anna Example"), keepLocation);
+        }
+    }
+    // What cannot be read as TIFF is not kept at all.
+    EXPECT_TRUE(dateAndCameraExifTiff(QByteArray("MM\0*\0\0\0\x08\xFF\xFF", 10)).isEmpty());
+    EXPECT_TRUE(dateAndCameraExifTiff("not a tiff at all").isEmpty());
 }
