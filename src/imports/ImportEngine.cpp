@@ -7,6 +7,7 @@
 #include "imports/OutputPlan.h"
 #include "imports/PhotoAssets.h"
 #include "platform/AtomicFileWriter.h"
+#include "platform/ProcessWatch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,11 +115,7 @@ bool ImportEngine::start(const ImportJob& job) {
             bytes = photo.item.size < 0 || bytes < 0 ? -1 : bytes + photo.item.size;
     progress_.emplace(int(photos_.size()), bytes, texts_);
     // What an earlier job of a process that was killed left half-written goes first.
-    QSet<QString> folders{job_.folder};
-    for (const Task& task : std::as_const(tasks_))
-        if (const QString target = targetOf(task); !target.isEmpty())
-            folders.insert(QFileInfo(target).absolutePath());
-    for (const QString& folder : std::as_const(folders)) removeStaleTemporaries(folder);
+    removeTemporaries();
     // The first requests leave now, so a stop asked at once finds them in flight; the job's end
     // (a job with nothing to ask) comes from the event loop, never before start() returns.
     starting_ = true;
@@ -256,6 +253,23 @@ std::optional<QString> ImportEngine::folderProblem(const Task& task) const {
             return unwritable(folder);
     }
     return std::nullopt;
+}
+
+void ImportEngine::removeTemporaries() {
+    QSet<QString> folders{job_.folder};
+    for (const Task& task : std::as_const(tasks_))
+        if (const QString target = targetOf(task); !target.isEmpty())
+            folders.insert(QFileInfo(target).absolutePath());
+    QSet<qint64> writers;
+    for (const QString& folder : std::as_const(folders)) removeStaleTemporaries(folder, &writers);
+    // A connector ended for its silence may not be gone yet: what it half-wrote goes when it is.
+    for (const qint64 writer : std::as_const(writers)) {
+        auto* watch = new ProcessWatch(writer, this);
+        connect(watch, &ProcessWatch::ended, this, [watch, folders] {
+            for (const QString& folder : folders) removeStaleTemporaries(folder);
+            watch->deleteLater();
+        });
+    }
 }
 
 bool ImportEngine::canSubmit(const Task& task) const {
@@ -696,7 +710,7 @@ void ImportEngine::endJob(ImportSummary::End end, const QString& reason) {
                             .arg(summary_.totals.copied + summary_.totals.alreadyThere)
                             .arg(job_.folder)
                             .arg(summary_.notCopied()));
-    removeStaleTemporaries(job_.folder);
+    removeTemporaries();
     Q_EMIT finished(summary_);
 }
 

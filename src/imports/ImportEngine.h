@@ -236,6 +236,9 @@ private:
     void endJob(ImportSummary::End end, const QString& reason);
     void endNowBecause(ImportSummary::End end, const QString& reason);
     void finishIfIdle();
+    // The writers' temporaries in the job's folders whose writers have ended, now, and those of
+    // writers still ending once they have.
+    void removeTemporaries();
     ImportProgress::Ms elapsed() const { return ImportProgress::Ms(clock_.elapsed()); }
 
     RequestGateway& gateway_;

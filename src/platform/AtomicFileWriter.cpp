@@ -333,7 +333,7 @@ bool isWriterTemporary(const QString& fileName, qint64* owner) {
     return true;
 }
 
-int removeStaleTemporaries(const QString& folder) {
+int removeStaleTemporaries(const QString& folder, QSet<qint64>* stillWriting) {
     int removed = 0;
     const QStringList names =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -344,8 +344,11 @@ int removeStaleTemporaries(const QString& folder) {
         // A process killed but not yet reaped (a zombie) writes nothing more either.
         const bool ended = owner <= 0 || owner > std::numeric_limits<pid_t>::max() ||
                            !ProcessWatch::isRunning(owner);
-        if (owner != ::getpid() && !ended)
+        if (owner != ::getpid() && !ended) {
+            if (stillWriting)
+                stillWriting->insert(owner);
             continue;
+        }
         if (::unlink(native(joined(folder, name)).constData()) == 0)
             ++removed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -99,7 +100,8 @@ QString numberedFileName(const QString& fileName, int n);
 bool isWriterTemporary(const QString& fileName, qint64* owner = nullptr);
 
 // Removes the writers' temporaries in folder that belong to this process or to a process that
-// has ended; those of running processes are still being written. Returns how many went.
-int removeStaleTemporaries(const QString& folder);
+// has ended; those of running processes are still being written (their ids go to stillWriting,
+// when given). Returns how many went.
+int removeStaleTemporaries(const QString& folder, QSet<qint64>* stillWriting = nullptr);
 
 }  // namespace lumidrop

@@ -102,7 +102,9 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
     first = world.connectorPids().value(0);
     copyAllAndAtTheThirdPhoto([this] { ::kill(pid_t(first), SIGSTOP); });
     ASSERT_TRUE(waitFor([this] { return !form().isCopying(); }));
-    EXPECT_FALSE(processAlive(first)) << "the silent connector was not ended";
+    // The window waits for nothing: the silent connector is killed and ends on its own.
+    EXPECT_TRUE(waitFor([this] { return !processAlive(first); }))
+        << "the silent connector was not ended";
     const QStringList copied = QDir(out.path()).entryList(QDir::Files);
     // Photos 1 and 2, and perhaps 3 (asked for with 2 and placed whole before the connector
     // stopped): never more, and nothing half-written.
