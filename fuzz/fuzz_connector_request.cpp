@@ -1,7 +1,8 @@
 // The connector's request parser on arbitrary bytes: one byte chooses the command (dwData), the
 // rest is the COPYDATA text, UTF-16 "InputPath|OutputPath" with "path<offset>count" for
 // command 5, then fields "key=value" (the phone, the capture time), each ended by a NUL.
-// Commands 5, 6 and 7 are copy requests; every other command parses to nothing here.
+// Commands 5 to 8 are the requests about the phone's files (8 a preview); every other command
+// parses to nothing here.
 
 #include "FuzzSeeds.h"
 #include "connector/ConnectorRequest.h"
@@ -29,6 +30,8 @@ Message requestOf(const ConnectorRequest& r) {
     if (r.command == ConnectorRequest::Command::RenderFile) {
         request.parameter = protocol::encodeRenderParameter(r.render);
         request.capturedMs = r.capturedMs;
+    } else if (r.command == ConnectorRequest::Command::Preview) {
+        request.parameter = std::uint64_t(r.render.maxSide);
     } else {
         request.parameter = protocol::encodeCaptureTime(r.capturedMs);
     }
@@ -52,6 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                            fuzz::utf16WithNul(QStringLiteral("captured=-86400000"))),
         withCommand(6, fuzz::utf16WithNul(QStringLiteral("a|/b")) +
                            fuzz::utf16WithNul(QStringLiteral("colour=blue"))),
+        withCommand(8, fuzz::utf16WithNul(QStringLiteral("DCIM/101APPLE/IMG_0017.MOV|/p/v.jpg")) +
+                           fuzz::utf16WithNul(QStringLiteral("phone=00008030-001A"))),
     });
     return 0;
 }
@@ -62,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t command = data[0];
     const QByteArray text(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const auto request = ConnectorRequest::fromCopyData(command, text);
-    if (command != 5 && command != 6 && command != 7) {
+    if (command < 5 || command > 8) {
         if (request)
             std::abort();
         return 0;

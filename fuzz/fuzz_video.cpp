@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <utility>
 
 using namespace lumidrop;
 
@@ -22,15 +23,20 @@ QImage frame(int number) {
     return image;
 }
 
+// An H.264 and an HEVC movie, and an H.264 one turned by its track's display matrix as a phone
+// stores a video taken upright.
 QList<QByteArray> seeds() {
     QList<QImage> frames;
     for (int i = 0; i < 3; ++i) frames << frame(i);
     QList<QByteArray> made;
-    for (const MovieWriter::Codec codec : {MovieWriter::Codec::H264, MovieWriter::Codec::Hevc}) {
+    for (const auto& [codec, turns] :
+         {std::pair{MovieWriter::Codec::H264, 0}, std::pair{MovieWriter::Codec::Hevc, 0},
+          std::pair{MovieWriter::Codec::H264, 1}}) {
         if (!MovieWriter::canEncode(codec))
             continue;
         MovieWriter::Options options;
         options.codec = codec;
+        options.quarterTurns = turns;
         const QByteArray movie = MovieWriter::encode(frames, options);
         if (!movie.isEmpty())
             made << movie;

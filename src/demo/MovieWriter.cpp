@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
@@ -113,6 +114,14 @@ QByteArray MovieWriter::encode(const QList<QImage>& frames, const Options& optio
     stream->time_base = context->time_base;
     if (options.codec == Codec::Hevc)
         stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');  // as a phone tags it
+    if (options.quarterTurns % 4 != 0) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (!matrix)
+            return fail(QStringLiteral("out of memory"));
+        av_display_rotation_set(matrix,
+                                90.0 * options.quarterTurns);  // clockwise, as FFmpeg reads it
+    }
     if (int rc = avio_open(&format->pb, path.constData(), AVIO_FLAG_WRITE); rc < 0)
         return fail(QStringLiteral("cannot write the movie: ") + ffmpegError(rc));
     if (int rc = avformat_write_header(format.get(), nullptr); rc < 0)
@@ -127,6 +136,9 @@ QByteArray MovieWriter::encode(const QList<QImage>& frames, const Options& optio
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     const auto drain = [&]() {
         while (avcodec_receive_packet(context.get(), packet.get()) == 0) {
+            // Each frame lasts one tick: the last one too, so the movie's edit list keeps it.
+            if (packet->duration <= 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet.get(), context->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format.get(), packet.get()) < 0)

@@ -16,6 +16,9 @@ public:
     struct Options {
         Codec codec = Codec::H264;
         int framesPerSecond = 10;
+        // How the phone turns the frames to show them, in quarter turns clockwise (a video taken
+        // upright is stored lying and turned once): the track's display matrix.
+        int quarterTurns = 0;
     };
     // The frames (all of one size, even sides) as a movie; empty with the reason in error when
     // FFmpeg has no encoder for the codec or encoding fails.

@@ -1,6 +1,6 @@
 // Photos of a phone of today written at another size or as JPEG: upright once, the right
 // picture, the original's EXIF date and camera kept when asked for, never a video.
-#include "LibheifReference.h"
+#include "common/LibheifReference.h"
 #include "ModernDevice.h"
 #include "common/ExifTags.h"
 #include "common/TestFiles.h"

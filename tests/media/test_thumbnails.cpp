@@ -1,16 +1,17 @@
-#include "LibheifReference.h"
 #include "ModernDevice.h"
+#include "common/LibheifReference.h"
 #include "common/TestFiles.h"
 #include "common/TestImages.h"
-#include "media/ImageCodecs.h"
 #include "demo/DemoPainter.h"
 #include "demo/MovieWriter.h"
+#include "media/ImageCodecs.h"
 #include "media/Thumbnailer.h"
 #include "media/VideoFrame.h"
 
 #include <libheif/heif.h>
 
 #include <QFile>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,17 @@ TEST(Thumbnails, AVideoWithoutAPhoneThumbnailGetsItsOwnFrame) {
         ASSERT_TRUE(placeholder);
         EXPECT_EQ(int(placeholder->origin), int(Origin::VideoPlaceholder));
     }
+    // Taken upright, stored lying, turned by the track's display matrix: its frame stands.
+    const QImage upright = DemoPainter::draw(17, QSize(180, 320), DemoPhotoStyle::Camera);
+    MovieWriter::Options turned;
+    turned.quarterTurns = 1;
+    MemorySource lying(MovieWriter::encode(
+        {upright.transformed(QTransform().rotate(270)).convertToFormat(QImage::Format_RGB888)},
+        turned));
+    const VideoFrame frame = VideoFrameReader::firstFrame(lying, 0);
+    ASSERT_TRUE(frame) << frame.error.toStdString();
+    EXPECT_EQ(frame.picture.size(), QSize(180, 320));
+    EXPECT_LT(meanDifference(frame.picture, upright), 12.0);
 }
 
 TEST(Thumbnails, HeifTilesMatchLibheifsOwnThumbnailAndPhoneTilesThePhones) {
