@@ -45,9 +45,8 @@ inline const QString& sharedModernDevice() {
     return folder;
 }
 
-// A copy of the shared device at root, for a test that changes it.
-inline void copyModernDevice(const QString& root) {
-    const QString from = sharedModernDevice();
+// A copy of every file below from at the same place below root.
+inline void copyFolder(const QString& from, const QString& root) {
     QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
@@ -56,6 +55,11 @@ inline void copyModernDevice(const QString& root) {
         if (!QFile::copy(file, to))
             throw std::runtime_error("cannot copy " + file.toStdString());
     }
+}
+
+// A copy of the shared device at root, for a test that changes it.
+inline void copyModernDevice(const QString& root) {
+    copyFolder(sharedModernDevice(), root);
 }
 
 }  // namespace lumidrop::test

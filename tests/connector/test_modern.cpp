@@ -1,5 +1,6 @@
 #include "ConnectorProcess.h"
 #include "DeviceFixture.h"
+#include "common/LibheifReference.h"
 #include "common/SharedModernDevice.h"
 #include "common/TestImages.h"
 #include "connector/ArrivalCopier.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -41,6 +43,41 @@ QStringList visiblePaths() {
             "DCIM/101APPLE/IMG_0009.JPG",  "DCIM/101APPLE/IMG_0011.JPG",
             "DCIM/101APPLE/IMG_0014.JPG",  "DCIM/101APPLE/IMG_0017.MOV",
             "DCIM/101APPLE/IMG_0008.HEIC", "DCIM/101APPLE/IMG_0010.HEIC"};
+}
+
+// Each of the Photos app's collections with the names of exactly its assets, in the Camera Roll's
+// order, as the demo device holds them in either layout of its database.
+const QStringList kCollections{
+    "Favorites: IMG_0002.JPG",
+    "Videos: IMG_0005.MOV IMG_0017.MOV",
+    "Live Photos: IMG_0004.HEIC",
+    "Screenshots: IMG_0003.PNG",
+    "Selfies: IMG_0008.HEIC",
+    "Panoramas: IMG_0011.JPG",
+    "Bursts: IMG_0014.JPG",
+    "Recently Added: IMG_0011.JPG IMG_0014.JPG IMG_0017.MOV IMG_0008.HEIC IMG_0010.HEIC",
+};
+
+QStringList collectionsOf(const CameraRollList& list) {
+    QStringList collections;
+    for (const PhoneAlbum& album : list.albums) {
+        if (album.collection.isEmpty())
+            continue;
+        QStringList names;
+        for (const int i : album.items) names << list.assets.value(i).devicePath.section('/', -1);
+        collections << album.title + ": " + names.join(' ');
+    }
+    return collections;
+}
+
+// The picture a preview must show: the original decoded by Qt (a JPEG turned by its EXIF
+// orientation) or by libheif (turned as the file says).
+QImage decodedOriginal(const QString& file) {
+    if (file.endsWith(".HEIC"))
+        return libheifDecode(HeifPicture::Primary, file);
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 QStringList pathsOf(const CameraAssets& assets) {
@@ -142,7 +179,7 @@ TEST_P(ModernConnector, ListsTheCameraRollAndMakesItsTiles) {
                                    "panoramas:Panoramas", "bursts:Bursts", "recent:Recently Added",
                                    ":Empty album", ":Pets", ":Summer 2026"}));
     EXPECT_EQ(list->albums.last().items, (QList<int>{10, 0, 3}));
-    EXPECT_EQ(list->albums[6].items, (QList<int>{8}));
+    EXPECT_EQ(collectionsOf(*list), kCollections);
     // The edit and the burst's frames too.
     EXPECT_EQ(list->assets[0].editedPath,
               "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg");
@@ -270,19 +307,53 @@ TEST_P(ModernConnector, RendersAPreviewOfAPhotoOrAVideosFrameUpright) {
         const ModernDemoAsset& demo = demoAsset(c.path);
         const QImage expected =
             demo.realMovie ? DemoPainter::draw(demo.number, QSize(320, 180), DemoPhotoStyle::Camera)
-                           : demo.upright;
+                           : decodedOriginal(app.deviceFolder + "/" + c.path);
+        ASSERT_FALSE(expected.isNull());
         // A picture larger than the side is fitted in it; a video's small frame is not enlarged.
         const QSize size = demo.realMovie ? QSize(320, 180) : fitWithin(demo.shown, c.side);
         ASSERT_EQ(written.size(), size);
         EXPECT_LT(meanDifference(written, expected.scaled(size, Qt::IgnoreAspectRatio,
                                                           Qt::SmoothTransformation)),
                   14.0);
+        // Turned once, as the phone shows it: any other turn is far from the original.
+        for (const int angle : {90, 270})
+            if (!demo.realMovie)
+                EXPECT_GT(meanDifference(written.transformed(QTransform().rotate(angle)),
+                                         expected.scaled(size.transposed(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation)),
+                          20.0)
+                    << angle;
         const QJsonObject facts =
             QJsonDocument::fromJson(readFile(protocol::previewFactsPath(picture))).object();
         EXPECT_EQ(facts.value("camera").toString(), c.camera);
         if (demo.realMovie)
             EXPECT_NEAR(facts.value("duration").toDouble(), 2.0, 0.2);
     }
+    disconnect();
+}
+
+// The older layout of the database's columns (ZGENERICASSET, edits by their time, the front camera
+// on the asset table, no screenshot flag): the same collections, their columns found by name.
+TEST_P(ModernConnector, EachCollectionListsExactlyItsAssetsInTheOlderLayoutToo) {
+    ModernDemoOptions options;
+    options.assetTable = "ZGENERICASSET";
+    options.olderColumns = true;
+    options.pictureSide = 640;
+    const QString older = app.work.path() + "/older";
+    QString error;
+    ASSERT_TRUE(ModernDemoDevice(options).write(older, &error)) << error.toStdString();
+    // The phone's folder stays where the simulated phone serves it; only its contents change.
+    for (const QString& entry :
+         QDir(app.deviceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        ASSERT_TRUE(QFileInfo(app.deviceFolder + "/" + entry).isDir()
+                        ? QDir(app.deviceFolder + "/" + entry).removeRecursively()
+                        : QFile::remove(app.deviceFolder + "/" + entry));
+    copyFolder(older, app.deviceFolder);
+    app.start();
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    const auto list = readList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(collectionsOf(*list), kCollections);
     disconnect();
 }
 
