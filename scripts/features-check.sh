@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shots=${1:-build/features-check}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert compare; do
     command -v "$tool" >/dev/null || { echo "features-check: $tool is not installed" >&2; exit 77; }
 done
 source scripts/lib/display.sh
@@ -65,13 +65,23 @@ drawn "$shot" "${TILE_X:-25}" "${TILE_Y:-79}" || fail "the Camera Roll was not d
 sleep 2
 import -window "$window" "$shots/camera-roll.png"
 
-# A tile's hint: the pointer rests on the first tile (the edited photo).
-xdotool mousemove --window "$window" "${TILE_X:-25}" "${TILE_Y:-79}"
-sleep 0.3
-xdotool mousemove --window "$window" $((${TILE_X:-25} + 5)) $((${TILE_Y:-79} + 5))
-sleep 2
-import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 100))+${X}+${Y}" +repage \
-    "$shots/tile-hint.png"
+# A tile's hint: the pointer rests on the first tile (the edited photo). Qt shows hints in the
+# active window only: with no window manager, the window is given the focus itself.
+xdotool windowfocus --sync "$window"
+hinted=$work/hint.png
+for _ in $(seq 5); do
+    xdotool mousemove --window "$window" "${TILE_X:-25}" "${TILE_Y:-79}"
+    sleep 0.3
+    xdotool mousemove --window "$window" $((${TILE_X:-25} + 5)) $((${TILE_Y:-79} + 5))
+    sleep 2
+    import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 100))+${X}+${Y}" +repage "$hinted"
+    # The hint is drawn below the pointer, where the window shows the tiles' second row.
+    [ "$(compare -metric AE -extract "300x60+${TILE_X:-25}+$((${TILE_Y:-79} + 20))" \
+        "$shots/camera-roll.png" "$hinted" null: 2>&1 || true)" != 0 ] && break
+done
+cp "$hinted" "$shots/tile-hint.png"
+[ "$(compare -metric AE -extract "300x60+${TILE_X:-25}+$((${TILE_Y:-79} + 20))" \
+    "$shots/camera-roll.png" "$hinted" null: 2>&1 || true)" != 0 ] || fail "no hint appeared"
 
 # The preview: a click selects the first tile and gives the grid the focus, Enter opens it.
 xdotool mousemove --window "$window" "${TILE_X:-25}" "${TILE_Y:-79}" click 1

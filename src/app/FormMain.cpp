@@ -337,12 +337,13 @@ void TFormMain::connectPreview() {
             &PhotoBrowser::toggleTileSelection);
     connect(FBrowser, &PhotoBrowser::previewWanted, this, [this](int index) {
         const QSize screen = this->screen() ? this->screen()->size() : QSize(1920, 1080);
-        if (!FPreview->open(FBrowser->allItems(), index, std::max(screen.width(), screen.height())))
-            return;
+        // The window first: it hears of the photo the preview opens on.
         if (!FPreviewWindow) {
             FPreviewWindow = new PreviewWindow(*FPreview, FLanguageStrings, this);
             FPreviewWindow->setAttribute(Qt::WA_DeleteOnClose);
         }
+        if (!FPreview->open(FBrowser->allItems(), index, std::max(screen.width(), screen.height())))
+            return;
         FPreviewWindow->show();
         FPreviewWindow->raise();
         FPreviewWindow->activateWindow();

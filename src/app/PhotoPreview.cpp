@@ -60,8 +60,9 @@ PreviewCaption PhotoPreview::captionOf(const PhotoItem& item, const QString& cam
     QStringList details;
     if (item.capturedMs != 0)
         details << texts.GetLangText(kTextHintTaken)
-                       .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(item.capturedMs),
-                                            QLocale::LongFormat));
+                       .arg(locale.toString(
+                           photoLocalTime(item.capturedMs, item.captureOffsetSeconds),
+                           QLocale::LongFormat));
     QStringList size;
     if (item.size >= 0)
         size << locale.formattedDataSize(item.size, 1, QLocale::DataSizeTraditionalFormat);

@@ -63,8 +63,9 @@ QString hintOf(const CameraAsset& asset, const LanguageTable& texts, const QLoca
     QStringList lines{asset.devicePath.section(QLatin1Char('/'), -1)};
     if (asset.capturedMs)
         lines << texts.GetLangText(kTextHintTaken)
-                     .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(*asset.capturedMs),
-                                          QLocale::ShortFormat));
+                     .arg(locale.toString(
+                         photoLocalTime(*asset.capturedMs, asset.captureOffsetSeconds),
+                         QLocale::ShortFormat));
     QStringList facts;
     if (asset.size >= 0)
         facts << locale.formattedDataSize(asset.size, 1, QLocale::DataSizeTraditionalFormat);

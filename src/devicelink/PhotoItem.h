@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -64,5 +65,14 @@ struct PhotoItem {
 };
 
 using PhotoItems = QList<PhotoItem>;
+
+// A capture time as the photo's place showed it, when its offset from UTC is known (the phone
+// keeps each photo's time zone); else in the computer's local time.
+inline QDateTime photoLocalTime(const QDateTime& captured, std::optional<int> offsetSeconds) {
+    return offsetSeconds ? captured.toOffsetFromUtc(*offsetSeconds) : captured.toLocalTime();
+}
+inline QDateTime photoLocalTime(qint64 capturedMs, std::optional<int> offsetSeconds) {
+    return photoLocalTime(QDateTime::fromMSecsSinceEpoch(capturedMs, Qt::UTC), offsetSeconds);
+}
 
 }  // namespace lumidrop

@@ -1,5 +1,6 @@
 #include "imports/OutputPlan.h"
 
+#include "devicelink/PhotoItem.h"
 #include "iPhonecomponent/OutputFile.h"
 #include "platform/AtomicFileWriter.h"
 
@@ -61,12 +62,6 @@ struct Planned {
         return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
     }
 };
-
-// The time as the photo's place showed it, when its offset from UTC is known; else the
-// computer's local time.
-QDateTime photoLocalTime(const QDateTime& captured, std::optional<int> offsetSeconds) {
-    return offsetSeconds ? captured.toOffsetFromUtc(*offsetSeconds) : captured.toLocalTime();
-}
 
 Planned plan(const PlanItem& item, const ImportOptions& options) {
     Planned p;

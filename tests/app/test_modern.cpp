@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMap>
@@ -240,10 +241,13 @@ TEST_P(ModernWindow, ATileForEveryItemWithItsPictureAndMarks) {
         return box.toolTipFor(*box.tile(kVisible.indexOf(path))).split('\n');
     };
     const QLocale locale;
+    // In the time where the photo was taken, as its copy's name is.
     const auto taken = [&](const QString& path) {
-        return "Taken " + locale.toString(QDateTime::fromMSecsSinceEpoch(qint64(
-                                              (demoAsset(path).created + 978307200.0) * 1000)),
-                                          QLocale::ShortFormat);
+        return "Taken " +
+               locale.toString(QDateTime::fromMSecsSinceEpoch(
+                                   qint64((demoAsset(path).created + 978307200.0) * 1000),
+                                   Qt::OffsetFromUTC, ModernDemoDevice::kTimeZoneOffsetSeconds),
+                               QLocale::ShortFormat);
     };
     const auto size = [&](const QString& path) {
         return locale.formattedDataSize(QFileInfo(world.device + "/" + path).size(), 1,
@@ -312,6 +316,9 @@ TEST_P(ModernWindow, ThePreviewShowsThePhotoUprightMovesSelectsAndCloses) {
     auto* window = form.findChild<PreviewWindow*>();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
+    // The window shows the name of the photo it opened on, and that it is selected.
+    EXPECT_EQ(window->findChild<QLabel*>("Name")->text(), "IMG_0002.JPG");
+    EXPECT_TRUE(window->findChild<QLabel*>("Selected")->isVisibleTo(window));
     const QSize screen = form.screen()->size();
     const ModernDemoAsset& demo = demoAsset(kSideways);
     const QImage upright = demo.upright;
