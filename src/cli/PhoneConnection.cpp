@@ -104,6 +104,10 @@ void PhoneConnection::open() {
         dueFor_ = session_->servedPhone();
         evaluate();
     });
+    connect(&session, &ConnectorSession::launchFailed, this, [this] {
+        fail(QStringLiteral("cannot start the connector %1")
+                 .arg(executableFolder() + QStringLiteral("orvellpx")));
+    });
     connect(&session, &ConnectorSession::connectorEnded, this, [this] {
         const QString why = QStringLiteral("the connector orvellpx ended unexpectedly");
         if (isReady_)
@@ -123,7 +127,7 @@ void PhoneConnection::open() {
     if (!session.start().installed)
         throw CliError(QStringLiteral(
             "the iPhone's USB service is not installed (usbmuxd and libimobiledevice)"));
-    if (!session.connectorStarted() || !session.connectorRuns())
+    if (!session.connectorStarted())
         throw CliError(QStringLiteral("cannot start the connector %1")
                            .arg(programs + QStringLiteral("orvellpx")));
     patience_->start();

@@ -3,12 +3,12 @@
 #include "platform/ProcessWatch.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QThread>
+#include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -17,6 +17,9 @@ namespace lumidrop {
 
 namespace {
 Q_LOGGING_CATEGORY(lcLink, "lumidrop.connector")
+
+// How many connector windows one stop goes through at most (each gives its window up at once).
+constexpr int kMaxWindows = 32;
 
 QString windowName() {
     return protocol::kConnectorWindow;
@@ -30,42 +33,19 @@ bool isConnectorProcess(qint64 pid) {
     return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "orvellpx";
 }
 
-// What is left of a deadline, but never more than bound.
-std::chrono::milliseconds boundedWait(const QDeadlineTimer& deadline,
-                                      std::chrono::milliseconds bound) {
-    const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
-    return std::min(left, bound);
+bool ofThisProcess(qint64 pid) {
+    return pid <= 0 || pid == QCoreApplication::applicationPid();
 }
-
-bool endProcess(qint64 pid, std::chrono::milliseconds grace);
 
 }  // namespace
 
-bool endConnectorProcess(qint64 pid, std::chrono::milliseconds grace) {
+bool signalConnectorProcess(qint64 pid, int signal) {
     if (!isConnectorProcess(pid))
-        return !ProcessWatch::isRunning(pid);
-    return endProcess(pid, grace);
-}
-
-namespace {
-
-bool endProcess(qint64 pid, std::chrono::milliseconds grace) {
-    if (pid <= 0 || pid == QCoreApplication::applicationPid())
         return false;
-    ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), signal);
     ::kill(pid_t(pid), SIGCONT);  // a stopped process takes its SIGTERM only once continued
-    const QDeadlineTimer deadline(grace);
-    while (ProcessWatch::isRunning(pid) && !deadline.hasExpired()) QThread::msleep(5);
-    if (ProcessWatch::isRunning(pid)) {
-        qCWarning(lcLink) << "connector" << pid << "does not end; killing it";
-        ::kill(pid_t(pid), SIGKILL);
-        const QDeadlineTimer killed(std::chrono::seconds(2));
-        while (ProcessWatch::isRunning(pid) && !killed.hasExpired()) QThread::msleep(5);
-    }
-    return !ProcessWatch::isRunning(pid);
+    return true;
 }
-
-}  // namespace
 
 ConnectorLink::ConnectorLink(MessageDispatcher& dispatcher, QString programFolder,
                              QString workingFolder, QObject* parent)
@@ -76,8 +56,7 @@ ConnectorLink::ConnectorLink(MessageDispatcher& dispatcher, QString programFolde
 
 ConnectorLink::~ConnectorLink() {
     unwatch();
-    // A launched connector still running (StopConnector was not called) is left to end on its
-    // own: it ends with this process.
+    // A launched connector still running is left to end on its own: it ends with this process.
     for (QProcess* process : std::as_const(launched_)) {
         process->disconnect(this);
         if (process->state() != QProcess::NotRunning) {
@@ -106,7 +85,7 @@ void ConnectorLink::watch(qint64 pid) {
         return;
     unwatch();
     // A window of this very process (as tests make) has no process of its own to watch.
-    if (pid <= 0 || pid == QCoreApplication::applicationPid())
+    if (ofThisProcess(pid))
         return;
     watch_ = new ProcessWatch(pid, this);
     connect(watch_, &ProcessWatch::ended, this, [this] {
@@ -150,9 +129,11 @@ void ConnectorLink::launch() {
         qCWarning(lcLink) << "cannot start" << programPath();
         launched_.removeAll(process);
         process->deleteLater();
+        Q_EMIT launchFailed();
     });
+    // The fork happens here; whether the program could be run is told by errorOccurred.
     process->start();
-    if (!process->waitForStarted(5000))
+    if (process->state() == QProcess::NotRunning)
         return;
     launched_.append(process);
     watch(process->processId());
@@ -167,100 +148,121 @@ WindowHandle ConnectorLink::GetConnectorWindow() {
     // The cached window stands only while its connector runs.
     if (iPhoneinterfaceHandle_ && watch_ && watch_->hasEnded())
         iPhoneinterfaceHandle_ = {};
-    if (!iPhoneinterfaceHandle_)
+    if (!iPhoneinterfaceHandle_ && !isStopping())
         iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
     if (iPhoneinterfaceHandle_) {
         watch(windowOwnerPid(iPhoneinterfaceHandle_));
         return iPhoneinterfaceHandle_;
     }
-    // One launched here that is still opening its window is not launched again.
+    // None is started while the ones before are ending, nor one more while one launched here is
+    // still opening its window.
     const bool opening = std::any_of(launched_.cbegin(), launched_.cend(), [](QProcess* p) {
         return ProcessWatch::isRunning(p->processId());
     });
-    if (!opening)
+    if (!opening && !isStopping())
         launch();
-    iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
-    return iPhoneinterfaceHandle_;
+    return {};
 }
 
-void ConnectorLink::endUnresponsiveConnector() {
+void ConnectorLink::endProcess(qint64 pid, std::chrono::milliseconds grace) {
+    const bool launchedHere =
+        std::any_of(launched_.cbegin(), launched_.cend(),
+                    [pid](QProcess* p) { return p->processId() == pid; });
+    if (ofThisProcess(pid) || (!launchedHere && !isConnectorProcess(pid)))
+        return;
+    ::kill(pid_t(pid), grace.count() > 0 ? SIGTERM : SIGKILL);
+    ::kill(pid_t(pid), SIGCONT);  // a stopped process takes its SIGTERM only once continued
+    followEnd(pid);
+    if (grace.count() > 0)
+        QTimer::singleShot(grace, this, [pid] {
+            if (ProcessWatch::isRunning(pid)) {
+                qCWarning(lcLink) << "connector" << pid << "does not end; killing it";
+                ::kill(pid_t(pid), SIGKILL);
+            }
+        });
+}
+
+void ConnectorLink::followEnd(qint64 pid) {
+    if (ofThisProcess(pid) ||
+        std::any_of(ending_.cbegin(), ending_.cend(), [pid](auto* w) { return w->pid() == pid; }))
+        return;
+    auto* watch = new ProcessWatch(pid, this);
+    ending_.append(watch);
+    connect(watch, &ProcessWatch::ended, this, [this, watch] {
+        ending_.removeAll(watch);
+        watch->deleteLater();
+        if (!ending_.isEmpty())
+            return;
+        const QList<std::function<void()>> after = std::exchange(afterEnding_, {});
+        for (const auto& then : after) then();
+    });
+}
+
+void ConnectorLink::whenAllEnded(std::function<void()> then) {
+    if (!then)
+        return;
+    if (ending_.isEmpty()) {
+        // Never inside the call that asked.
+        QTimer::singleShot(0, this, std::move(then));
+        return;
+    }
+    afterEnding_.append(std::move(then));
+}
+
+void ConnectorLink::endUnresponsiveConnector(std::function<void()> ended) {
     const qint64 pid = watchedPid()
                            ? watchedPid()
                            : (iPhoneinterfaceHandle_ ? windowOwnerPid(iPhoneinterfaceHandle_) : 0);
     unwatch();
     iPhoneinterfaceHandle_ = {};
+    // It answers nothing: it is killed, and what it half-wrote goes with it.
     if (pid > 0)
-        endOurConnector(pid);
+        endProcess(pid, std::chrono::milliseconds(0));
+    whenAllEnded(std::move(ended));
 }
 
-void ConnectorLink::endOurConnector(qint64 pid) {
-    for (QProcess* process : std::as_const(launched_))
-        if (process->processId() == pid) {
-            endProcess(pid, std::chrono::seconds(1));
-            return;
-        }
-    endConnectorProcess(pid, std::chrono::seconds(1));
-}
-
-void ConnectorLink::StopConnector(std::chrono::milliseconds patience) {
+void ConnectorLink::StopConnector(std::function<void()> stopped,
+                                  std::chrono::milliseconds patience) {
     unwatch();  // stopping it is no crash
-    const QDeadlineTimer deadline(patience);
+    iPhoneinterfaceHandle_ = {};
     Message destroy;
     destroy.msg = WM_DESTROY;
     destroy.wParam = 1;
     destroy.lParam = 1;
-    QList<qint64> stopped;
-    const auto starting = [&] {
-        for (QProcess* process : std::as_const(launched_))
-            if (!stopped.contains(process->processId()) &&
-                ProcessWatch::isRunning(process->processId()))
-                return true;
-        return false;
-    };
-    for (;;) {
+    QSet<qint64> told;
+    // Each connector gives its window up as soon as it takes the message; one that keeps it (or
+    // does not answer) hangs and is killed.
+    for (int i = 0; i < kMaxWindows; ++i) {
         const WindowHandle window = FindWindow(windowName(), windowName());
-        // No window left: done, unless a connector launched here is still opening its own.
-        if (!window && !starting())
+        if (!window)
             break;
-        if (deadline.hasExpired()) {
-            qCWarning(lcLink) << "a connector does not close; ending it";
+        const qint64 pid = windowOwnerPid(window);
+        if (!ofThisProcess(pid) && told.contains(pid)) {
+            endProcess(pid, std::chrono::milliseconds(0));
             break;
         }
-        if (!window) {
-            dispatcher_.servePending();
-            QThread::msleep(5);
+        told.insert(pid);
+        if (!dispatcher_.sendMessage(window, destroy, kSendBound)) {
+            endProcess(pid, std::chrono::milliseconds(0));
             continue;
         }
-        const qint64 pid = windowOwnerPid(window);
-        if (pid > 0 && pid != QCoreApplication::applicationPid() && !stopped.contains(pid))
-            stopped.append(pid);
-        if (!dispatcher_.sendMessage(window, destroy, boundedWait(deadline, kSendBound))) {
-            // It took the message but did not answer in time: it hangs. It is ended instead.
-            if (pid > 0 && pid != QCoreApplication::applicationPid())
-                endOurConnector(pid);
-            else
-                QThread::msleep(10);  // a window of this process: look again
-        }
+        followEnd(pid);
     }
-    iPhoneinterfaceHandle_ = {};
-    // A connector closes its window at once but may still be finishing a file; the caller may
-    // clear the data folder next, so wait for the processes themselves (taking what they send).
-    for (qint64 pid : std::as_const(stopped)) {
-        while (ProcessWatch::isRunning(pid) && !deadline.hasExpired()) {
-            dispatcher_.servePending();
-            QThread::msleep(5);
-        }
+    // One launched here that has not opened its window yet is asked to end by signal.
+    for (QProcess* process : std::as_const(launched_)) {
+        const qint64 pid = process->processId();
+        if (!told.contains(pid) && ProcessWatch::isRunning(pid))
+            endProcess(pid, kEndGrace);
     }
-    for (qint64 pid : std::as_const(stopped))
-        if (ProcessWatch::isRunning(pid))
-            endOurConnector(pid);
-    const QList<QProcess*> launched = launched_;
-    for (QProcess* process : launched) {
-        if (ProcessWatch::isRunning(process->processId()))
-            endProcess(process->processId(), std::chrono::seconds(1));
-        // Reaped here, so no zombie stays behind.
-        process->waitForFinished(1000);
-    }
+    // Those still running after patience are killed.
+    QList<qint64> pids;
+    for (const ProcessWatch* watch : std::as_const(ending_)) pids.append(watch->pid());
+    QTimer::singleShot(patience, this, [pids] {
+        for (const qint64 pid : pids)
+            if (ProcessWatch::isRunning(pid))
+                signalConnectorProcess(pid, SIGKILL);
+    });
+    whenAllEnded(std::move(stopped));
 }
 
 }  // namespace lumidrop

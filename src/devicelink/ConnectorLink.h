@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -18,13 +19,17 @@ namespace lumidrop {
 class ProcessWatch;
 
 // The application's way to the connector process: finding its window, launching it, stopping it,
-// and noticing when it has ended. Every send is bounded, so a connector that does not answer can
-// hold the caller up for a few seconds at most; such a connector is ended.
+// and noticing when it has ended. Nothing here waits for a process: what follows the end of one
+// (a fresh launch after a stop) runs when its end is reported, from the event loop. Every message
+// sent is bounded, so a connector that does not answer holds the caller up for a moment at most;
+// such a connector is ended.
 class ConnectorLink : public QObject {
     Q_OBJECT
 public:
-    // How long one message to a connector may go unanswered on the window's thread.
+    // How long one message to a connector may go unanswered.
     static constexpr std::chrono::milliseconds kSendBound{2000};
+    // How long a connector asked to end (SIGTERM) has before it is killed.
+    static constexpr std::chrono::milliseconds kEndGrace{1000};
 
     // programFolder: where orvellpx lies (beside the application); workingFolder: FlpDirectory.
     ConnectorLink(MessageDispatcher& dispatcher, QString programFolder, QString workingFolder,
@@ -33,20 +38,20 @@ public:
 
     // The cached window while its connector runs, else a running connector's window, else a
     // freshly launched connector (whose window does not exist yet, so the result is then usually
-    // null: a later call finds it).
+    // null: a later call finds it). While connectors are being stopped, none is launched.
     WindowHandle GetConnectorWindow();
 
-    // Sends WM_DESTROY (1, 1) to every connector window until none is left, forgets the cached
-    // one, and waits until those connectors' processes have ended (so none still writes into the
-    // data folder). A connector this link launched whose window is not there yet is waited for
-    // and stopped the same way. Messages to the application's own windows are served while it
-    // waits. A connector that does not answer, or is still running after `patience`, is ended by
-    // signal, so closing never hangs.
-    void StopConnector(std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // Sends WM_DESTROY (1, 1) to every connector window until none is left and forgets the cached
+    // one; a connector launched here whose window is not there yet is asked to end by signal. A
+    // connector that does not answer, or still runs after `patience`, is killed. `stopped` runs
+    // once every one of them has ended (from the event loop, never inside this call), so nothing
+    // that follows meets a connector still writing into the data folder.
+    void StopConnector(std::function<void()> stopped = {},
+                       std::chrono::milliseconds patience = std::chrono::seconds(10));
 
     // Ends a connector that no longer answers (its replies stopped mid-request) and forgets it;
-    // the next GetConnectorWindow starts a fresh one.
-    void endUnresponsiveConnector();
+    // `ended` runs once it has ended. The next GetConnectorWindow starts a fresh one.
+    void endUnresponsiveConnector(std::function<void()> ended = {});
 
     // A variable set in the environment of the connectors launched from now on.
     void setLaunchEnvironment(const QString& name, const QString& value);
@@ -59,18 +64,26 @@ public:
     // Whether the connector last found or launched still runs (one whose window lives in this very
     // process counts while its window is cached).
     bool connectorRuns() const;
+    // Whether connectors asked to end have not all ended yet.
+    bool isStopping() const { return !ending_.isEmpty(); }
 
 Q_SIGNALS:
     // The connector being served ended without being asked to (it crashed or was killed).
     void connectorEnded();
+    // The connector program could not be started at all.
+    void launchFailed();
 
 private:
     void watch(qint64 pid);
     void unwatch();
     void launch();
-    // Ends a connector that does not answer: one launched here whatever its program, another only
-    // when it is the connector program.
-    void endOurConnector(qint64 pid);
+    // Ends a process that is ours to end (one launched here, or one of the connector program):
+    // SIGTERM, and SIGKILL if it still runs after grace (at once with no grace); reported ended
+    // through endedAll().
+    void endProcess(qint64 pid, std::chrono::milliseconds grace);
+    // Follows the end of a process asked to end.
+    void followEnd(qint64 pid);
+    void whenAllEnded(std::function<void()> then);
 
     MessageDispatcher& dispatcher_;
     QString programFolder_;
@@ -79,11 +92,13 @@ private:
     QList<QProcess*> launched_;  // connectors started here and not yet seen ended
     QList<std::pair<QString, QString>> launchEnvironment_;
     QPointer<ProcessWatch> watch_;
+    QList<ProcessWatch*> ending_;               // processes asked to end, until they have
+    QList<std::function<void()>> afterEnding_;  // what waits for them
 };
 
-// Ends a connector process that does not answer: SIGTERM (and SIGCONT, should it be stopped),
-// then SIGKILL if it is still there after `grace`. Only processes of the connector program other
-// than this one are touched. True when the process has ended.
-bool endConnectorProcess(qint64 pid, std::chrono::milliseconds grace);
+// Ends a connector process that does not answer, without waiting: SIGTERM (and SIGCONT, should
+// it be stopped), SIGKILL when grace is zero. Only processes of the connector program other than
+// this one are touched. True when the signal went to such a process.
+bool signalConnectorProcess(qint64 pid, int signal);
 
 }  // namespace lumidrop

@@ -1,6 +1,7 @@
 #include "session/ConnectorSession.h"
 
 #include "platform/DeviceSetting.h"
+#include "platform/Paths.h"
 
 #include "devicelink/CameraFolderNames.h"
 #include "devicelink/ConnectorLink.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,8 +39,15 @@ ConnectorSession::ConnectorSession(SessionPlaces places, QObject* parent)
                 Q_EMIT viewsDue();
         });
     });
+    // A connector's window appears as a socket in the runtime folder: its arrival is told by the
+    // folder's watch; the slow tick only stands in where the system gives no watch.
+    windowWatch_ = new QFileSystemWatcher(this);
+    connect(windowWatch_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (watchTimer_->isActive())
+            askForStates();
+    });
     watchTimer_ = new QTimer(this);
-    watchTimer_->setInterval(100);
+    watchTimer_->setInterval(1000);
     connect(watchTimer_, &QTimer::timeout, this, &ConnectorSession::askForStates);
     silence_ = new QTimer(this);
     silence_->setSingleShot(true);
@@ -81,14 +90,31 @@ SupportSoftwareCheck ConnectorSession::start() {
     FConnector = std::make_unique<ConnectorLink>(*FDispatcher, places_.programFolder, FlpDirectory);
     connect(FConnector.get(), &ConnectorLink::connectorEnded, this,
             [this] { queue_.post([this] { onConnectorEnded(); }); });
+    connect(FConnector.get(), &ConnectorLink::launchFailed, this, [this] {
+        queue_.post([this] {
+            log(QStringLiteral("Connector:cannot start %1").arg(FConnector->programPath()));
+            Q_EMIT launchFailed();
+        });
+    });
     FConnector->setLaunchEnvironment(QString::fromLatin1(protocol::kWatchStatesEnvironment),
                                      preferredPhone_);
-    const ReplyQueue::Busy busy(queue_);
-    FConnector->StopConnector();
-    FConnector->GetConnectorWindow();
     FStarted = true;
-    watchConnector();
+    restartConnector();
     return support;
+}
+
+void ConnectorSession::restartConnector() {
+    // A connector left running is stopped first; the fresh one starts once it has ended, so the
+    // two never write into the data folder at the same time.
+    const ReplyQueue::Busy busy(queue_);
+    FConnector->StopConnector([this] { launchAndWatch(); });
+}
+
+void ConnectorSession::launchAndWatch() {
+    if (FStopped || !FConnector)
+        return;
+    FConnector->GetConnectorWindow();
+    watchConnector();
 }
 
 void ConnectorSession::setPreferredPhone(const QString& serial) {
@@ -99,6 +125,8 @@ void ConnectorSession::setPreferredPhone(const QString& serial) {
 }
 
 void ConnectorSession::watchConnector() {
+    if (windowWatch_->directories().isEmpty())
+        windowWatch_->addPath(runtimeFolder());
     forgetPhones();
     watchedPid_ = -1;
     watchTimer_->start();
@@ -210,11 +238,8 @@ QString ConnectorSession::deviceId() const {
 void ConnectorSession::tryAgain() {
     if (!FConnector || FStopped)
         return;
-    const ReplyQueue::Busy busy(queue_);
     restarts_.clear();
-    FConnector->StopConnector();
-    FConnector->GetConnectorWindow();
-    watchConnector();
+    restartConnector();
 }
 
 void ConnectorSession::stop() {
@@ -343,17 +368,16 @@ void ConnectorSession::onConnectorEnded() {
     if (iPodConnected)
         loseConnection();
     forgetPhones();
-    if (restarting) {
-        FConnector->GetConnectorWindow();
-        watchConnector();
-    }
+    if (restarting)
+        launchAndWatch();
 }
 
 void ConnectorSession::connectorNotAnswering() {
     if (FStopped || !FConnector)
         return;
     log(QStringLiteral("Connector:the connector stopped answering; starting a fresh one"));
-    FConnector->endUnresponsiveConnector();
+    // A fresh one starts once it has ended, never beside it.
+    FConnector->endUnresponsiveConnector([this] { launchAndWatch(); });
     endRequests(RequestOutcome::Kind::ConnectorEnded,
                 QStringLiteral("the connector did not answer for %1 s and was ended")
                     .arg(silenceLimit_.count() / 1000.0));
@@ -361,8 +385,7 @@ void ConnectorSession::connectorNotAnswering() {
     Q_EMIT connectorEnded(true);
     if (iPodConnected)
         loseConnection();
-    FConnector->GetConnectorWindow();
-    watchConnector();
+    forgetPhones();
 }
 
 void ConnectorSession::servePending() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+class QFileSystemWatcher;
 class QTimer;
 
 namespace lumidrop {
@@ -132,6 +133,8 @@ Q_SIGNALS:
     void servedPhoneChanged(const QString& serial, const QString& name);
     // The connector ended without being asked to; `restarting` says whether a fresh one starts.
     void connectorEnded(bool restarting);
+    // The connector program could not be started at all (it is logged).
+    void launchFailed();
     // A second start asked this application to come to the front.
     void showRequested();
 
@@ -151,6 +154,9 @@ private:
     void setServed(const QString& serial, const QString& name);
     // After a launch: once the connector's window is there, it is asked for states.
     void watchConnector();
+    // Stops any connector running, then launches a fresh one once it has ended.
+    void restartConnector();
+    void launchAndWatch();
     void askForStates();
     void forgetPhones();
     void takeState(const protocol::StateReport& report);
@@ -172,6 +178,7 @@ private:
     ReplyQueue queue_;
     QList<qint64> restarts_;  // when the connector last ended unasked, ms since the session began
     QTimer* watchTimer_ = nullptr;
+    QFileSystemWatcher* windowWatch_ = nullptr;
     qint64 watchedPid_ = -1;  // the connector asked for states
     QString preferredPhone_;
     QList<protocol::StateReport> phones_;

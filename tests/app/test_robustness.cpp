@@ -127,7 +127,8 @@ TEST_F(Robustness, ClosingDuringACopyStopsItLogsItAndLeavesOnlyWholeFiles) {
     EXPECT_TRUE(world.logText().contains("closed during the copy"))
         << world.logText().toStdString();
     EXPECT_TRUE(world.connectorSockets().isEmpty());
-    EXPECT_FALSE(processAlive(first));
+    // The window waits for nothing: the connector ends on its own, removing what it half-wrote.
+    EXPECT_TRUE(waitFor([this] { return !processAlive(first); }));
     EXPECT_TRUE(temporaries(out.path()).isEmpty());
     // Every file that is there is whole: the same bytes as on the device.
     for (const QString& name : QDir(out.path()).entryList(QDir::Files)) {

@@ -138,6 +138,8 @@ TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
     {
         TFormMain form(world.places());
         EXPECT_TRUE(form.connectorStarted());
+        // Launched once the start's stop of earlier connectors is over, and still opening.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 10000));
         EXPECT_TRUE(world.connectorSockets().isEmpty());
     }  // closed at once
     EXPECT_TRUE(world.connectorSockets().isEmpty());

@@ -820,6 +820,39 @@ TEST_F(UsbImportTest, AJpegOfAHeicUnderATakenNameGetsTheNumberedNameAndItsCaptur
                                             "IMG_0004.MOV", "IMG_0008.JPG"}));
 }
 
+// Two phones on the cable: the command never picks one by itself; --device takes a serial number
+// or a name, and only that phone's photos are read and copied.
+TEST_F(UsbImportTest, WithTwoPhonesTheUserChoosesAndOnlyThatPhonesPhotosAreCopied) {
+    const QString other = dir.filePath("other");
+    ASSERT_EQ(runTool({"make-demo-device", other, "--modern"}).exitCode, 0);
+    // The same names on both phones, other bytes on the second.
+    writeFile(other + "/DCIM/100APPLE/IMG_0002.JPG", lumidrop::test::patternBytes(4096, 2));
+    const QString otherSerial = "00008101-000B0B000000B002";
+    plugIn({"--udid", kSerial, "--name", "Anna's iPhone", "--also", otherSerial, "Ben's iPhone",
+            other});
+
+    CliRun r = tool({"list", "usb"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("2 iPhones are plugged in; choose one with --device"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString("Anna's iPhone (%1)").arg(kSerial).toUtf8()));
+    EXPECT_TRUE(r.err.contains(QString("Ben's iPhone (%1)").arg(otherSerial).toUtf8()));
+    EXPECT_TRUE(r.out.isEmpty());
+
+    r = tool({"list", "usb", "--device", "ben's iphone", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("device").toString(), otherSerial);
+
+    r = tool({"import", "usb", "--device", kSerial, "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(out + "/IMG_0002.JPG"), readFile(device + "/DCIM/100APPLE/IMG_0002.JPG"));
+    EXPECT_EQ(filesBelow(out), modernDemoCopies());
+
+    r = tool({"import", "usb", "--device", "Carl's iPhone", "--out", out});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("no iPhone Carl's iPhone is plugged in")) << r.err.toStdString();
+}
+
 // What stands between the command and the phone: one line saying so, and status 1.
 TEST_F(UsbImportTest, NoPhoneALockedOrUntrustedOneAndNoServiceEndWithOneLine) {
     struct Case {

@@ -50,9 +50,21 @@ public:
     }
     ~SessionHost() override {
         session->stop();
-        qunsetenv("LUMIDROP_RUNTIME_DIR");
-        qunsetenv("LUMIDROP_DATA_DIR");
-        qunsetenv("LUMIDROP_DEVICE");
+        phones.reset();
+        for (const char* name : {"LUMIDROP_RUNTIME_DIR", "LUMIDROP_DATA_DIR", "LUMIDROP_DEVICE",
+                                 "USBMUXD_SOCKET_ADDRESS", "XDG_CONFIG_HOME"})
+            qunsetenv(name);
+    }
+
+    // Phones on USB cables instead of the device folder: the simulated iPhone serves deviceFolder
+    // (and, with "--also", more folders) behind a usbmuxd of its own, never the machine's.
+    SimulatedIphone& usePhones(const QStringList& options) {
+        const QString socket = work.path() + "/usbmuxd.sock";
+        phones = std::make_unique<SimulatedIphone>(deviceFolder, socket, options);
+        qputenv("LUMIDROP_DEVICE", "usb");
+        qputenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + socket).toUtf8());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + "/config"));
+        return *phones;
     }
 
     void attach(CopyJob& job, int inFlight = ImportEngine::kDefaultInFlight) {
@@ -90,6 +102,7 @@ public:
     QString dataFolder;
     QString deviceFolder;
     std::unique_ptr<ConnectorSession> session;
+    std::unique_ptr<SimulatedIphone> phones;
 
 private:
     CopyJob* job_ = nullptr;

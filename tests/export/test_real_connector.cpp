@@ -4,6 +4,8 @@
 #include "common/TestFiles.h"
 
 #include "demo/DemoDevice.h"
+#include "devicelink/CameraRollList.h"
+#include "devicelink/LocalNames.h"
 #include "export/CopyJob.h"
 #include "iPhonecomponent/TiPhone.h"
 
@@ -164,4 +166,64 @@ TEST_F(RealConnector, LosingTheDeviceEndsTheJobAtOnceWithItsSummary) {
         EXPECT_TRUE(whole) << path.toStdString();
     }
     EXPECT_GE(files, 1);
+}
+
+// Two phones whose photos have the same names, as every iPhone's do. The job copies the chosen
+// one's; it is unplugged in the middle and the connector serves the other: the job ends at once,
+// and no photo of the other phone is ever written under the chosen one's names.
+TEST(TwoPhones, TheChosenOneUnpluggedMidCopyEndsTheJobAndNothingOfTheOtherIsWritten) {
+    const QString anna = "00008030-000A11CE0000A001";
+    const QString ben = "00008101-000B0B000000B002";
+    SessionHost host;
+    QTemporaryDir other;
+    QTemporaryDir out;
+    constexpr int kPhotos = 12;
+    const auto name = [](int i) {
+        return QString("DCIM/100APPLE/IMG_%1.JPG").arg(i, 4, 10, QChar('0'));
+    };
+    for (int i = 0; i < kPhotos; ++i) {
+        writeFile(host.deviceFolder + "/" + name(i), patternBytes(256 << 10, i));
+        writeFile(other.filePath(name(i)), patternBytes(256 << 10, 100 + i));
+    }
+    SimulatedIphone& phones =
+        host.usePhones({"--udid", anna, "--name", "Anna", "--also", ben, "Ben", other.path()});
+    ASSERT_TRUE(phones.isReady());
+    ASSERT_TRUE(phones.command("rate 2"));  // MiB/s: the copy is still running when Anna leaves
+    host.session->setPreferredPhone(anna);
+    CopyJob job{host, host, host};
+    host.attach(job);
+    ASSERT_TRUE(host.connect());
+    ASSERT_EQ(host.session->servedPhone(), anna);
+    QFile listFile(host.dataFolder + localnames::kCameraRollList);
+    ASSERT_TRUE(listFile.open(QIODevice::ReadOnly));
+    const std::optional<CameraRollList> list = CameraRollList::fromJson(listFile.readAll());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->assets.size(), kPhotos);
+    CopyStart start;
+    for (int i = 0; i < kPhotos; ++i) start.items.append(photoItemOf(list->assets[i], i));
+    start.dataFolder = host.dataFolder;
+    start.phone = anna;
+    host.onSubmitted = [&](RequestHandle*) {
+        if (host.requests.size() == 4)
+            phones.command("on " + anna + " unplug");
+    };
+    job.setSavePath(out.path());
+    ASSERT_TRUE(job.start(start));
+    ASSERT_TRUE(host.runUntil([&] { return !job.copying() && !host.reports.isEmpty(); }));
+
+    const CopySummary& s = host.reports[0].summary;
+    EXPECT_TRUE(s.terminated);
+    EXPECT_LT(s.copied, kPhotos);
+    EXPECT_TRUE(s.reportText.startsWith("Copy stopped, the iPhone was disconnected:"))
+        << s.reportText.toStdString();
+    // The connector serves Ben's phone now; whatever it does, nothing more arrives.
+    ASSERT_TRUE(host.runUntil([&] { return host.session->servedPhone() == ben; }));
+    pumpFor(500);
+    const QStringList written = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written.size(), s.copied);
+    for (const QString& file : written) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(readFile(out.filePath(file)),
+                  readFile(host.deviceFolder + "/DCIM/100APPLE/" + file));
+    }
 }
