@@ -94,8 +94,12 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
         {&XP_ButtonSmall2, "XP_ButtonSmall2", 778, Artwork::TitleHelp},
         {&XP_ButtonSmall3, "XP_ButtonSmall3", 802, Artwork::TitleClose},
     };
-    for (const auto& b : titleButtons)
+    // The window has no frame of its own: for the keyboard these are its only minimise, help and
+    // close, so Tab reaches them (after the link at the bottom, before the File menu).
+    for (const auto& b : titleButtons) {
         *b.button = TIPTButtonSmall::titleButton(form, b.name, b.left, 8, b.icon);
+        (*b.button)->setTabStop(true);
+    }
     XP_ButtonSmall1->setToolTip(QStringLiteral("Minimize"));
     XP_ButtonSmall2->setToolTip(helpAddress);
     XP_ButtonSmall3->setToolTip(QStringLiteral("Close"));
@@ -198,6 +202,9 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
                        " QLabel:focus { text-decoration: underline; }"));
 
     PanelInfo = new TNoticePanel(texts, form);
+    // The keyboard starts on the grid, where the arrow keys and Space act, not on the first stop
+    // of the Tab chain (the title bar's Minimize).
+    ImagesBox->setFocus();
 }
 
 void FormMainUi::setupMenus(QWidget* form) {

@@ -32,7 +32,14 @@ QString controlName(const QWidget& widget) {
 class SkinnedAccessible : public QAccessibleWidget {
 public:
     SkinnedAccessible(QWidget* widget, QAccessible::Role role, const QString& action = {})
-        : QAccessibleWidget(widget, role, action) {}
+        : QAccessibleWidget(widget, role), action_(action) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (!action_.isEmpty() && widget()->isEnabled())
+            names.prepend(action_);
+        return names;
+    }
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name)
@@ -44,6 +51,9 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
+
+private:
+    QString action_;
 };
 
 class ButtonAccessible : public SkinnedAccessible {
