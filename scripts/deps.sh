@@ -17,8 +17,8 @@ packages=(
 )
 # Testing adds: libgpod (the independent peer), GoogleTest and Google Benchmark, clang for the
 # sanitizers and fuzzers, an X server with a window manager and the tools that drive and
-# photograph the window, a Wayland compositor (weston, headless) with Qt's Wayland platform, and
-# the accessibility bus with its Python client (the screen-reader check).
+# photograph the window, a Wayland compositor (weston: headless, and on X11 for input) with Qt's
+# Wayland platform, and the accessibility bus with its Python client (the screen-reader check).
 test_packages=(
     libgpod-dev libgdk-pixbuf-2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
