@@ -25,9 +25,6 @@ namespace lumidrop {
 
 namespace {
 
-constexpr int kWidth = FormMainUi::kWidth;
-constexpr int kHeight = FormMainUi::kHeight;
-
 QLabel* picture(QWidget* parent, const char* artwork, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
