@@ -4,9 +4,11 @@
 # - unity builds: each target's sources compiled in batches of a few files, so the headers are
 #   parsed once per batch (a file's anonymous namespace is shared with its batch: names there
 #   must differ across a folder);
-# - precompiled headers: the Qt and standard headers most sources include, compiled once and
-#   shared by every target whose flags agree (GCC refuses a header built with other flags, and
-#   then parses the headers as usual).
+# - precompiled headers (GCC): the Qt and standard headers most sources include, compiled once
+#   and shared by the targets of a kind. Their flags agree but for the Qt modules' defines, which
+#   the headers do not read; GCC would otherwise warn (-Winvalid-pch) and parse the headers as
+#   usual. Clang refuses a shared header whose defines differ, and the fuzzing build gives some
+#   libraries flags of their own, so clang builds compile without them.
 #
 # LUMIDROP_FAST_BUILD=OFF builds every file on its own, as an editor's tools see it.
 option(LUMIDROP_FAST_BUILD "Unity builds and precompiled Qt headers for src/" ON)
@@ -37,6 +39,9 @@ function(lumidrop_fast_build)
                 continue()
             endif()
             set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+            if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+                continue()
+            endif()
             get_target_property(links ${target} LINK_LIBRARIES)
             set(kind core)
             if(links MATCHES "Qt6::Widgets|lumidrop_(app|controls|browser|export)")
@@ -55,7 +60,8 @@ endfunction()
 
 # ccache takes precompiled headers only when told that their defines and the time macros do not
 # change a result.
-if(LUMIDROP_FAST_BUILD AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+if(LUMIDROP_FAST_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     set(CMAKE_CXX_COMPILER_LAUNCHER
         ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
