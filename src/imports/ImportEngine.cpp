@@ -24,7 +24,7 @@ namespace lumidrop {
 
 namespace {
 
-bool isHeif(const QString& devicePath) {
+bool isHeifPath(const QString& devicePath) {
     const QString extension = devicePath.section(QLatin1Char('.'), -1).toUpper();
     return extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF");
 }
@@ -142,7 +142,7 @@ void ImportEngine::planTasks() {
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
             task.maxSide = job_.choice.maxSide();
         } else if (item.renderable && !item.video && job_.choice.heicAsJpeg() &&
-                   isHeif(item.devicePath)) {
+                   isHeifPath(item.devicePath)) {
             task.route = Route::Render;
             task.written = OutputFormat::HeicAsJpeg;
         } else {
