@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumidrop {
 
@@ -255,11 +256,11 @@ void ConnectorSession::stop() {
     silence_->stop();
     queue_.close();
     // Nothing is signalled from here on: the requests in flight are given up silently.
-    for (RequestHandle* handle : std::as_const(handles_)) {
+    const QHash<std::uint64_t, RequestHandle*> handles = std::exchange(handles_, {});
+    for (RequestHandle* handle : handles) {
         handle->cancel();
         handle->deleteLater();
     }
-    handles_.clear();
     if (FConnector)
         FConnector->StopConnector();
     clearCameraFolder();
@@ -404,11 +405,12 @@ RequestHandle* ConnectorSession::submit(protocol::Request request) {
     if (FStopped || !connectorRuns()) {
         // Said after the caller has connected to it.
         queue_.post([handle] { handle->delivered(false); });
-        connect(handle, &RequestHandle::ended, handle, &QObject::deleteLater);
+        connect(handle, &RequestHandle::released, handle, &QObject::deleteLater);
         return handle;
     }
     handles_.insert(number, handle);
-    connect(handle, &RequestHandle::ended, this, [this, handle, number] {
+    // Ended or given up by its sender: either way it is no longer waited for.
+    connect(handle, &RequestHandle::released, this, [this, handle, number] {
         handles_.remove(number);
         handle->deleteLater();
         if (handles_.isEmpty())

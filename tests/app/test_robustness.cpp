@@ -113,8 +113,10 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
         "Copy stopped, the connection to the iPhone ended: 2 of"))
         << world.ui->modals.last().summary.toStdString();
     ASSERT_TRUE(servedByAFreshConnector());
-    // Nothing of the old job arrives afterwards.
-    QTest::qWait(500);
+    // Nothing of the old job can arrive afterwards: its connector is gone, and nothing is asked
+    // of the fresh one.
+    EXPECT_EQ(form().session().requestsInFlight(), 0);
+    EXPECT_FALSE(form().isCopying());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), copied);
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
         << temporaries(out.path()).join(" ").toStdString();
@@ -191,7 +193,11 @@ TEST(RobustnessStart, ADeviceThatLeavesRightAfterItsFileListLeavesNothingForTheN
     });
     ASSERT_TRUE(waitFor([&] { return moved; }));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains("iPhone Connection Lost."); }));
-    QTest::qWait(1500);  // the time the view timer would have taken
+    // No view can come any more: the view timer is stopped, nothing waits in the queue, and no
+    // load runs.
+    ASSERT_TRUE(waitFor([&] { return form.pendingEvents() == 0; }));
+    EXPECT_FALSE(form.session().loadTimer()->isActive());
+    EXPECT_FALSE(form.browser().loading());
     EXPECT_EQ(form.browser().box().tileCount(), 0);
     ASSERT_TRUE(QDir().rename(away, world.device));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));
