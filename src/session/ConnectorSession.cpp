@@ -139,7 +139,8 @@ void ConnectorSession::askForStates() {
         watchTimer_->stop();
         return;
     }
-    const WindowHandle window = FConnector->GetConnectorWindow();
+    // Only looked for: a connector is started by launchAndWatch alone, which counts them.
+    const WindowHandle window = FConnector->runningWindow();
     if (!window)
         return;  // still opening its window
     watchTimer_->stop();
@@ -178,7 +179,7 @@ void ConnectorSession::sendControl(protocol::Command command, const QString& ser
 
 void ConnectorSession::sendFromPool(const Message& message, std::function<void(bool taken)> sent) {
     const WindowHandle window =
-        FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};
+        FConnector && !FStopped ? FConnector->runningWindow() : WindowHandle{};
     sender_.post([mailbox = mailbox_, window, message,
                   sent = std::move(sent)](const std::atomic_bool&) mutable {
         const bool taken = window && SendMessage(window, message, kRequestTimeout).has_value();

@@ -4,6 +4,7 @@
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
+#include "devicelink/ConnectorLink.h"
 #include "export/CopyJob.h"
 #include "platform/AtomicFileWriter.h"
 #include "session/ConnectorSession.h"
@@ -161,6 +162,37 @@ TEST(RobustnessStart, AConnectorThatDoesNotAnswerIsEndedAndAFreshOneStarted) {
     // Closing is not held up by it either.
     form.close();
     EXPECT_TRUE(world.connectorSockets().isEmpty());
+}
+
+// A connector program that dies as soon as it starts: started again a few times, then no more,
+// and the status line says the link keeps failing; each end is in the log.
+TEST(RobustnessStart, AConnectorThatKeepsDyingIsStartedALimitedNumberOfTimesAndSaidToFail) {
+    AppWorld world;
+    world.makeDevice();
+    world.programFolder = world.root.path() + "/dying/";
+    QDir().mkpath(world.programFolder);
+    const QString starts = world.root.path() + "/starts";
+    writeFile(world.programFolder + "orvellpx",
+              "#!/bin/sh\necho $$ >>'" + QFile::encodeName(starts) + "'\nexit 1\n");
+    QFile::setPermissions(world.programFolder + "orvellpx",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TFormMain& form = world.open();
+    ASSERT_TRUE(waitFor([&] {
+        return form.statusText() == "iPhone link keeps failing; see the log";
+    })) << world.statuses.join(" / ").toStdString();
+    // The first start and one per end allowed; the last end starts nothing.
+    const int allowed = ConnectorSession::kMaxRestarts + 1;
+    EXPECT_EQ(readFile(starts).count('\n'), allowed) << readFile(starts).toStdString();
+    EXPECT_EQ(world.statuses.count("iPhone link ended; reconnecting..."), allowed - 1);
+    EXPECT_EQ(world.logText().count("Connector:the connector ended unexpectedly"), allowed);
+    // Nothing runs and nothing is due to start one: no connector, no watch for its window.
+    EXPECT_FALSE(form.session().connectorRuns());
+    EXPECT_EQ(form.session().link()->watchedPid(), 0);
+    EXPECT_FALSE(form.isDeviceConnected());
+    // Closing is not held up, and starts none either.
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(readFile(starts).count('\n'), allowed);
 }
 
 TEST(RobustnessStart, TheConnectorEndsWithTheApplicationThatStartedIt) {
