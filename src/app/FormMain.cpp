@@ -273,6 +273,8 @@ void TFormMain::connectConnectionStatus() {
     ConnectorSession* s = FSession;
     ConnectionStatus::Timing timing;
     timing.limit = FConnectionSettings.waitLimit;
+    if (FPlaces.connectionTiming)
+        timing = *FPlaces.connectionTiming;
     auto* c = FConnectionStatus = new ConnectionStatus(FLanguageStrings, timing, this);
     c->setChosenPhone(FConnectionSettings.chosenPhone);
     c->setBusy([this] { return isCopying(); });

@@ -4,6 +4,7 @@
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
+#include "devicelink/ConnectorLink.h"
 #include "export/CopyJob.h"
 #include "platform/AtomicFileWriter.h"
 #include "session/ConnectorSession.h"
@@ -113,8 +114,10 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
         "Copy stopped, the connection to the iPhone ended: 2 of"))
         << world.ui->modals.last().summary.toStdString();
     ASSERT_TRUE(servedByAFreshConnector());
-    // Nothing of the old job arrives afterwards.
-    QTest::qWait(500);
+    // Nothing of the old job can arrive afterwards: its connector is gone, and nothing is asked
+    // of the fresh one.
+    EXPECT_EQ(form().session().requestsInFlight(), 0);
+    EXPECT_FALSE(form().isCopying());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), copied);
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
         << temporaries(out.path()).join(" ").toStdString();
@@ -161,6 +164,37 @@ TEST(RobustnessStart, AConnectorThatDoesNotAnswerIsEndedAndAFreshOneStarted) {
     EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
+// A connector program that dies as soon as it starts: started again a few times, then no more,
+// and the status line says the link keeps failing; each end is in the log.
+TEST(RobustnessStart, AConnectorThatKeepsDyingIsStartedALimitedNumberOfTimesAndSaidToFail) {
+    AppWorld world;
+    world.makeDevice();
+    world.programFolder = world.root.path() + "/dying/";
+    QDir().mkpath(world.programFolder);
+    const QString starts = world.root.path() + "/starts";
+    writeFile(world.programFolder + "orvellpx",
+              "#!/bin/sh\necho $$ >>'" + QFile::encodeName(starts) + "'\nexit 1\n");
+    QFile::setPermissions(world.programFolder + "orvellpx",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TFormMain& form = world.open();
+    ASSERT_TRUE(waitFor([&] {
+        return form.statusText() == "iPhone link keeps failing; see the log";
+    })) << world.statuses.join(" / ").toStdString();
+    // The first start and one per end allowed; the last end starts nothing.
+    const int allowed = ConnectorSession::kMaxRestarts + 1;
+    EXPECT_EQ(readFile(starts).count('\n'), allowed) << readFile(starts).toStdString();
+    EXPECT_EQ(world.statuses.count("iPhone link ended; reconnecting..."), allowed - 1);
+    EXPECT_EQ(world.logText().count("Connector:the connector ended unexpectedly"), allowed);
+    // Nothing runs and nothing is due to start one: no connector, no watch for its window.
+    EXPECT_FALSE(form.session().connectorRuns());
+    EXPECT_EQ(form.session().link()->watchedPid(), 0);
+    EXPECT_FALSE(form.isDeviceConnected());
+    // Closing is not held up, and starts none either.
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(readFile(starts).count('\n'), allowed);
+}
+
 TEST(RobustnessStart, TheConnectorEndsWithTheApplicationThatStartedIt) {
     AppWorld world;
     world.makeDevice();
@@ -191,7 +225,11 @@ TEST(RobustnessStart, ADeviceThatLeavesRightAfterItsFileListLeavesNothingForTheN
     });
     ASSERT_TRUE(waitFor([&] { return moved; }));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains("iPhone Connection Lost."); }));
-    QTest::qWait(1500);  // the time the view timer would have taken
+    // No view can come any more: the view timer is stopped, nothing waits in the queue, and no
+    // load runs.
+    ASSERT_TRUE(waitFor([&] { return form.pendingEvents() == 0; }));
+    EXPECT_FALSE(form.session().loadTimer()->isActive());
+    EXPECT_FALSE(form.browser().loading());
     EXPECT_EQ(form.browser().box().tileCount(), 0);
     ASSERT_TRUE(QDir().rename(away, world.device));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));
