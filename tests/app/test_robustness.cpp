@@ -1,6 +1,7 @@
 // A connector that dies, hangs or stops in the middle of things, an application killed under its
 // connector, a device that leaves at once, a window closed during a copy: with the real connector.
 #include "AppWorld.h"
+#include "common/ReadOnlyFolder.h"
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
@@ -41,15 +42,17 @@ protected:
 
     TFormMain& form() { return *world.form; }
 
-    // Starts copying the whole Camera Roll; `atThirdPhoto` runs when photo 3's request leaves.
-    void copyAllAndAtTheThirdPhoto(const std::function<void()>& atThirdPhoto) {
+    // Starts copying the whole Camera Roll into `out` (or `folder`); `atThirdPhoto` runs when
+    // photo 3's request leaves.
+    void copyAllAndAtTheThirdPhoto(const std::function<void()>& atThirdPhoto,
+                                   const QString& folder = {}) {
         world.onStatus = [this, atThirdPhoto, done = false](const QString& text) mutable {
             if (!done && text.startsWith("Copying 3 of")) {
                 done = true;
                 atThirdPhoto();
             }
         };
-        world.ui->folderAnswer = out.path();
+        world.ui->folderAnswer = folder.isEmpty() ? out.path() : folder;
         form().SelectAllClick();
         form().CopyOutPhotoClick();
         ASSERT_TRUE(form().isCopying());
@@ -121,6 +124,49 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), copied);
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
         << temporaries(out.path()).join(" ").toStdString();
+}
+
+// The output folder removed, or made read-only, in the middle of a copy: the job ends at its first
+// failure, the report says why in one statement, and the folder is never made again nor written
+// into.
+TEST_F(Robustness, AnOutputFolderRemovedOrMadeReadOnlyMidCopyEndsTheJobWithOneReason) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "read-only");
+        const QString folder = out.path() + (removed ? "/removed" : "/read-only");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::optional<ReadOnlyFolder> readOnly;
+        QStringList before;
+        world.ui->modals.clear();
+        copyAllAndAtTheThirdPhoto(
+            [&] {
+                if (removed) {
+                    QDir(folder).removeRecursively();
+                } else {
+                    readOnly.emplace(folder);
+                    before = folderEntries(folder);
+                }
+            },
+            folder);
+        ASSERT_TRUE(waitFor([this] { return !form().isCopying(); }));
+        if (!removed && !readOnly->holds())
+            GTEST_SKIP() << "no way to make a folder read-only for this user";
+        ASSERT_TRUE(waitFor([this] { return !world.ui->modals.isEmpty(); }));
+        const QString summary = world.ui->modals.last().summary;
+        const QString reason =
+            "the folder " + folder + (removed ? " is gone" : " cannot be written");
+        EXPECT_TRUE(summary.startsWith("Copy stopped, " + reason)) << summary.toStdString();
+        EXPECT_EQ(summary.count("the folder"), 1) << summary.toStdString();
+        EXPECT_FALSE(summary.contains("could not be copied")) << summary.toStdString();
+        EXPECT_EQ(world.ui->modals.last().caption, "Copy stopped, open directory?");
+        if (removed) {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            EXPECT_EQ(folderEntries(folder), before);
+        }
+        // The one reason is in the log with the job's end.
+        EXPECT_TRUE(world.logText().contains("CopyOutPhoto:" + reason))
+            << world.logText().toStdString();
+    }
 }
 
 TEST_F(Robustness, ClosingDuringACopyStopsItLogsItAndLeavesOnlyWholeFiles) {
