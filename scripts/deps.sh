@@ -17,8 +17,9 @@ packages=(
     fonts-droid-fallback
 )
 # Testing adds: libgpod (the independent peer), GoogleTest and Google Benchmark, clang for the
-# sanitizers and fuzzers, and an X server with a window manager and the tools that drive and
-# photograph the window.
+# sanitizers and fuzzers, an X server with a window manager and the tools that drive and
+# photograph the window, a Wayland compositor (weston: headless, and on X11 for input) with Qt's
+# Wayland platform, and the accessibility bus with its Python client (the screen-reader check).
 test_packages=(
     libgpod-dev libgdk-pixbuf-2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -26,6 +27,8 @@ test_packages=(
     python3
     xvfb openbox xdotool imagemagick x11-utils appstream
     lintian desktop-file-utils
+    weston qt6-wayland
+    at-spi2-core dbus-daemon python3-pyatspi
 )
 # Making the Debian package adds the tools CPack runs: dpkg-shlibdeps (the Depends line) and file.
 package_packages=(dpkg-dev file)

@@ -39,14 +39,9 @@ fail() {
 }
 start_xvfb "$work" || fail "Xvfb did not start"
 
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
-export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
-export LUMIDROP_DEVICE="$work/device"
-mkdir -p "$HOME" "$LUMIDROP_DATA_DIR" "$XDG_CONFIG_HOME/orvell-lumidrop" "$shots" "$work/path"
-mkdir -m 700 "$LUMIDROP_RUNTIME_DIR"
+demo_world "$work" "$bin"
+mkdir -p "$shots" "$work/path"
 settings=$XDG_CONFIG_HOME/orvell-lumidrop/settings.json
-echo '{ "AutoUpdateCheck": 0 }' >"$settings"
-"$bin/lumidrop" make-demo-device "$LUMIDROP_DEVICE" >/dev/null
 
 # The desktop's language, and a desktop without a program to open pages or folders.
 env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u BROWSER -u DEFAULT_BROWSER -u XDG_CURRENT_DESKTOP \

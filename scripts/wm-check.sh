@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts Orvell Lumidrop under a window manager (openbox) on Xvfb against the demo device and checks
-# where its windows go: the folder picker and the copy report open centred over the main window,
-# also before the window was ever moved and after it was dragged; dragging the borderless window by
-# its title strip follows the pointer exactly. Screenshots of each step go beside the first one.
+# where its windows go: the folder picker, the Options dialog and the copy report open centred over
+# the main window, also before the window was ever moved and after it was dragged; dragging the
+# borderless window by its title strip follows the pointer exactly. The titles the window manager
+# draws (the picker's, the Options dialog's) are whole, not cut for want of room; the report draws
+# its own. Screenshots of each step go beside the first one.
 #
 #   scripts/wm-check.sh [SCREENSHOT-DIR]     (default: build/wm-check)
 #
@@ -12,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shots=${1:-build/wm-check}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
-for tool in Xvfb openbox xdotool import convert xdpyinfo xprop; do
+for tool in Xvfb openbox xdotool import convert identify xdpyinfo xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "wm-check: $tool is not installed" >&2; exit 77; }
 done
 
@@ -121,6 +123,55 @@ centred() {
     fi
     echo "wm-check: $what at $x,$y, centred over the main window at $mx,$my"
 }
+# The frame the window manager draws around window $1: "LEFT RIGHT TOP BOTTOM"; empty for none.
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p'
+}
+# The text of the title bar the window manager draws around window $1, as a black and white
+# picture in $2: the bar less the icon at its left and the buttons at its right, its white text
+# kept, trimmed to the text.
+title_text() {
+    local x y w h left right top
+    # The client's place as the X server tells it (xdotool's counts the frame in twice).
+    read -r x y w h <<<"$(xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF }
+        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF }
+        END { print x, y, w, h }')"
+    read -r left right top _ <<<"$(frame_extents "$1")" || true
+    [ "${top:-0}" -gt 0 ] || fail "window $1 has no title bar"
+    # Icon: a square of the bar's height; buttons: three of them.
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "$((w + left + right - 4 * top))x${top}+$((x - left + top))+$((y - top))" \
+        +repage -fuzz 10% -fill black +opaque white -trim +repage "$2"
+}
+# Checks that the title of window $2 (named $1 in messages) is drawn whole, not cut with "…" for
+# want of room: its text in the bar at the window's own width is as wide as with the window made
+# far wider than any title needs (then put back).
+title_whole() {
+    local what=$1 x y w h left top own wide
+    read -r x y w h <<<"$(geometry "$2")"
+    read -r left _ top _ <<<"$(frame_extents "$2")" || true
+    title_text "$2" "$work/title-own.png"
+    xdotool windowmove --sync "$2" 0 "$y" windowsize --sync "$2" 1200 "$h"
+    sleep 0.3
+    title_text "$2" "$work/title-wide.png"
+    # Moved back where it was: xdotool tells the place with the frame counted in once more.
+    xdotool windowsize --sync "$2" "$w" "$h" windowmove --sync "$2" $((x - left)) $((y - top))
+    sleep 0.3
+    own=$(identify -format %w "$work/title-own.png")
+    wide=$(identify -format %w "$work/title-wide.png")
+    [ $((wide - own)) -le 2 ] ||
+        fail "the title of $what is cut: ${own} pixels of text drawn at its width of $w, $wide when wide"
+    echo "wm-check: the title of $what is drawn whole ($own pixels of text at its width of $w)"
+}
+# Checks that the window manager draws no title bar around window $2 (named $1 in messages): its
+# title is its own, drawn in its artwork.
+unframed() {
+    local top
+    read -r _ _ top _ <<<"$(frame_extents "$2")" || true
+    [ "${top:-0}" -eq 0 ] || fail "the window manager draws a title bar of $top pixels around $1"
+    echo "wm-check: $1 has its own title strip, no title bar of the window manager"
+}
 # Selects tile $1 (counted from 0), asks for a copy, takes the picker (shot $2) and then the
 # report (shot $3), each checked to be centred, and closes the report.
 copy_once() {
@@ -133,6 +184,7 @@ copy_once() {
     sleep 0.5
     import -window root "$shots/$2"
     centred "the folder picker" "$picker"
+    title_whole "the folder picker" "$picker"
     xdotool windowactivate --sync "$picker" 2>/dev/null || true
     xdotool key Return
     await 300 shown '^Orvell Lumidrop$' || fail "the report did not open"
@@ -140,6 +192,7 @@ copy_once() {
     sleep 0.5
     import -window root "$shots/$3"
     centred "the report" "$report"
+    unframed "the report" "$report"
     # Its "Close" button.
     xdotool mousemove --window "$report" $((191 + 46)) $((117 + 14)) click 1
     await 50 hidden '^Orvell Lumidrop$' || fail "the report did not close"
@@ -176,8 +229,17 @@ import -window root "$shots/1-start.png"
 xdotool mousemove --window "$main" 50 47 click 1
 sleep 0.5
 import -window root "$shots/1-file-menu.png"
+# File > Options..., framed by the window manager.
+xdotool mousemove --window "$main" 53 202 click 1
+await 100 shown '^Options' || fail "the Options dialog did not open"
+options=$(other_window '^Options')
+sleep 0.5
+import -window root "$shots/1-options.png"
+centred "the Options dialog" "$options"
+title_whole "the Options dialog" "$options"
+xdotool windowactivate --sync "$options" 2>/dev/null || true
 xdotool key Escape
-sleep 0.3
+await 50 hidden '^Options' || fail "the Options dialog did not close"
 copy_once 0 2-picker.png 3-report.png
 
 # Dragging the window by its title strip (left of the status line) moves it with the pointer.

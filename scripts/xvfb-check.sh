@@ -11,6 +11,7 @@
 # programs come from build/bin, or from LUMIDROP_BIN_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/display.sh
 shot=${1:-docs/main-window.png}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
 for tool in Xvfb xdotool import convert; do
@@ -28,28 +29,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "xvfb-check: $*" >&2; exit 1; }
-# Whether a process runs: it exists and is not a zombie (the connector is not our child, and a
-# container's first process may not reap it).
-running() { [ -r "/proc/$1/stat" ] && [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" != Z ]; }
 
-# A display of our own: Xvfb picks a free number and tells it on the descriptor.
-exec 5> >(cat > "$work/display")
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" || fail "Xvfb did not start"
 
-# A private world: settings, data, runtime folder and the demo device.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
-export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
-export LUMIDROP_DEVICE="$work/device"
-mkdir -p "$HOME" "$LUMIDROP_DATA_DIR" "$XDG_CONFIG_HOME/orvell-lumidrop"
-mkdir -m 700 "$LUMIDROP_RUNTIME_DIR"
-# No update check: it would ask the network for the maker's host.
-echo '{ "AutoUpdateCheck": 0 }' >"$XDG_CONFIG_HOME/orvell-lumidrop/settings.json"
-"$bin/lumidrop" make-demo-device "$LUMIDROP_DEVICE" >/dev/null
+demo_world "$work" "$bin"
 
 QT_QPA_PLATFORM=xcb "$bin/orvelllumidrop" >"$work/app.log" 2>&1 &
 app_pid=$!

@@ -14,9 +14,12 @@
 #include "demo/DemoPainter.h"
 #include "demo/Rgb565Writer.h"
 #include "devicelink/CameraFolderNames.h"
+#include "devicelink/CameraRollList.h"
+#include "devicelink/LocalNames.h"
 #include "export/CopyJob.h"
 #include "export/OutputNames.h"
 #include "iPhonecomponent/TiPhone.h"
+#include "imports/ImportMemory.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -232,12 +235,30 @@ double runWindowRoute(const QString& device, const QString& out) {
     host.attach(job);
     if (!host.connect())
         return -1;
-    const PhotoItems items = cameraFolderItems(host.session->cameraFolder());
+    // The photos as the window's grid lists them: the connector's Camera Roll list where it
+    // made one, else the camera folder's copies.
+    PhotoItems items;
+    if (host.session->flags().F_CameraRollListCopied) {
+        QFile file(host.session->dataFolder() + localnames::kCameraRollList);
+        const auto list = file.open(QIODevice::ReadOnly) ? CameraRollList::fromJson(file.readAll())
+                                                         : std::nullopt;
+        if (!list)
+            return -1;
+        for (qsizetype i = 0; i < list->assets.size(); ++i)
+            items.append(photoItemOf(list->assets[i], int(i)));
+    } else {
+        items = cameraFolderItems(host.session->cameraFolder());
+    }
+    QDir().mkpath(out);  // as the folder picker gives it
+    // Each copy remembered, as the window and the command line both do.
+    ImportMemory memory(out + ".data/memory.db");
+    job.setMemory(&memory);
     job.setSavePath(out);
     CopyStart start;
     start.items = items;
     start.dataFolder = host.dataFolder;
     start.phone = host.session->servedPhone();
+    start.deviceId = host.session->deviceId();
     if (items.size() != kSamePhotos || !job.start(start) ||
         !host.runUntil([&] { return !job.copying(); }, 600000))
         return -1;

@@ -24,3 +24,17 @@ start_xvfb() {
     await 100 bash -c "[ \"\$(wc -l <'$work/display')\" -ge 1 ]" || return 1
     export DISPLAY=":$(cat "$work/display")"
 }
+
+# demo_world WORK BIN: a private world under WORK for one start of the window: home, settings
+# (without the update check, which would ask the network for the maker's host), data and runtime
+# folders, and the demo device made by BIN/lumidrop, all exported.
+demo_world() {
+    local work=$1 bin=$2
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share"
+    export LUMIDROP_DATA_DIR="$work/data" LUMIDROP_RUNTIME_DIR="$work/run"
+    export LUMIDROP_DEVICE="$work/device"
+    mkdir -p "$HOME" "$LUMIDROP_DATA_DIR" "$XDG_CONFIG_HOME/orvell-lumidrop"
+    mkdir -m 700 "$LUMIDROP_RUNTIME_DIR"
+    echo '{ "AutoUpdateCheck": 0 }' >"$XDG_CONFIG_HOME/orvell-lumidrop/settings.json"
+    "$bin/lumidrop" make-demo-device "$LUMIDROP_DEVICE" >/dev/null
+}

@@ -5,11 +5,13 @@
 #include "app/PhoneChooser.h"
 #include "app/PhotoPreview.h"
 #include "app/PreviewWindow.h"
+#include "browser/GridAccessibility.h"
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
 #include "controls/Artwork.h"
 #include "controls/Button2.h"
 #include "controls/ColumnMenu.h"
+#include "controls/ControlAccessibility.h"
 #include "controls/ControlPainter.h"
 #include "controls/IPTButton.h"
 #include "controls/IPTButtonSmall.h"
@@ -45,6 +47,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -59,8 +62,6 @@ namespace {
 
 constexpr int kWidth = FormMainUi::kWidth;
 constexpr int kHeight = FormMainUi::kHeight;
-
-// The rounded shape of the borderless window.
 
 RegistrySettings readSettings(const SettingsPlaces& places) {
     RegistrySettings settings(places);
@@ -84,6 +85,9 @@ TFormMain::TFormMain(MainWindowPlaces places)
       FUpdateSettings(ReadUpdateSettings(FPlaces.settings)),
       FWebLinks(WebLinks::fromEnvironment(FSettings.FLanguage, FUpdateSettings.host)) {
     setObjectName(QString(protocol::kMainWindowClass));
+    // Screen readers see the skinned controls and the grid's tiles for what they are.
+    installControlAccessibility();
+    installGridAccessibility();
     // Task bars and window switchers show the application's title; the transport window keeps
     // the class and title the connector and a second start look for.
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
@@ -209,6 +213,7 @@ void TFormMain::FormCreate() {
     FPlaces.interaction->useTexts(FLanguageStrings);
     ApplyCaptions();
     // Qt scales the whole window on screens above 96 dots per inch; the artwork has 2x pictures.
+    keepCornersClear(*this);
     setMask(roundedWindowRegion(size()));
     ui.PanelInfo->move(ui.ImagesBox->x() + (ui.ImagesBox->width() - ui.PanelInfo->width()) / 2,
                        ui.PanelInfo->y());
@@ -271,6 +276,8 @@ void TFormMain::connectConnectionStatus() {
     ConnectorSession* s = FSession;
     ConnectionStatus::Timing timing;
     timing.limit = FConnectionSettings.waitLimit;
+    if (FPlaces.connectionTiming)
+        timing = *FPlaces.connectionTiming;
     auto* c = FConnectionStatus = new ConnectionStatus(FLanguageStrings, timing, this);
     c->setChosenPhone(FConnectionSettings.chosenPhone);
     c->setBusy([this] { return isCopying(); });
@@ -621,14 +628,16 @@ void TFormMain::XP_ButtonSmall3Click() {
 
 void TFormMain::WMShowInstance() {
     // A minimised window comes back as it was before (maximised or not); where it goes is left
-    // to the desktop.
+    // to the desktop. A Wayland compositor activates no window at a client's request.
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
-    activateWindow();
-    if (QWindow* window = windowHandle())
-        window->requestActivate();
+    if (!compositorPlacesWindows()) {
+        activateWindow();
+        if (QWindow* window = windowHandle())
+            window->requestActivate();
+    }
     Q_EMIT instanceShown();
 }
 
@@ -669,6 +678,20 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress:
+            if (watched == ui.PanelSelect || watched == ui.Label3) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                const bool opens = key == Qt::Key_Space || key == Qt::Key_Return ||
+                                   key == Qt::Key_Enter ||
+                                   (key == Qt::Key_Down && watched == ui.PanelSelect);
+                if (opens) {
+                    if (watched == ui.PanelSelect)
+                        PanelSelectClick();
+                    else
+                        Label3Click();
+                    return true;
+                }
+                break;
+            }
             if (watched == ui.AlbumsListBox) {
                 // The list moves its line first; a line reached by the keyboard loads as a click.
                 const int before = ui.AlbumsListBox->currentRow();

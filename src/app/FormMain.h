@@ -5,6 +5,7 @@
 #include "app/UserInteraction.h"
 #include "devicelink/ConnectorProtocol.h"
 #include "devicelink/CopiedFlags.h"
+#include "session/ConnectionStatus.h"
 #include "session/ConnectorSession.h"
 #include "shell/ConnectionSettings.h"
 #include "shell/LanguageText.h"
@@ -28,7 +29,6 @@ class QTimer;
 
 namespace lumidrop {
 
-class ConnectionStatus;
 class CopyJob;
 class HelpPage;
 class ImportMemory;
@@ -61,6 +61,9 @@ struct MainWindowPlaces {
     std::shared_ptr<UserInteraction> interaction = std::make_shared<DesktopInteraction>();
     // How long the connector may stay silent while a photo is in flight.
     std::chrono::milliseconds replySilenceLimit{15000};
+    // The waits before the phone's connection is named (no phone, getting ready, stuck); none:
+    // the defaults, with the limit the settings give. Tests scale them down.
+    std::optional<ConnectionStatus::Timing> connectionTiming;
 
     static MainWindowPlaces fromPlatform();
 };

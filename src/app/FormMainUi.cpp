@@ -25,9 +25,6 @@ namespace lumidrop {
 
 namespace {
 
-constexpr int kWidth = FormMainUi::kWidth;
-constexpr int kHeight = FormMainUi::kHeight;
-
 QLabel* picture(QWidget* parent, const char* artwork, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -60,6 +57,9 @@ void FormMainUi::applyViewLook(const ViewLook& look, const QFont& windowFont) {
     apply(Buttoncamera, look.Buttoncamera);
     for (TXP_RadioBox* box : {RadioBMP, RadioJpeg, RadioHigh, RadioMid, RadioLow, RadioLowest})
         box->setEnabled(look.radiosEnabled);
+    // Screen readers name the grid after the view it shows.
+    ImagesBox->setAccessibleName(look.libraryCurrent ? Buttonlibrary->caption()
+                                                     : Buttoncamera->caption());
 }
 
 void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
@@ -91,8 +91,12 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
         {&XP_ButtonSmall2, "XP_ButtonSmall2", 778, Artwork::TitleHelp},
         {&XP_ButtonSmall3, "XP_ButtonSmall3", 802, Artwork::TitleClose},
     };
-    for (const auto& b : titleButtons)
+    // The window has no frame of its own: for the keyboard these are its only minimise, help and
+    // close, so Tab reaches them (after the link at the bottom, before the File menu).
+    for (const auto& b : titleButtons) {
         *b.button = TIPTButtonSmall::titleButton(form, b.name, b.left, 8, b.icon);
+        (*b.button)->setTabStop(true);
+    }
     XP_ButtonSmall1->setToolTip(QStringLiteral("Minimize"));
     XP_ButtonSmall2->setToolTip(helpAddress);
     XP_ButtonSmall3->setToolTip(QStringLiteral("Close"));
@@ -104,6 +108,8 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
     PanelSelect->setGlyph(Artwork::pixmap(QString::fromLatin1(Artwork::PanelSelect)));
     PanelSelect->setCursor(Qt::PointingHandCursor);
     PanelSelect->setPalette(light);
+    // The File menu from the keyboard: Tab reaches it, Space, Enter or Down opens it.
+    PanelSelect->setFocusPolicy(Qt::StrongFocus);
 
     ImagesBox = new TSunScrollBox(form);
     ImagesBox->setObjectName(QStringLiteral("ImagesBox"));
@@ -186,9 +192,16 @@ void FormMainUi::setupLayout(QWidget* form, const LanguageTable& texts,
     Label3->move(8, 539);
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->setTextFormat(Qt::PlainText);  // a reply's words are shown, never interpreted
-    Label3->setStyleSheet(QStringLiteral("color: rgb(245, 255, 91);"));
+    // A link: Tab reaches it (underlined while focused), Space or Enter opens it.
+    Label3->setFocusPolicy(Qt::StrongFocus);
+    Label3->setStyleSheet(
+        QStringLiteral("QLabel { color: rgb(245, 255, 91); }"
+                       " QLabel:focus { text-decoration: underline; }"));
 
     PanelInfo = new TNoticePanel(texts, form);
+    // The keyboard starts on the grid, where the arrow keys and Space act, not on the first stop
+    // of the Tab chain (the title bar's Minimize).
+    ImagesBox->setFocus();
 }
 
 void FormMainUi::setupMenus(QWidget* form) {
@@ -264,6 +277,10 @@ void FormMainUi::applyCaptions(const LanguageTable& texts) {
     Buttoncamera->setCaption(texts.GetLangText(kTextCameraRoll));
     GroupBoxRes->setCaption(texts.GetLangText(kTextBackupResolution));
     GroupBoxFF->setCaption(texts.GetLangText(kTextBackupFormat));
+    // Names for screen readers where no caption says it: the album list is the group's, the
+    // title bar's "?" is Help.
+    AlbumsListBox->setAccessibleName(GroupAlbum->caption());
+    XP_ButtonSmall2->setAccessibleName(texts.GetLangText(kTextHelp));
     MenuItem1->setText(texts.GetLangText(kTextCopy));
     MenuItem2->setText(texts.GetLangText(kTextStop));
     MenuItem3->setText(texts.GetLangText(kTextSelectAll));

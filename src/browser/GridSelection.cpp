@@ -55,6 +55,34 @@ void GridSelection::SelectInRectangle(QPoint a, QPoint b) {
     }
 }
 
+void GridSelection::ToggleTile(int index) {
+    if (gate_.Copying || index < 0 || index >= tiles_.tileCount())
+        return;
+    if (tiles_.tileSelected(index))
+        UnselectTile(index);
+    else
+        SelectTile(index);
+}
+
+void GridSelection::ExtendRange(int anchor, int from, int to) {
+    const int count = tiles_.tileCount();
+    if (gate_.Copying || anchor < 0 || anchor >= count)
+        return;
+    to = std::clamp(to, 0, count - 1);
+    const auto inRange = [anchor](int end, int i) {
+        return (anchor <= i && i <= end) || (end <= i && i <= anchor);
+    };
+    const int step = to >= anchor ? 1 : -1;
+    for (int i = std::min(anchor, from); i <= std::max(anchor, from); ++i)
+        if (!inRange(to, i))
+            UnselectTile(i);
+    for (int i = anchor;; i += step) {
+        SelectTile(i);
+        if (i == to)
+            break;
+    }
+}
+
 void GridSelection::SelectAll() {
     if (!menuAllowed())
         return;

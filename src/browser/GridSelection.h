@@ -42,6 +42,13 @@ public:
     // order and stopping after the first tile that lies below the rectangle.
     void SelectInRectangle(QPoint a, QPoint b);
 
+    // The keyboard's Space: toggles that tile.
+    void ToggleTile(int index);
+    // The keyboard's Shift+arrows: the tiles from `anchor` to `to` (grid order) become selected,
+    // nearest the anchor first, and those of the range from `anchor` to `from` that lie outside the
+    // new range are unselected again, so that stepping back shrinks the range.
+    void ExtendRange(int anchor, int from, int to);
+
     void SelectAll();
     void InvertSelect();
     void ClearSelect();

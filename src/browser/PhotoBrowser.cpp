@@ -56,6 +56,8 @@ PhotoBrowser::PhotoBrowser(TSunScrollBox& box, BrowserHost host, QObject* parent
     connect(&box_, &TSunScrollBox::mousePressed, this, &PhotoBrowser::ImagesBoxMouseDown);
     connect(&box_, &TSunScrollBox::mouseReleased, this, &PhotoBrowser::ImagesBoxMouseUp);
     connect(&box_, &TSunScrollBox::mouseMoved, this, &PhotoBrowser::ImagesBoxMouseMove);
+    connect(&box_, &TSunScrollBox::keyPressed, this, &PhotoBrowser::ImagesBoxKey);
+    connect(&focus_, &GridFocus::currentChanged, &box_, &TSunScrollBox::setFocusedTile);
     // The drag rectangle follows the content when the box scrolls under a held button.
     connect(box_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (pointer_.FStartSelect)
@@ -220,6 +222,7 @@ void PhotoBrowser::ClearGrid() {
         PhotoImagesSelectList_.clear();
         Q_EMIT selectionChanged();
     }
+    focus_.clear();
     const int count = box_.tileCount();
     const QString waiting = host_.texts.GetLangText(kTextWaitingFor);
     for (int i = count - 1; i >= 0; --i) {
@@ -656,6 +659,10 @@ void PhotoBrowser::applyGesture(const PointerGesture& gesture) {
 
 void PhotoBrowser::ImagesBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     pointer_.dragDistance = QGuiApplication::styleHints()->startDragDistance();
+    // The keyboard goes on from the tile clicked.
+    if (const int index = box_.tileAt(box_.pointerPosition());
+        index >= 0 && button == Qt::LeftButton)
+        focus_.setCurrent(index);
     applyGesture(pointer_.press(box_.pointerPosition(), button,
                                 modifiers.testFlag(Qt::ShiftModifier), box_.scrollPosition()));
 }
@@ -670,6 +677,21 @@ void PhotoBrowser::ImagesBoxMouseMove() {
     box_.showDragRectangle(
         host_.Copying ? std::nullopt
                       : pointer_.dragRectangle(box_.pointerPosition(), box_.scrollPosition()));
+}
+
+void PhotoBrowser::ImagesBoxKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const auto [first, last] = box_.tilesInView();
+    const GridKeyAction action =
+        focus_.keyAction(box_, key, modifiers.testFlag(Qt::ShiftModifier), first, last);
+    if (action.focus < 0)
+        return;
+    focus_.follow(action);
+    box_.ensureTileVisible(action.focus);
+    if (action.change == GridKeyAction::Change::Toggle)
+        changeSelection([&](GridSelection& s) { s.ToggleTile(action.focus); });
+    else if (action.change == GridKeyAction::Change::ExtendRange)
+        changeSelection(
+            [&](GridSelection& s) { s.ExtendRange(action.anchor, action.from, action.focus); });
 }
 
 void PhotoBrowser::SelectAllClick() {

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserHost.h"
 #include "browser/CameraRollTiles.h"
+#include "browser/GridFocus.h"
 #include "browser/GridLoad.h"
 #include "browser/GridPlacement.h"
 #include "browser/GridSelection.h"
@@ -98,6 +99,9 @@ public:
     void ImagesBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void ImagesBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void ImagesBoxMouseMove();
+    // An arrow key (with Shift: the range grows) or Space on the grid: the focused tile moves,
+    // or is toggled, under the mouse's rules (nothing is selected while a copy runs).
+    void ImagesBoxKey(Qt::Key key, Qt::KeyboardModifiers modifiers);
     void SelectAllClick();
     void InvertSelectClick();
     void ClearSelectClick();
@@ -130,6 +134,8 @@ public:
     bool FisLibraryThumbWithCamera() const { return FisLibraryThumbWithCamera_; }
     const AlbumList& albumList() const { return albums_; }
     const PointerTracker& pointer() const { return pointer_; }
+    // The tile the keyboard is on (the one Space toggles); a plain click moves it too.
+    const GridFocus& focus() const { return focus_; }
     TSunScrollBox& box() const { return box_; }
     QString cameraFolder() const;
     // The tiles still waiting for a picture the connector has said is ready (tests, benchmarks).
@@ -199,6 +205,7 @@ private:
     bool FisLibraryThumbWithCamera_ = false;
     AlbumList albums_;
     PointerTracker pointer_;
+    GridFocus focus_;
     QList<int> PhotoImagesSelectList_;
     QString lastStatus_;  // said by the loads, shown again when the selection empties
     // What of the Camera Roll list the grid shows; none for other grids.

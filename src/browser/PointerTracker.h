@@ -41,8 +41,8 @@ public:
 
     int dragDistance = 0;
 
-    QPoint FDownPoint;
-    QPoint FUpPoint;
+    QPoint FDownPoint{};
+    QPoint FUpPoint{};
     int FBackupBarPos = 0;
     bool FStartSelect = false;
 

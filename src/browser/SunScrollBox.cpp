@@ -2,9 +2,11 @@
 
 #include "browser/GridPlacement.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,6 +32,8 @@ TSunScrollBox::TSunScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->installEventFilter(this);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(false);
+    // Tab reaches the grid; the arrow keys move between its tiles.
+    setFocusPolicy(Qt::StrongFocus);
     overlays_ = TileOverlays::drawn();
     resize(kDesignedWidth, kDesignedHeight);
     updateScrollRange();
@@ -70,6 +74,8 @@ TSunImage* TSunScrollBox::addTile(const QString& wantedName, const QRect& geomet
 void TSunScrollBox::removeLastTile() {
     if (tiles_.isEmpty())
         return;
+    if (focusedTile_ == tiles_.size() - 1)
+        setFocusedTile(-1);
     TSunImage* tile = tiles_.takeLast();
     const QRect area = visibleRect(tile);
     names_.release(tile->objectName());
@@ -215,6 +221,41 @@ void TSunScrollBox::updateTile(const TSunImage* tile) {
         viewport()->update(area);
 }
 
+void TSunScrollBox::setFocusedTile(int index) {
+    if (index == focusedTile_)
+        return;
+    if (tile(focusedTile_))
+        viewport()->update(focusFrame(focusedTile_));
+    focusedTile_ = tile(index) ? index : -1;
+    if (focusedTile_ < 0)
+        return;
+    viewport()->update(focusFrame(focusedTile_));
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(focusedTile_);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRect TSunScrollBox::focusFrame(int index) const {
+    const int margin = GridPlacement::kGap / 2;
+    return visibleRect(tiles_[index]).adjusted(-margin, -margin, margin, margin);
+}
+
+void TSunScrollBox::ensureTileVisible(int index) {
+    const TSunImage* t = tile(index);
+    if (!t)
+        return;
+    const int margin = GridPlacement::kGap / 2;
+    const int top = t->geometry().top() - margin;
+    const int bottom = t->geometry().bottom() + margin;
+    const int height = viewport()->height();
+    if (top < scrollPosition())
+        setScrollPosition(top);
+    else if (bottom >= scrollPosition() + height)
+        setScrollPosition(bottom - height + 1);
+}
+
 void TSunScrollBox::showDragRectangle(const std::optional<QRect>& rectangle) {
     if (!rectangle) {
         if (dragBand_)
@@ -303,6 +344,15 @@ void TSunScrollBox::paintEvent(QPaintEvent* event) {
         t->paint(p, shown.topLeft(), overlays_);
         ++paintedTiles_;
     }
+    if (focusedTile_ >= 0 && hasFocus()) {
+        const QRect frame = focusFrame(focusedTile_);
+        if (frame.intersects(dirty)) {
+            // Two pixels in the album list's selection blue, in the gap around the tile.
+            p.setPen(QPen(QColor(0x02, 0x46, 0xCF), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(frame).adjusted(1, 1, -1, -1));
+        }
+    }
 }
 
 void TSunScrollBox::mousePressEvent(QMouseEvent* event) {
@@ -331,6 +381,31 @@ void TSunScrollBox::wheelEvent(QWheelEvent* event) {
         delta = event->pixelDelta().y();
     wheelScroll(delta);
     event->accept();
+}
+
+void TSunScrollBox::keyPressEvent(QKeyEvent* event) {
+    const auto key = Qt::Key(event->key());
+    const bool tileKey = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                         key == Qt::Key_Down || key == Qt::Key_Space;
+    if (tileKey &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        Q_EMIT keyPressed(key, event->modifiers());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TSunScrollBox::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    if (focusedTile_ >= 0)
+        viewport()->update(focusFrame(focusedTile_));
+}
+
+void TSunScrollBox::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (focusedTile_ >= 0)
+        viewport()->update(focusFrame(focusedTile_));
 }
 
 void TSunScrollBox::contextMenuEvent(QContextMenuEvent* event) {

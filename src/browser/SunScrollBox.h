@@ -94,6 +94,13 @@ public:
     // The drag rectangle as shown (tests); nothing when hidden.
     std::optional<QRect> dragRectangle() const;
 
+    // The tile the keyboard is on, framed while the box has the focus (-1: none). Assistive tools
+    // are told of the change.
+    int focusedTile() const { return focusedTile_; }
+    void setFocusedTile(int index);
+    // Scrolls the least that brings the whole tile into view.
+    void ensureTileVisible(int index);
+
     // Tiles painted since the count was reset: scrolling should paint only what comes into view.
     qint64 paintedTiles() const { return paintedTiles_; }
     void resetPaintedTiles() { paintedTiles_ = 0; }
@@ -108,6 +115,9 @@ Q_SIGNALS:
     // A context menu is asked for at a global position, over a tile (its menu) or the grid's
     // empty space (tile null: the grid's menu).
     void contextMenuRequested(QPoint globalPosition, TSunImage* tile);
+    // An arrow key or Space while the box has the focus (other keys go on as usual: the window's
+    // shortcuts, Enter to whoever takes it).
+    void keyPressed(Qt::Key key, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool event(QEvent* event) override;
@@ -119,6 +129,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -127,6 +140,8 @@ private:
     // The first tile whose bottom lies below content y (tiles come in rows from the top).
     qsizetype firstTileEndingBelow(int contentY) const;
     void updateScrollRange();
+    // The focused tile's frame, around the tile in the gap between tiles.
+    QRect focusFrame(int index) const;
 
     QList<TSunImage*> tiles_;
     TileNameRegistry names_;
@@ -136,6 +151,7 @@ private:
     std::function<QString(const TSunImage&)> toolTipProvider_;
     QRubberBand* dragBand_ = nullptr;
     bool inRowOrder_ = true;
+    int focusedTile_ = -1;
     qint64 paintedTiles_ = 0;
 };
 

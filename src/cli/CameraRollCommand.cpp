@@ -13,7 +13,7 @@ namespace lumidrop::cli {
 
 namespace {
 
-constexpr char kUsage[] = "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]";
+constexpr char kCameraRollUsage[] = "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXELS]";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ constexpr char kUsage[] = "camera-roll DEVICE_DIR [--tiles OUT_DIR] [--size PIXE
 // private copy of it and its log.
 int runCameraRoll(const QStringList& args) {
     if (args.isEmpty())
-        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kCameraRollUsage)));
     const QString root = args[0];
     QString tiles;
     int side = 160;
@@ -33,7 +33,8 @@ int runCameraRoll(const QStringList& args) {
         else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
             side = int(parseNumber(args[++i], 16, 4096, QStringLiteral("PIXELS")));
         else
-            throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+            throw UsageError(
+                QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kCameraRollUsage)));
     }
     if (!QFileInfo(root).isDir())
         throw CliError(QStringLiteral("no such folder: %1").arg(root));

@@ -9,7 +9,7 @@
 namespace lumidrop::cli {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kExportUsage =
     "export DEVICE_DIR --album INDEX --resolution full|120x160|76x76|55x55 --format jpg|bmp --out "
     "DIR";
 
@@ -28,7 +28,7 @@ ExportOptions parseOptions(const QStringList& args) {
         const QString& arg = args[i];
         if (!arg.startsWith(QLatin1String("--"))) {
             if (!o.deviceDir.isEmpty())
-                throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
+                throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kExportUsage));
             o.deviceDir = arg;
             continue;
         }
@@ -55,7 +55,7 @@ ExportOptions parseOptions(const QStringList& args) {
         }
     }
     if (o.deviceDir.isEmpty() || o.album < 0 || o.resolution == 0 || !haveFormat || o.out.isEmpty())
-        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kUsage));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(kExportUsage));
     return o;
 }
 

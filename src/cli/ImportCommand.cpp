@@ -20,7 +20,7 @@ namespace lumidrop::cli {
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kImportUsage[] =
     "import DEVICE --out DIR [--device SERIAL|NAME] [--new-only] [--album NAME] "
     "[--names phone|date] [--folders none|year|month|album] [--convert-jpeg [--keep-location]] "
     "[--resolution full|120x160|76x76|55x55] [--format jpg|bmp] "
@@ -45,7 +45,7 @@ ImportRequest parseImport(const QStringList& args) {
         {QStringLiteral("--new-only"), QStringLiteral("--convert-jpeg"),
          QStringLiteral("--keep-location"), QStringLiteral("--all-frames")});
     if (a.positionals.size() != 1 || a.value(QStringLiteral("--out")).isEmpty())
-        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kImportUsage)));
     ImportRequest r;
     r.device = a.positionals[0];
     r.chosen = a.value(QStringLiteral("--device"));

@@ -15,7 +15,7 @@ namespace lumidrop::cli {
 
 namespace {
 
-constexpr char kUsage[] = "list DEVICE [--json] [--device SERIAL|NAME]";
+constexpr char kListUsage[] = "list DEVICE [--json] [--device SERIAL|NAME]";
 
 QJsonValue isoTime(qint64 ms) {
     if (ms == 0)
@@ -45,7 +45,7 @@ int runList(const QStringList& args) {
     const ParsedArguments a =
         parseArguments(args, {QStringLiteral("--device")}, {QStringLiteral("--json")});
     if (a.positionals.size() != 1)
-        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kUsage)));
+        throw UsageError(QStringLiteral("usage: lumidrop %1").arg(QLatin1String(kListUsage)));
     PhoneConnection phone(a.positionals[0], a.value(QStringLiteral("--device")));
     runUntilOpen(phone);
     const PhotoItems& items = phone.cameraRoll();

@@ -11,7 +11,7 @@ namespace lumidrop {
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kMakeDemoUsage[] =
     "Usage: lumidrop make-demo-device DIR [--asset-table | --modern]\n"
     "Writes a demo device folder (Photo Database with albums, thumbnail files,\n"
     "full-resolution files, Photos.sqlite and a DCIM tree) into DIR.\n"
@@ -47,7 +47,7 @@ int runMakeDemoDevice(const QStringList& args) {
     QString dir;
     for (const QString& arg : args) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kMakeDemoUsage, stdout);
             return 0;
         }
         if (arg == QLatin1String("--asset-table")) {

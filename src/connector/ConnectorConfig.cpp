@@ -18,8 +18,14 @@ DeviceChoice chooseDevice(const QString& programFolder) {
 }
 
 std::unique_ptr<DeviceSource> makeDeviceSource(const DeviceChoice& choice) {
-    if (isUsbSetting(choice.setting))
-        return std::make_unique<UsbDeviceSource>();
+    if (isUsbSetting(choice.setting)) {
+        bool set = false;
+        const qint64 answerMs =
+            qEnvironmentVariableIntValue(UsbDeviceSource::kTestAnswerVariable, &set);
+        return std::make_unique<UsbDeviceSource>(set && answerMs > 0
+                                                     ? std::chrono::milliseconds(answerMs)
+                                                     : UsbDeviceSource::kLockdownAnswer);
+    }
     return std::make_unique<FolderDeviceSource>(QDir(choice.baseFolder).filePath(choice.setting));
 }
 

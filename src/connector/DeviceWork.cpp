@@ -8,6 +8,7 @@
 #include "connector/PreviewRender.h"
 #include "connector/RenderedCopy.h"
 #include "connector/ThumbnailRun.h"
+#include "connector/UsbDeviceSource.h"
 #include "devicelink/LocalNames.h"
 #include "media/CameraRoll.h"
 #include "platform/AtomicFileWriter.h"
@@ -34,6 +35,10 @@ DeviceWork::DeviceWork(std::unique_ptr<DeviceSource> source, QString dataFolder,
         log_->write(
             QStringLiteral("test mode: every placed file waits %1 ms before it is read back")
                 .arg(qEnvironmentVariable(Fetcher::kSlowFlushVariable)));
+    if (!qEnvironmentVariableIsEmpty(UsbDeviceSource::kTestAnswerVariable))
+        log_->write(QStringLiteral("test mode: a lockdown handshake that fails after %1 ms counts "
+                                   "as a phone not ready")
+                        .arg(qEnvironmentVariable(UsbDeviceSource::kTestAnswerVariable)));
     if (thumbnails_.testDelay.count() > 0)
         log_->write(QStringLiteral("test mode: every tile takes %1 ms longer")
                         .arg(thumbnails_.testDelay.count()));

@@ -1,5 +1,6 @@
 #include "connector/ListingMemory.h"
 
+#include "connector/LocalCache.h"
 #include "platform/AtomicFileWriter.h"
 
 #include <QFile>
@@ -8,8 +9,6 @@ namespace lumidrop {
 
 namespace {
 
-// The user's alone, as the tiles beside it.
-constexpr unsigned kFileMode = 0600;
 constexpr QLatin1StringView kDatabase{"PhotoData/Photos.sqlite"};
 constexpr QLatin1StringView kLog{"PhotoData/Photos.sqlite-wal"};
 
@@ -41,7 +40,7 @@ std::optional<CameraRollList> ListingMemory::recall(const QByteArray& stamp) con
 
 bool ListingMemory::remember(const QByteArray& stamp, const CameraRollList& list) const {
     return AtomicFileWriter::write(path_, stamp + '\n' + list.toJson(), Placement::Replace,
-                                   kFileMode, Durability::Unflushed)
+                                   LocalCache::kFileMode, Durability::Unflushed)
         .ok;
 }
 

@@ -1,5 +1,6 @@
 #include "connector/ThumbnailCache.h"
 
+#include "connector/LocalCache.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/UniqueFd.h"
 
@@ -25,7 +26,6 @@ namespace lumidrop {
 
 namespace {
 
-constexpr unsigned kFileMode = 0600;
 constexpr unsigned kFolderMode = 0700;
 
 // Makes the folder (and its parents) and makes it the user's alone, through its descriptor. A
@@ -127,7 +127,7 @@ bool ThumbnailCache::store(const QString& name, const QByteArray& jpeg) const {
     // A tile is made again at will: not worth two flushes to the disk each (they made the tiles
     // of a large Camera Roll wait on the disk). Its name still only ever shows a whole tile; an
     // empty one a power cut may leave counts as missing (take()).
-    return AtomicFileWriter::write(folder_ + name, jpeg, Placement::Replace, kFileMode,
+    return AtomicFileWriter::write(folder_ + name, jpeg, Placement::Replace, LocalCache::kFileMode,
                                    Durability::Unflushed)
         .ok;
 }

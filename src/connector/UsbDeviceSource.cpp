@@ -21,9 +21,6 @@ namespace lumidrop {
 
 namespace {
 
-// Longer than any answer of a phone that is ready takes, shorter than libimobiledevice's wait.
-constexpr qint64 kLockdownAnswerMs = 5000;
-
 // "/"-joined AFC path below the media folder; nothing for a path that tries to climb out.
 std::optional<QByteArray> afcPath(const QString& path) {
     const auto names = deviceSegments(path);
@@ -263,7 +260,8 @@ struct UsbDeviceSource::Connection {
     }
 };
 
-UsbDeviceSource::UsbDeviceSource() = default;
+UsbDeviceSource::UsbDeviceSource(std::chrono::milliseconds lockdownAnswer)
+    : lockdownAnswer_(lockdownAnswer) {}
 
 UsbDeviceSource::~UsbDeviceSource() {
     std::lock_guard lock(subscriptionMutex_);
@@ -392,7 +390,8 @@ DeviceOpening UsbDeviceSource::open(const QString& udid) {
     // libimobiledevice goes on after a request that timed out, and takes the late answer for the
     // next one's: whatever such a handshake ends in says nothing of the phone but that it was
     // not ready.
-    const bool outOfStep = result != LOCKDOWN_E_SUCCESS && clock.elapsed() > kLockdownAnswerMs;
+    const bool outOfStep =
+        result != LOCKDOWN_E_SUCCESS && clock.elapsed() > lockdownAnswer_.count();
     if (result == LOCKDOWN_E_SUCCESS) {
         char* name = nullptr;
         if (lockdownd_get_device_name(lockdown, &name) == LOCKDOWN_E_SUCCESS && name) {

@@ -3,6 +3,7 @@
 #include "connector/DeviceSource.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,14 @@ namespace lumidrop {
 // service, whose root is the device's media folder.
 class UsbDeviceSource : public DeviceSource {
 public:
-    UsbDeviceSource();
+    // Longer than any answer of a phone that is ready takes, shorter than libimobiledevice's own
+    // wait for one (30 s): a handshake that fails after it says only that the phone was not ready.
+    static constexpr std::chrono::milliseconds kLockdownAnswer{5000};
+    // Tests only: that bound in milliseconds, so that a phone slow to start can be tried in
+    // seconds (its start, libimobiledevice's wait and the window's limit scaled alike).
+    static constexpr char kTestAnswerVariable[] = "LUMIDROP_TEST_LOCKDOWN_ANSWER_MS";
+
+    explicit UsbDeviceSource(std::chrono::milliseconds lockdownAnswer = kLockdownAnswer);
     ~UsbDeviceSource() override;
 
     void startWatching(DeviceEventSink sink) override;
@@ -52,6 +60,7 @@ private:
     DeviceEventSink sink_;
     std::mutex subscriptionMutex_;
     bool subscribed_ = false;
+    const std::chrono::milliseconds lockdownAnswer_;
     // False once the device has left, or its connection broke in the middle of a request.
     std::atomic_bool present_{false};
     // True once usbmuxd has reported the device gone (present_ is false then too).

@@ -1,5 +1,6 @@
 #include "controls/CaptionFit.h"
 
+#include "controls/ControlAccessibility.h"
 #include "controls/SkinRules.h"
 
 #include <QFontMetrics>
@@ -32,6 +33,8 @@ void hintWholeCaption(QWidget& control, const QString& caption, bool cut, bool m
     const QString hint = !cut ? QString() : mnemonics ? withoutAccelerators(caption) : caption;
     control.setToolTip(hint);
     control.setProperty(kHintProperty, hint);
+    // Called whenever the caption changes: assistive tools read the new name.
+    notifyAccessibleNameChanged(control);
 }
 
 }  // namespace lumidrop

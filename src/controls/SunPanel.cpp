@@ -1,10 +1,13 @@
 #include "controls/SunPanel.h"
 
 #include "controls/CaptionFit.h"
+#include "controls/ControlAccessibility.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <cmath>
 #include <limits>
@@ -55,6 +58,7 @@ void TSunPanel::setCaption(const QString& caption, const QString& whole) {
     FNewCaption = caption;
     FWholeCaption = whole.isEmpty() ? caption : whole;
     layoutCaption();
+    notifyAccessibleNameChanged(*this);
 }
 
 void TSunPanel::setMax(qint64 max) {
@@ -139,6 +143,13 @@ void TSunPanel::paintEvent(QPaintEvent*) {
     const QRect bar = barRect();
     if (FShowProgress && bar.width() > 0 && bar.height() > 0)
         painter.fillRect(bar, kBarColour);
+    // A panel the keyboard can reach (the File menu's) shows when it has the focus.
+    if (hasFocus()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void TSunPanel::resizeEvent(QResizeEvent* event) {

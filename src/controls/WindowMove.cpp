@@ -8,13 +8,25 @@
 
 namespace lumidrop {
 
+bool compositorPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void keepCornersClear(QWidget& window) {
+    if (compositorPlacesWindows())
+        window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
 void startWindowMove(QWidget& window, const QMouseEvent& press) {
     QWindow* handle = window.window()->windowHandle();
     if (!handle)
         return;
-    const QPoint actual = press.globalPosition().toPoint() - press.scenePosition().toPoint();
-    if (handle->position() != actual)
-        handle->setPosition(actual);
+    // Under Wayland the compositor alone knows where the window is, and moves it itself.
+    if (!compositorPlacesWindows()) {
+        const QPoint actual = press.globalPosition().toPoint() - press.scenePosition().toPoint();
+        if (handle->position() != actual)
+            handle->setPosition(actual);
+    }
     handle->startSystemMove();
 }
 

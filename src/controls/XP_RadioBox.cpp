@@ -3,6 +3,7 @@
 #include "controls/Artwork.h"
 #include "controls/CaptionAccelerator.h"
 #include "controls/CaptionFit.h"
+#include "controls/ControlAccessibility.h"
 #include "controls/ControlPainter.h"
 #include "controls/SkinRules.h"
 
@@ -27,6 +28,7 @@ void TXP_RadioBox::setChecked(bool value) {
     if (!change.store)
         return;
     FChecked = value;
+    notifyAccessibleCheckedChanged(*this);
     QPointer<TXP_RadioBox> self(this);
     if (change.uncheckSiblings)
         uncheckSiblings();

@@ -144,16 +144,20 @@ void ConnectorLink::setLaunchEnvironment(const QString& name, const QString& val
     launchEnvironment_.append({name, value});
 }
 
-WindowHandle ConnectorLink::GetConnectorWindow() {
+WindowHandle ConnectorLink::runningWindow() {
     // The cached window stands only while its connector runs.
     if (iPhoneinterfaceHandle_ && watch_ && watch_->hasEnded())
         iPhoneinterfaceHandle_ = {};
     if (!iPhoneinterfaceHandle_ && !isStopping())
         iPhoneinterfaceHandle_ = FindWindow(windowName(), windowName());
-    if (iPhoneinterfaceHandle_) {
+    if (iPhoneinterfaceHandle_)
         watch(windowOwnerPid(iPhoneinterfaceHandle_));
-        return iPhoneinterfaceHandle_;
-    }
+    return iPhoneinterfaceHandle_;
+}
+
+WindowHandle ConnectorLink::GetConnectorWindow() {
+    if (const WindowHandle window = runningWindow())
+        return window;
     // None is started while the ones before are ending, nor one more while one launched here is
     // still opening its window.
     const bool opening = std::any_of(launched_.cbegin(), launched_.cend(), [](QProcess* p) {
@@ -165,9 +169,8 @@ WindowHandle ConnectorLink::GetConnectorWindow() {
 }
 
 void ConnectorLink::endProcess(qint64 pid, std::chrono::milliseconds grace) {
-    const bool launchedHere =
-        std::any_of(launched_.cbegin(), launched_.cend(),
-                    [pid](QProcess* p) { return p->processId() == pid; });
+    const bool launchedHere = std::any_of(launched_.cbegin(), launched_.cend(),
+                                          [pid](QProcess* p) { return p->processId() == pid; });
     if (ofThisProcess(pid) || (!launchedHere && !isConnectorProcess(pid)))
         return;
     ::kill(pid_t(pid), grace.count() > 0 ? SIGTERM : SIGKILL);

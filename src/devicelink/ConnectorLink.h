@@ -40,6 +40,9 @@ public:
     // freshly launched connector (whose window does not exist yet, so the result is then usually
     // null: a later call finds it). While connectors are being stopped, none is launched.
     WindowHandle GetConnectorWindow();
+    // The same without the launch: the window of the connector that runs, or null. For what only
+    // speaks to a connector, so that a start is never made outside the caller's count of them.
+    WindowHandle runningWindow();
 
     // Sends WM_DESTROY (1, 1) to every connector window until none is left and forgets the cached
     // one; a connector launched here whose window is not there yet is asked to end by signal. A

@@ -153,20 +153,21 @@ inline constexpr QLatin1StringView kReplyNotAuthorized("9");
 inline constexpr QLatin1StringView kFileListPrefix("filelist");
 inline constexpr QChar kFileListCodeEnd(u'#');
 
-// What the connector is asked to do.
+// What the connector is asked to do. Every field has its default, so a request may be written with
+// its first fields alone.
 struct Request {
     Command command = Command::CopyFile;
-    QString inputPath;  // the device file; for CopyRange with "<offset>count" appended
-    QString outputPath;
+    QString inputPath{};  // the device file; for CopyRange with "<offset>count" appended
+    QString outputPath{};
     std::uint64_t number = 0;
     // lParam: RenderFile's RenderParameter; CopyRange's and CopyFile's capture time
     // (encodeCaptureTime), the new copy's modification time.
     std::uint64_t parameter = 0;
     // The phone the request is for, as the connector names it in its states (a serial number, or
     // the device folder); empty: whichever is served (as older senders ask).
-    QString phone;
+    QString phone{};
     // RenderFile: the new picture's modification time (its lParam says how to render).
-    std::optional<qint64> capturedMs;
+    std::optional<qint64> capturedMs{};
 };
 
 // CopyRange's input path: path + "<" + offset + ">" + count.

@@ -27,13 +27,14 @@ struct PhotoItem {
     // range of a thumbnail file and rendered here; a camera file is copied whole from the device.
     enum class Kind { LibraryPhoto, CameraFile };
 
-    int gridIndex = -1;  // the tile's index in the grid (library output names use it)
-    QString devicePath;  // the device file (camera files); empty for library pictures
-    qint64 imageId = 0;  // the Photo Database image ID (library pictures)
+    // Every field has its default, so an item may be written with its first fields alone.
+    int gridIndex = -1;    // the tile's index in the grid (library output names use it)
+    QString devicePath{};  // the device file (camera files); empty for library pictures
+    qint64 imageId = 0;    // the Photo Database image ID (library pictures)
     Kind kind = Kind::CameraFile;
 
     // Camera files of a phone of today (its Camera Roll list); empty or zero otherwise.
-    QString companionPath;         // a Live Photo's video, copied beside its photo
+    QString companionPath{};       // a Live Photo's video, copied beside its photo
     bool originalMissing = false;  // only in iCloud: nothing on the phone to copy
     bool video = false;            // never rendered at another size or converted
     // A photo the connector can decode and write at another size (a phone of today's Camera
@@ -43,12 +44,12 @@ struct PhotoItem {
     qint64 capturedMs = 0;  // when it was taken (ms since 1970 UTC); 0 when unknown
     // The offset from UTC of the local time where it was taken, in seconds, when the phone says:
     // names by date show the photo's own local time.
-    std::optional<int> captureOffsetSeconds;
+    std::optional<int> captureOffsetSeconds{};
     qint64 modifiedMs = 0;  // the original's modification time on the phone; 0 when unknown
-    QString uuid;           // the asset's identity on the phone
+    QString uuid{};         // the asset's identity on the phone
     int width = 0;          // the picture's sides as seen (after its orientation); 0 when unknown
     int height = 0;
-    QString album;  // the phone's album it was chosen in; empty for none
+    QString album{};        // the phone's album it was chosen in; empty for none
     // An item of a phone of today's Camera Roll: its copy is named as the phone names it
     // ("IMG_0001.HEIC"); the oldest phones' camera-folder tiles keep the older name rule.
     bool phoneNamed = false;

@@ -57,11 +57,19 @@ void RequestHandle::end(RequestOutcome::Kind kind, const QString& reason) {
         return;
     ended_ = true;
     Q_EMIT ended({kind, reason});
+    Q_EMIT released();
 }
 
 void RequestHandle::cancel() {
+    if (ended_)
+        return;
     ended_ = true;
-    disconnect();
+    // The sender's signals go quiet; the gateway's bookkeeping still hears of it.
+    disconnect(this, &RequestHandle::progressTotal, nullptr, nullptr);
+    disconnect(this, &RequestHandle::progressPosition, nullptr, nullptr);
+    disconnect(this, &RequestHandle::checked, nullptr, nullptr);
+    disconnect(this, &RequestHandle::ended, nullptr, nullptr);
+    Q_EMIT released();
 }
 
 }  // namespace lumidrop

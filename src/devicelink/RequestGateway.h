@@ -27,7 +27,8 @@ struct RequestOutcome {
 };
 
 // One request in flight: what the connector answers to it, in the order it came. It ends once
-// (ended), then is deleted by its gateway; a sender that gives up earlier calls cancel().
+// (ended), then is deleted by its gateway; a sender that gives up earlier calls cancel(). Either
+// way the gateway hears `released` once, so it never keeps a request nobody waits for.
 class RequestHandle : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     void delivered(bool taken);
     void take(const ConnectorReply& reply);
     void end(RequestOutcome::Kind kind, const QString& reason);
-    // The sender gives the request up: nothing more is signalled.
+    // The sender gives the request up: nothing more is signalled to it; the gateway is told.
     void cancel();
 
 Q_SIGNALS:
@@ -48,6 +49,8 @@ Q_SIGNALS:
     void progressPosition(qint64 position);
     void checked(const protocol::CopyCheck& check);
     void ended(const RequestOutcome& outcome);
+    // For the gateway: the request ended or was given up; nothing more is asked of it.
+    void released();
 
 private:
     void endIfDone();

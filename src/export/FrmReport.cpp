@@ -80,6 +80,7 @@ TFormReport::TFormReport(const LanguageTable& texts, Actions actions, QWidget* p
     setWindowTitle(QApplication::applicationDisplayName());
     setFixedSize(kWidth, kHeight);
     setModal(true);
+    keepCornersClear(*this);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(219, 219, 229));
     setPalette(palette);

@@ -25,7 +25,7 @@ namespace lumidrop {
 
 namespace {
 
-bool isHeif(const QString& devicePath) {
+bool isHeifPath(const QString& devicePath) {
     const QString extension = devicePath.section(QLatin1Char('.'), -1).toUpper();
     return extension == QLatin1String("HEIC") || extension == QLatin1String("HEIF");
 }
@@ -158,7 +158,7 @@ void ImportEngine::addPhotoTasks(int i, const QString& memoryKey, int planIndex,
             task.written = job_.choice.bmp() ? OutputFormat::Bmp : OutputFormat::Jpeg;
             task.maxSide = job_.choice.maxSide();
         } else if (item.renderable && !item.video && job_.choice.heicAsJpeg() &&
-                   isHeif(devicePath)) {
+                   isHeifPath(devicePath)) {
             task.route = Route::Render;
             task.written = OutputFormat::HeicAsJpeg;
         } else {

@@ -32,7 +32,7 @@ struct JpegErrors {
 // A damaged file's warnings are not the user's business.
 void quietly(j_common_ptr) {}
 
-struct Decoded {
+struct DecodedJpeg {
     std::vector<unsigned char> pixels;
     std::vector<unsigned char> row;  // one CMYK row on its way to RGB
     int width = 0;
@@ -70,7 +70,7 @@ void cmykToRgb(const unsigned char* cmyk, unsigned char* rgb, int width, bool in
 // Only trivially destructible state lives in this frame, so the error handler's longjmp skips no
 // destructor; the pixels belong to the caller. With out null, only the header is read.
 bool decompress(const unsigned char* data, unsigned long size, int maxSide, qint64 maxPixels,
-                Decoded* out, JpegHeader* header) {
+                DecodedJpeg* out, JpegHeader* header) {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     cinfo.err = jpeg_std_error(&errors.base);
@@ -151,7 +151,7 @@ QImage decodeJpegScaled(QByteArrayView jpeg, int maxSide, qint64 maxPixels, Deco
     const DecodeAdmission admitted = admitDecode(budget, jpegDecodeBytes(*header, maxSide));
     if (!admitted)
         return {};
-    Decoded decoded;
+    DecodedJpeg decoded;
     JpegHeader again;
     if (!decompress(reinterpret_cast<const unsigned char*>(jpeg.data()),
                     static_cast<unsigned long>(jpeg.size()), maxSide, maxPixels, &decoded, &again))

@@ -17,7 +17,7 @@ constexpr std::int64_t kMaxPictureFile = std::int64_t(256) << 20;
 constexpr qint64 kEncodeBytesPerPixel = 4;
 constexpr qint64 kHeifBytesPerPixel = 8;
 
-struct Decoded {
+struct DecodedPicture {
     QImage picture;  // upright
     QByteArray exifTiff;
     QString error;
@@ -49,9 +49,9 @@ std::optional<QByteArray> wholeFile(RangedSource& file, QString* error) {
     return bytes;
 }
 
-Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels,
-               DecodeBudget* budget) {
-    Decoded d;
+DecodedPicture decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels,
+                      DecodeBudget* budget) {
+    DecodedPicture d;
     switch (type) {
         case MediaType::Heif: {
             const auto heif = HeifFile::open(file, maxPixels);
@@ -113,7 +113,7 @@ Decoded decode(RangedSource& file, MediaType type, int maxSide, qint64 maxPixels
 
 RenderedPicture renderPicture(RangedSource& file, MediaType type, const RenderOptions& how,
                               qint64 maxPixels, DecodeBudget* budget) {
-    Decoded d = decode(file, type, how.maxSide, maxPixels, budget);
+    DecodedPicture d = decode(file, type, how.maxSide, maxPixels, budget);
     if (d.picture.isNull())
         return {{}, d.error, {}};
     QImage picture = d.picture.convertToFormat(QImage::Format_RGB888);

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumidrop {
 
@@ -138,7 +139,8 @@ void ConnectorSession::askForStates() {
         watchTimer_->stop();
         return;
     }
-    const WindowHandle window = FConnector->GetConnectorWindow();
+    // Only looked for: a connector is started by launchAndWatch alone, which counts them.
+    const WindowHandle window = FConnector->runningWindow();
     if (!window)
         return;  // still opening its window
     watchTimer_->stop();
@@ -177,7 +179,7 @@ void ConnectorSession::sendControl(protocol::Command command, const QString& ser
 
 void ConnectorSession::sendFromPool(const Message& message, std::function<void(bool taken)> sent) {
     const WindowHandle window =
-        FConnector && !FStopped ? FConnector->GetConnectorWindow() : WindowHandle{};
+        FConnector && !FStopped ? FConnector->runningWindow() : WindowHandle{};
     sender_.post([mailbox = mailbox_, window, message,
                   sent = std::move(sent)](const std::atomic_bool&) mutable {
         const bool taken = window && SendMessage(window, message, kRequestTimeout).has_value();
@@ -255,11 +257,11 @@ void ConnectorSession::stop() {
     silence_->stop();
     queue_.close();
     // Nothing is signalled from here on: the requests in flight are given up silently.
-    for (RequestHandle* handle : std::as_const(handles_)) {
+    const QHash<std::uint64_t, RequestHandle*> handles = std::exchange(handles_, {});
+    for (RequestHandle* handle : handles) {
         handle->cancel();
         handle->deleteLater();
     }
-    handles_.clear();
     if (FConnector)
         FConnector->StopConnector();
     clearCameraFolder();
@@ -404,11 +406,12 @@ RequestHandle* ConnectorSession::submit(protocol::Request request) {
     if (FStopped || !connectorRuns()) {
         // Said after the caller has connected to it.
         queue_.post([handle] { handle->delivered(false); });
-        connect(handle, &RequestHandle::ended, handle, &QObject::deleteLater);
+        connect(handle, &RequestHandle::released, handle, &QObject::deleteLater);
         return handle;
     }
     handles_.insert(number, handle);
-    connect(handle, &RequestHandle::ended, this, [this, handle, number] {
+    // Ended or given up by its sender: either way it is no longer waited for.
+    connect(handle, &RequestHandle::released, this, [this, handle, number] {
         handles_.remove(number);
         handle->deleteLater();
         if (handles_.isEmpty())

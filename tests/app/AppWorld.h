@@ -279,6 +279,7 @@ public:
         p.connectorIni = programFolder + "orvellpx.ini";
         p.interaction = ui;
         p.replySilenceLimit = replySilenceLimit;
+        p.connectionTiming = connectionTiming;
         return p;
     }
 
@@ -352,6 +353,7 @@ public:
     std::function<void(const QString&)> onStatus;
     std::vector<std::unique_ptr<QProcess>> connectors;
     std::chrono::milliseconds replySilenceLimit{15000};
+    std::optional<ConnectionStatus::Timing> connectionTiming;
     std::unique_ptr<SimulatedIphone> phone;
 };
 

@@ -6,6 +6,7 @@
 #include "browser/SunScrollBox.h"
 #include "iPhonecomponent/TiPhone.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QScrollBar>
 
@@ -140,16 +141,20 @@ TEST(Browse, TheUsualKeysSelectAndScroll) {
     ASSERT_EQ(box.tileCount(), 136);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // The keyboard starts on the grid; the window's keys reach it there as before the grid took
+    // arrows and Space.
+    ASSERT_EQ(QApplication::focusWidget(), &box);
+    QWidget* const grid = &box;
     const auto selection = [&] { return selectionOf(form.browser()); };
 
-    QTest::keyClick(&form, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(selection().size(), 136);
-    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_TRUE(selection().isEmpty());
     clickTile(box, 0);
     clickTile(box, 2);  // a click toggles its tile
     ASSERT_EQ(selection(), (QStringList{"0", "2"}));
-    QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(selection().size(), 134);
     EXPECT_FALSE(selection().contains("0"));
     EXPECT_FALSE(selection().contains("2"));
@@ -157,21 +162,29 @@ TEST(Browse, TheUsualKeysSelectAndScroll) {
     EXPECT_FALSE(box.tile(2)->Selected());
 
     // Ctrl+C is Copy: it asks for the folder (cancelled here, so nothing starts).
-    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(world.ui->folderRequests.size(), 1);
     EXPECT_FALSE(form.isCopying());
 
     const QScrollBar* bar = box.verticalScrollBar();
     ASSERT_GT(bar->maximum(), bar->pageStep());
     EXPECT_EQ(box.scrollPosition(), 0);
-    QTest::keyClick(&form, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_PageDown);
     EXPECT_EQ(box.scrollPosition(), bar->pageStep());
-    QTest::keyClick(&form, Qt::Key_End);
+    QTest::keyClick(grid, Qt::Key_End);
     EXPECT_EQ(box.scrollPosition(), bar->maximum());
-    QTest::keyClick(&form, Qt::Key_PageUp);
+    QTest::keyClick(grid, Qt::Key_PageUp);
     EXPECT_EQ(box.scrollPosition(), bar->maximum() - bar->pageStep());
-    QTest::keyClick(&form, Qt::Key_Home);
+    QTest::keyClick(grid, Qt::Key_Home);
     EXPECT_EQ(box.scrollPosition(), 0);
+
+    // And the grid's own keys in the window: an arrow moves on from the tile clicked last, Space
+    // selects the tile it reached.
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(selection(), QStringList{"3"});
+    EXPECT_EQ(QApplication::focusWidget(), &box);
 }
 
 }  // namespace

@@ -130,10 +130,11 @@ TEST_F(Import, NamesFoldersAndCaptureTimesFollowTheStoredOptions) {
         }
         EXPECT_EQ(filesBelow(out.path()), expected) << c.what;
         for (const ModernDemoAsset& a : copyable())
-            if (c.names == OutputNames::AsOnPhone && a.companionPath.isEmpty())
+            if (c.names == OutputNames::AsOnPhone && a.companionPath.isEmpty()) {
                 EXPECT_EQ(readFile(out.filePath(a.devicePath.section('/', -1))),
                           readFile(world.device + "/" + a.devicePath))
                     << a.devicePath.toStdString();
+            }
         // The iCloud count is said once, in the totals.
         EXPECT_EQ(world.ui->modals.last().summary, "") << c.what;
         EXPECT_TRUE(totals.startsWith(QString("Photos copied: %1 (").arg(copyable().size())))
@@ -183,8 +184,9 @@ TEST_P(SelectNew, SelectsThePhotosNeverCopiedAndThoseWhoseCopyWasDeleted) {
     QWidget& form = *world.form;
     form.activateWindow();
     QApplication::sendEvent(&form, &activation);
-    if (form.isActiveWindow())
+    if (form.isActiveWindow()) {
         EXPECT_FALSE(box().tile(deleted)->Marks.copied);
+    }
     selectNew->trigger();
     EXPECT_FALSE(box().tile(deleted)->Marks.copied);
     EXPECT_EQ(selection(), QList<int>{deleted});

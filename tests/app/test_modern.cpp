@@ -418,8 +418,9 @@ TEST_P(ModernWindow, ThePhonesAlbumsInThePhotoLibrary) {
         for (const TSunImage* t : box.tiles()) {
             EXPECT_EQ(t->Marks.livePhoto, t->PathIniPhone == kLive);
             EXPECT_EQ(t->Marks.iCloudOnly, t->PathIniPhone == kICloud);
-            if (t->PathIniPhone != kICloud)
+            if (t->PathIniPhone != kICloud) {
                 EXPECT_EQ(t->picture(), cameraRollPictures.value(t->PathIniPhone));
+            }
         }
         browser.SelectAllClick();
         const PhotoItems items = browser.selectedItems();

@@ -1,9 +1,11 @@
 // A connector that dies, hangs or stops in the middle of things, an application killed under its
 // connector, a device that leaves at once, a window closed during a copy: with the real connector.
 #include "AppWorld.h"
+#include "common/ReadOnlyFolder.h"
 
 #include "browser/PhotoBrowser.h"
 #include "browser/SunScrollBox.h"
+#include "devicelink/ConnectorLink.h"
 #include "export/CopyJob.h"
 #include "platform/AtomicFileWriter.h"
 #include "session/ConnectorSession.h"
@@ -40,15 +42,17 @@ protected:
 
     TFormMain& form() { return *world.form; }
 
-    // Starts copying the whole Camera Roll; `atThirdPhoto` runs when photo 3's request leaves.
-    void copyAllAndAtTheThirdPhoto(const std::function<void()>& atThirdPhoto) {
+    // Starts copying the whole Camera Roll into `out` (or `folder`); `atThirdPhoto` runs when
+    // photo 3's request leaves.
+    void copyAllAndAtTheThirdPhoto(const std::function<void()>& atThirdPhoto,
+                                   const QString& folder = {}) {
         world.onStatus = [this, atThirdPhoto, done = false](const QString& text) mutable {
             if (!done && text.startsWith("Copying 3 of")) {
                 done = true;
                 atThirdPhoto();
             }
         };
-        world.ui->folderAnswer = out.path();
+        world.ui->folderAnswer = folder.isEmpty() ? out.path() : folder;
         form().SelectAllClick();
         form().CopyOutPhotoClick();
         ASSERT_TRUE(form().isCopying());
@@ -115,11 +119,56 @@ TEST_F(Robustness, AStoppedConnectorIsEndedSoItCanServeNothingLaterAndTheJobEnds
         "Copy stopped, the connection to the iPhone ended: 2 of"))
         << world.ui->modals.last().summary.toStdString();
     ASSERT_TRUE(servedByAFreshConnector());
-    // Nothing of the old job arrives afterwards.
-    QTest::qWait(500);
+    // Nothing of the old job can arrive afterwards: its connector is gone, and nothing is asked
+    // of the fresh one.
+    EXPECT_EQ(form().session().requestsInFlight(), 0);
+    EXPECT_FALSE(form().isCopying());
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), copied);
     EXPECT_TRUE(temporaries(out.path()).isEmpty())
         << temporaries(out.path()).join(" ").toStdString();
+}
+
+// The output folder removed, or made read-only, in the middle of a copy: the job ends at its first
+// failure, the report says why in one statement, and the folder is never made again nor written
+// into.
+TEST_F(Robustness, AnOutputFolderRemovedOrMadeReadOnlyMidCopyEndsTheJobWithOneReason) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "read-only");
+        const QString folder = out.path() + (removed ? "/removed" : "/read-only");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::optional<ReadOnlyFolder> readOnly;
+        QStringList before;
+        world.ui->modals.clear();
+        copyAllAndAtTheThirdPhoto(
+            [&] {
+                if (removed) {
+                    QDir(folder).removeRecursively();
+                } else {
+                    readOnly.emplace(folder);
+                    before = folderEntries(folder);
+                }
+            },
+            folder);
+        ASSERT_TRUE(waitFor([this] { return !form().isCopying(); }));
+        if (!removed && !readOnly->holds())
+            GTEST_SKIP() << "no way to make a folder read-only for this user";
+        ASSERT_TRUE(waitFor([this] { return !world.ui->modals.isEmpty(); }));
+        const QString summary = world.ui->modals.last().summary;
+        const QString reason =
+            "the folder " + folder + (removed ? " is gone" : " cannot be written");
+        EXPECT_TRUE(summary.startsWith("Copy stopped, " + reason)) << summary.toStdString();
+        EXPECT_EQ(summary.count("the folder"), 1) << summary.toStdString();
+        EXPECT_FALSE(summary.contains("could not be copied")) << summary.toStdString();
+        EXPECT_EQ(world.ui->modals.last().caption, "Copy stopped, open directory?");
+        if (removed) {
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            EXPECT_EQ(folderEntries(folder), before);
+        }
+        // The one reason is in the log with the job's end.
+        EXPECT_TRUE(world.logText().contains("CopyOutPhoto:" + reason))
+            << world.logText().toStdString();
+    }
 }
 
 TEST_F(Robustness, ClosingDuringACopyStopsItLogsItAndLeavesOnlyWholeFiles) {
@@ -163,6 +212,37 @@ TEST(RobustnessStart, AConnectorThatDoesNotAnswerIsEndedAndAFreshOneStarted) {
     EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
+// A connector program that dies as soon as it starts: started again a few times, then no more,
+// and the status line says the link keeps failing; each end is in the log.
+TEST(RobustnessStart, AConnectorThatKeepsDyingIsStartedALimitedNumberOfTimesAndSaidToFail) {
+    AppWorld world;
+    world.makeDevice();
+    world.programFolder = world.root.path() + "/dying/";
+    QDir().mkpath(world.programFolder);
+    const QString starts = world.root.path() + "/starts";
+    writeFile(world.programFolder + "orvellpx",
+              "#!/bin/sh\necho $$ >>'" + QFile::encodeName(starts) + "'\nexit 1\n");
+    QFile::setPermissions(world.programFolder + "orvellpx",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TFormMain& form = world.open();
+    ASSERT_TRUE(waitFor([&] {
+        return form.statusText() == "iPhone link keeps failing; see the log";
+    })) << world.statuses.join(" / ").toStdString();
+    // The first start and one per end allowed; the last end starts nothing.
+    const int allowed = ConnectorSession::kMaxRestarts + 1;
+    EXPECT_EQ(readFile(starts).count('\n'), allowed) << readFile(starts).toStdString();
+    EXPECT_EQ(world.statuses.count("iPhone link ended; reconnecting..."), allowed - 1);
+    EXPECT_EQ(world.logText().count("Connector:the connector ended unexpectedly"), allowed);
+    // Nothing runs and nothing is due to start one: no connector, no watch for its window.
+    EXPECT_FALSE(form.session().connectorRuns());
+    EXPECT_EQ(form.session().link()->watchedPid(), 0);
+    EXPECT_FALSE(form.isDeviceConnected());
+    // Closing is not held up, and starts none either.
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(readFile(starts).count('\n'), allowed);
+}
+
 TEST(RobustnessStart, TheConnectorEndsWithTheApplicationThatStartedIt) {
     AppWorld world;
     world.makeDevice();
@@ -193,7 +273,11 @@ TEST(RobustnessStart, ADeviceThatLeavesRightAfterItsFileListLeavesNothingForTheN
     });
     ASSERT_TRUE(waitFor([&] { return moved; }));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains("iPhone Connection Lost."); }));
-    QTest::qWait(1500);  // the time the view timer would have taken
+    // No view can come any more: the view timer is stopped, nothing waits in the queue, and no
+    // load runs.
+    ASSERT_TRUE(waitFor([&] { return form.pendingEvents() == 0; }));
+    EXPECT_FALSE(form.session().loadTimer()->isActive());
+    EXPECT_FALSE(form.browser().loading());
     EXPECT_EQ(form.browser().box().tileCount(), 0);
     ASSERT_TRUE(QDir().rename(away, world.device));
     ASSERT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));

@@ -269,7 +269,8 @@ TEST(StartUp, WithoutTheUsbStackTheWindowSaysWhatIsMissingAndStartsNoConnector) 
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.statusText(), "Waiting For iPhone");
     EXPECT_FALSE(form.connectorStarted());
-    QTest::qWait(300);
+    // No link to a connector was made, so none can be launched later either.
+    EXPECT_EQ(form.session().link(), nullptr);
     EXPECT_TRUE(world.connectorSockets().isEmpty());
 }
 
@@ -287,9 +288,10 @@ TEST(StartUp, ATerminationSignalDuringTheStartUpMessageEndsTheProgram) {
     app.setProcessEnvironment(env);
     app.start(program, {});
     ASSERT_TRUE(app.waitForStarted(30000));
-    // The window's transport exists just before the message about the USB stack comes up.
+    // The window's transport exists just before the message about the USB stack comes up. From
+    // then on the signal is taken as it comes, and handled in the first event loop that runs:
+    // the message's own.
     ASSERT_TRUE(waitFor([&] { return world.mainWindowSockets().size() == 1; }));
-    QTest::qWait(300);
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
@@ -407,14 +409,24 @@ TEST(StartUp, AViewLoadDueWhileADialogIsOpenWaitsForItWithoutSpinning) {
             return false;
         }
     } wakeups;
+    bool dueMeanwhile = false;
+    qsizetype waiting = 0;
     bool loadedMeanwhile = true;
     world.ui->onChooseFolder = [&] {
-        form.installEventFilter(&wakeups);
-        QTest::qWait(1500);
-        form.removeEventFilter(&wakeups);
+        // The view timer runs out while the picker is open; its load waits in the queue.
+        const QTimer* views = form.session().loadTimer();
+        dueMeanwhile = waitFor([&] { return !views->isActive(); }, 10000);
+        waiting = form.pendingEvents();
+        // A waiting load that tried again and again would keep the event loop busy: every round
+        // of it would find more to do.
+        qApp->installEventFilter(&wakeups);
+        for (int round = 0; round < 200; ++round) QCoreApplication::processEvents();
+        qApp->removeEventFilter(&wakeups);
         loadedMeanwhile = world.statuses.contains(AppWorld::cameraDone);
     };
     form.CopyOutPhotoClick();
+    EXPECT_TRUE(dueMeanwhile);
+    EXPECT_GE(waiting, 1);
     EXPECT_FALSE(loadedMeanwhile);
     EXPECT_LT(wakeups.count, 20);
     EXPECT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));

@@ -245,20 +245,49 @@ TEST(ConnectionStatesWindow, APhoneSlowToGetReadyIsWaitedForAndNamedOnceStuck) {
 }
 
 // The same with the default limit of 90 s and a phone ready only after 40 s, past the 30 s that
-// libimobiledevice gives one answer: connected with no click and never called stuck.
+// libimobiledevice waits for one answer (after which it takes each late answer for the next
+// request's): connected with no click, never called stuck, never asked to pair again. Every time
+// in it is scaled down alike, 1:20: the window's waits and its default limit, the connector's
+// bound on a ready phone's answer (5 s), the phone's start, and libimobiledevice's wait, which the
+// simulated phone stands in for by answering each request that late and wrongly.
 TEST(ConnectionStatesWindow, APhoneReadyAfterFortySecondsConnectsWithTheDefaultLimit) {
+    constexpr int kScale = 20;
     AppWorld world;
     world.makeDevice();
-    SimulatedIphone& phone = world.usePhone({"--slow-lockdown", "40:silent"});
+    ConnectionStatus::Timing timing;  // the default waits, and the default limit of the settings
+    timing.limit = ConnectionSettings{}.waitLimit;
+    ASSERT_EQ(timing.limit, std::chrono::seconds(90));
+    timing.noPhone /= kScale;
+    timing.waiting /= kScale;
+    timing.limit /= kScale;
+    world.connectionTiming = timing;
+    world.env.set("LUMIDROP_TEST_LOCKDOWN_ANSWER_MS", QString::number(5000 / kScale));
+    // Ready after 40 s; until then each answer comes after libimobiledevice's 30 s, out of step.
+    SimulatedIphone& phone =
+        world.usePhone({"--slow-lockdown",
+                        QStringLiteral("%1:muddled:%2").arg(40.0 / kScale).arg(30000 / kScale)});
     ASSERT_TRUE(phone.isReady());
     TFormMain& form = world.open();
     Panel panel(world);
+    // What the connector said of the phone meanwhile.
+    QList<protocol::StateReport> reports;
+    QObject::connect(&form.session(), &ConnectorSession::connectionStateChanged, &form,
+                     [&](const protocol::StateReport& report) { reports << report; });
     ASSERT_TRUE(waitFor(
         [&] { return world.statuses.contains("iPhone found, waiting for it to be ready..."); }));
-    EXPECT_TRUE(waitFor([&] { return form.isDeviceConnected(); }, 120000));
-    EXPECT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }, 60000));
+    EXPECT_TRUE(waitFor([&] { return form.isDeviceConnected(); }));
+    EXPECT_TRUE(waitFor([&] { return world.statuses.contains(AppWorld::cameraDone); }));
     EXPECT_FALSE(world.statuses.contains("iPhone does not answer"));
     EXPECT_FALSE(panel.panel->isVisible());
+    // A handshake failed on the wrong answers, and was read as a phone not ready yet.
+    QStringList said;
+    for (const protocol::StateReport& r : reports)
+        said << QString::number(int(r.state)) + " " + r.detail;
+    EXPECT_TRUE(said.contains("5 its lockdown service does not answer"))
+        << said.join(", ").toStdString();
+    EXPECT_TRUE(std::none_of(reports.begin(), reports.end(), [](const protocol::StateReport& r) {
+        return protocol::isRefusalState(r.state);
+    })) << said.join(", ").toStdString();
 }
 
 // Two phones: the chooser lists them by name; the choice is served and kept by serial number;

@@ -91,8 +91,8 @@ TEST_F(UpdateCheck, AnOfferIsShownAndOkOpensTheDownloadAndCloses) {
 TEST_F(UpdateCheck, AddressesThatAreNotWebAddressesAreNeverOpened) {
     TFormMain& form = openWithReply(
         {"1", "0", "Click me", "javascript:alert(1)", "Version 2", "javascript:alert(2)"});
+    // The reply is handled in one step: the link is set by the handler that would show the offer.
     ASSERT_TRUE(waitFor([&] { return label3()->text() == "Click me"; }));
-    QTest::qWait(100);
     // No offer without a download address it could open; the label opens nothing.
     EXPECT_FALSE(panel()->isVisible());
     QTest::mouseClick(label3(), Qt::LeftButton);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -45,6 +46,12 @@ struct DeviceRun {
     QString cameraFolder() const { return harness.dataFolder + "camera/"; }
     // Waits for the running load's end; the last load's outcome.
     LoadOutcome settle() const { return window->settle(); }
+    // Waits until no stopped load can hand the grid anything more: the watcher of its results,
+    // the one way its batches reach the grid, is gone. False after the time-out.
+    bool stoppedLoadsGone() const {
+        return QTest::qWaitFor(
+            [&] { return browser().findChildren<QFutureWatcherBase*>().isEmpty(); }, 10000);
+    }
     TSunScrollBox& box() const { return *window->box; }
     PhotoBrowser& browser() const { return *window->browser; }
     QStringList tileNames() const {

@@ -485,7 +485,8 @@ TEST(RunningLoad, AHandlerThatReloadsOrLosesTheDeviceStopsTheLoad) {
     run.browser().AlbumsListBoxClick(0);
     run.settle();
     EXPECT_EQ(run.box().tileCount(), 0);
-    QTest::qWait(50);  // batches the worker had sent are not taken
+    // Batches the worker had sent are not taken.
+    EXPECT_TRUE(run.stoppedLoadsGone());
     EXPECT_EQ(run.box().tileCount(), 0);
 }
 
@@ -517,7 +518,7 @@ TEST(RunningLoad, ANewLoadACopyOrACancelStopsItBeforeAnyTile) {
         ASSERT_TRUE(run.browser().loading()) << c.name;
         c.stop();
         const LoadOutcome outcome = run.settle();
-        QTest::qWait(50);
+        EXPECT_TRUE(run.stoppedLoadsGone()) << c.name;
         EXPECT_EQ(run.box().tileCount(), 0) << c.name;
         EXPECT_TRUE(outcome.cancelled) << c.name;
         EXPECT_FALSE(outcome.complete) << c.name;

@@ -474,8 +474,9 @@ TEST(LoaderRules, AssetTableRows) {
             assetTableTile("42", "DCIM/100APPLE", "IMG_0042.JPG", c.type, c.index, c.library);
         EXPECT_EQ(tile.has_value(), c.shown)
             << c.type << " " << c.index.toStdString() << " " << c.library;
-        if (tile)
+        if (tile) {
             EXPECT_EQ(*tile, (TileSpec{"Image42", "DCIM/100APPLE/IMG_0042.JPG", 1}));
+        }
     }
 }
 
@@ -675,8 +676,9 @@ TEST(PhotosDatabase, TablesRowsAndDamage) {
     garbage.write(QByteArray(8192, 'Z'));
     garbage.close();
     auto damaged = PhotosDatabase::open(garbage.fileName(), &error);
-    if (damaged)
+    if (damaged) {
         EXPECT_FALSE(damaged->hasTable("Photo", &error));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/ExifTags.h"
+#include "common/ReadOnlyFolder.h"
 #include "common/SimulatedIphone.h"
 #include "common/TestFiles.h"
 #include "demo/ExifWriter.h"
@@ -21,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -30,6 +32,8 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+
+#include <optional>
 
 using namespace lumidrop;
 using namespace lumidrop::testing;
@@ -45,16 +49,20 @@ struct CliRun {
     QByteArray err;
 };
 
+// The command-line tool. The environment names the program folder when the test runner passes it
+// on; the build's own folder is the fallback.
+QString toolProgram() {
+    QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
+    if (bin.isEmpty())
+        bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
+    return bin + "/lumidrop";
+}
+
 CliRun runTool(const QStringList& args,
                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
-    // The environment names the program folder when the test runner passes it on; the build's own
-    // folder is the fallback.
-    QString bin = qEnvironmentVariable("LUMIDROP_BIN_DIR");
-    if (bin.isEmpty())
-        bin = QStringLiteral(LUMIDROP_TEST_BIN_DIR);
-    p.start(bin + "/lumidrop", args);
+    p.start(toolProgram(), args);
     CliRun r;
     if (!p.waitForFinished(120000))
         return r;
@@ -683,6 +691,61 @@ TEST_F(FolderModernTest, AJpegOfAHeicUnderATakenNameIsRememberedWhereItWentWithI
     // The memory knows the numbered file: without it the photo counts as not copied.
     QFile::remove(jpeg);
     EXPECT_FALSE(copied());
+}
+
+// The output folder removed, or made read-only, in the middle of an import through the connector:
+// the import ends at its first failure with one line saying why (no line per photo), and the
+// folder is never made again nor written into; what was copied before stays whole.
+TEST_F(FolderModernTest, AnOutputFolderRemovedOrMadeReadOnlyMidImportEndsItAtTheFirstFailure) {
+    // Each copy waits a moment between its placing and its read-back, as on a slow disk, so that
+    // the folder changes while the import runs.
+    env.insert("LUMIDROP_TEST_SLOW_FLUSH_MS", "300");
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "read-only");
+        ASSERT_TRUE(QDir(out).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(out));
+        QProcess import;
+        import.setProcessEnvironment(env);
+        import.start(toolProgram(), {"import", device, "--out", out});
+        ASSERT_TRUE(import.waitForStarted());
+        // Into the copying: the first photo placed under its name.
+        const auto placed = [&] { return QDir(out).entryList(QDir::Files, QDir::Name); };
+        for (int tries = 0; tries < 800 && placed().isEmpty(); ++tries) QThread::msleep(25);
+        ASSERT_FALSE(placed().isEmpty());
+        std::optional<lumidrop::test::ReadOnlyFolder> readOnly;
+        QString reason;
+        if (removed) {
+            ASSERT_TRUE(QDir(out).removeRecursively());
+            reason = "the folder " + out + " is gone";
+        } else {
+            readOnly.emplace(out);
+            if (!readOnly->holds()) {
+                import.kill();
+                import.waitForFinished();
+                GTEST_SKIP() << "no way to make a folder read-only for this user";
+            }
+            reason = "the folder " + out + " cannot be written";
+        }
+        const QStringList before = removed ? QStringList() : placed();
+        ASSERT_TRUE(import.waitForFinished(60000));
+        EXPECT_EQ(import.exitCode(), 1);
+        const QStringList lines =
+            QString::fromUtf8(import.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        // A line per photo copied before ("[k/n] ... -> ..."), then the one reason.
+        const QStringList others = QStringList(lines).filter(QRegularExpression("^(?!\\[)"));
+        ASSERT_EQ(others.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(others[0].contains(reason)) << others[0].toStdString();
+        EXPECT_TRUE(lines.filter("not copied:").isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_EQ(QString::fromUtf8(import.readAllStandardOutput()).count("\n"), 2);  // totals, log
+        if (removed) {
+            EXPECT_FALSE(QFileInfo::exists(out));
+        } else {
+            // Nothing more, no temporary either, and what is there is whole.
+            EXPECT_EQ(lumidrop::test::folderEntries(out), before);
+            for (const QString& name : before)
+                EXPECT_EQ(readFile(out + "/" + name), original(device, name)) << name.toStdString();
+        }
+    }
 }
 
 // Names from the phone never act on the terminal: a file name and an album title that would set

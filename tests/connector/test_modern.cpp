@@ -265,8 +265,9 @@ TEST_P(ModernConnector, RendersAPhotoAtTheSizeAskedForAndCopiesALivePhotosVideoW
     }
     // Every reply of those requests carried its number.
     for (const Reply& r : app.replies)
-        if (r.kind == 1 || r.kind == 2)
+        if (r.kind == 1 || r.kind == 2) {
             EXPECT_GT(r.request, 70u);
+        }
     // The Live Photo's video, whole.
     const int done = app.count("2");
     app.request(6, "DCIM/100APPLE/IMG_0004.MOV", out + "IMG_0004.MOV");

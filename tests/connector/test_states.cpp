@@ -292,8 +292,9 @@ TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
         });
         EXPECT_EQ(refusal != app.replies.end(), serial == kAnna);
         EXPECT_EQ(QFileInfo::exists(out + serial), serial == kBen);
-        if (refusal != app.replies.end())
+        if (refusal != app.replies.end()) {
             EXPECT_EQ(refusal->text, protocol::refusalText(kAnna, kBen));
+        }
     }
 
     app.destroy(app.connectorWindow());

@@ -175,3 +175,121 @@ TEST(ConnectorProtocol, RequestsAboutTheConnection) {
     EXPECT_FALSE(protocol::isControlCommand(7));
     EXPECT_FALSE(protocol::isControlCommand(6));
 }
+
+// The wire as docs/protocol.md spells it, written out by hand: the connector's bytes decode to
+// what they say, and what this side encodes is those bytes, so the two sides cannot drift apart
+// together.
+TEST(ConnectorWire, CopyChecksAsTheConnectorWritesThem) {
+    using protocol::CopyCheck;
+    using protocol::CopyOutcome;
+    const QByteArray digest = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    const struct {
+        QByteArray bytes;  // the reply's data, dwData 4: UTF-8 whatever the locale, one NUL
+        CopyCheck check;
+    } cases[] = {
+        {QByteArray("placed|3145728|00112233445566778899aabbccddeeff|"
+                    "/home/u/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE|2026/IMG (1).JPG\0",
+                    82),
+         {CopyOutcome::Placed, 3145728, digest,
+          QString::fromUtf8("/home/u/Фото|2026/IMG (1).JPG")}},
+        {QByteArray("found|0|00112233445566778899aabbccddeeff|/o/a.JPG\0", 50),
+         {CopyOutcome::Found, 0, digest, "/o/a.JPG"}},
+        {QByteArray("mismatch|9223372036854775807|00112233445566778899aabbccddeeff|/o/b|\0", 68),
+         {CopyOutcome::Mismatch, 9223372036854775807, digest, "/o/b|"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        ASSERT_EQ(c.bytes.back(), '\0');
+        ASSERT_EQ(c.bytes.count('\0'), 1);
+        Message m;
+        m.msg = WM_COPYDATA;
+        m.wParam = 41;
+        m.dwData = 4;
+        m.data = c.bytes;
+        const ConnectorReply r = decodeConnectorReply(m);
+        EXPECT_EQ(r.kind, Kind::CopyChecked);
+        EXPECT_EQ(r.check, c.check);
+        EXPECT_EQ(r.request, 41u);
+
+        const Message sent = protocol::replyMessage(protocol::ReplyKind::CopyChecked,
+                                                    protocol::copyCheckText(c.check), 41);
+        EXPECT_EQ(sent.msg, WM_COPYDATA);
+        EXPECT_EQ(sent.dwData, 4u);
+        EXPECT_EQ(sent.wParam, 41u);
+        EXPECT_EQ(sent.data, c.bytes);
+    }
+}
+
+TEST(ConnectorWire, ConnectionStatesAsTheConnectorWritesThem) {
+    using protocol::ConnectionState;
+    using protocol::StateReport;
+    const struct {
+        QByteArray bytes;  // dwData 20: "<code>|<serial>|<detail>|<name>" and one NUL
+        StateReport report;
+    } cases[] = {
+        {QByteArray("6|00008030-001A2B3C|locked with a passcode|Anna\xE2\x80\x99s iPhone\0", 59),
+         {ConnectionState::Locked, "00008030-001A2B3C", "locked with a passcode",
+          QString::fromUtf8("Anna’s iPhone")}},
+        {QByteArray("4|||\0", 5), {ConnectionState::NoPhone, "", "", ""}},
+        {QByteArray("3|||\0", 5), {ConnectionState::ServiceNotRunning, "", "", ""}},
+        {QByteArray("0|S1||Ben|s | iPhone\0", 21),
+         {ConnectionState::Connected, "S1", "", "Ben|s | iPhone"}},
+        {QByteArray("10|S2|media service prohibited|\0", 32),
+         {ConnectionState::MediaRefused, "S2", "media service prohibited", ""}},
+        {QByteArray("5|S3|its lockdown service takes no connection|X\0", 48),
+         {ConnectionState::Waiting, "S3", "its lockdown service takes no connection", "X"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        ASSERT_EQ(c.bytes.back(), '\0');
+        ASSERT_EQ(c.bytes.count('\0'), 1);
+        const ConnectorReply r = decodeConnectorReply(20, c.bytes);
+        EXPECT_EQ(r.kind, Kind::ConnectionState);
+        EXPECT_EQ(r.state, c.report);
+
+        const Message sent = protocol::replyMessage(protocol::ReplyKind::ConnectionState,
+                                                    protocol::stateReportText(c.report));
+        EXPECT_EQ(sent.msg, WM_COPYDATA);
+        EXPECT_EQ(sent.dwData, 20u);
+        EXPECT_EQ(sent.wParam, 0u);
+        EXPECT_EQ(sent.data, c.bytes);
+    }
+}
+
+// The requests about the connection as the application writes them: the serial, "|", in UTF-16LE
+// with one NUL, wParam 0.
+TEST(ConnectorWire, RequestsAboutTheConnectionAsTheApplicationWritesThem) {
+    using protocol::Command;
+    // (A serial of letters, so that no digit follows a NUL in the literal.)
+    const QByteArray serial("A\0B\0-\0C\0|\0\0\0", 12);
+    const QByteArray none("|\0\0\0", 4);
+    const struct {
+        Command command;
+        QString serial;
+        std::uint64_t dwData;
+        QByteArray bytes;
+    } cases[] = {
+        {Command::WatchStates, "", 20, none},       {Command::WatchStates, "AB-C", 20, serial},
+        {Command::ServeDevice, "AB-C", 21, serial}, {Command::TryAgain, "AB-C", 22, serial},
+        {Command::PairAgain, "AB-C", 23, serial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dwData);
+        const auto sent = protocol::controlMessage(c.command, c.serial);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->msg, WM_COPYDATA);
+        EXPECT_EQ(sent->dwData, c.dwData);
+        EXPECT_EQ(sent->wParam, 0u);
+        EXPECT_EQ(sent->data, c.bytes);
+
+        Message m;
+        m.msg = WM_COPYDATA;
+        m.dwData = c.dwData;
+        m.data = c.bytes;
+        const auto received = protocol::receiveRequest(m);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->command, c.command);
+        EXPECT_EQ(received->inputPath, c.serial);
+        EXPECT_TRUE(received->error.isEmpty()) << received->error.toStdString();
+    }
+}

@@ -551,8 +551,9 @@ TEST_F(CopyJobTest, CameraPhotosWhoseCopyIsNotWholeAreFailures) {
         const bool failed = *c.reason != '\0';
         EXPECT_EQ(totals.failed, failed ? 1 : 0) << c.what;
         EXPECT_EQ(totals.bytes, (c.copied + 1) * bytes.size()) << c.what;
-        if (failed)
+        if (failed) {
             EXPECT_TRUE(h.logs.join("\n").contains(c.reason)) << h.logs.join("\n").toStdString();
+        }
         const QString key = assetkey::file(request.inputPath, -1, 0);
         EXPECT_EQ(memory.isCopied("device-1", key), !failed) << c.what;
     }
@@ -840,8 +841,9 @@ TEST_F(CopyJobTest, TodaysPhotosAreRenderedByTheConnectorAtTheChosenSizeOrAsJpeg
         EXPECT_EQ(int(h.requests[0].command), c.command) << c.what;
         EXPECT_EQ(h.requests[0].inputPath, c.path) << c.what;
         EXPECT_EQ(QFileInfo(h.requests[0].outputPath).fileName(), c.name) << c.what;
-        if (c.command == 7)
+        if (c.command == 7) {
             EXPECT_EQ(protocol::decodeRenderParameter(h.requests[0].parameter), c.render) << c.what;
+        }
         conn.serveCamera();
         ASSERT_EQ(h.reports.size(), 1) << c.what;
         EXPECT_EQ(h.reports[0].summary.reportText.contains("copied as it is on the iPhone"), c.asIs)

@@ -255,15 +255,17 @@ TEST(PhotoEncoders, WriteFixedResolutionFieldsWhateverThePictureCarries) {
         LeReader r(b);
         EXPECT_EQ(r.u32(38), 3780u);  // pixels per metre, across
         EXPECT_EQ(r.u32(42), 3780u);  // and down
-        if (!bmp.isEmpty())
+        if (!bmp.isEmpty()) {
             EXPECT_EQ(b, bmp);
+        }
         bmp = b;
 
         const QByteArray j = JpegEncoder::encode(image, 90, nullptr);
         ASSERT_EQ(j.mid(6, 5), QByteArray("JFIF\0", 5));
         EXPECT_EQ(j.mid(13, 5), QByteArray("\0\0\1\0\1", 5));  // no unit, 1:1
-        if (!jpeg.isEmpty())
+        if (!jpeg.isEmpty()) {
             EXPECT_EQ(j, jpeg);
+        }
         jpeg = j;
     }
 }

@@ -104,14 +104,16 @@ TEST(Exif, DamagedBlocksGiveWhatIsSafeAndNeverReadOutside) {
         const ExifInfo info = parseExifTiff(c.tiff);
         EXPECT_EQ(info.orientation, c.orientation);
         EXPECT_EQ(info.hasThumbnail(), c.thumbnail);
-        if (info.hasThumbnail())
+        if (info.hasThumbnail()) {
             EXPECT_LE(info.thumbnailOffset + info.thumbnailLength, c.tiff.size());
+        }
     }
     // Every cut of an intact block parses without reading past it (the sanitizers watch).
     for (qsizetype n = 0; n <= good.size(); ++n) {
         const ExifInfo info = parseExifTiff(QByteArrayView(good).first(n));
-        if (info.hasThumbnail())
+        if (info.hasThumbnail()) {
             EXPECT_LE(info.thumbnailOffset + info.thumbnailLength, n);
+        }
     }
 }
 

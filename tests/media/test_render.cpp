@@ -57,10 +57,11 @@ TEST(Render, EveryPhotoIsWrittenUprightAtTheSizeAskedFor) {
             ASSERT_EQ(written.size(), expected) << c.how.maxSide;
             // The drawn picture, upright; far from it turned.
             EXPECT_LT(meanDifference(written, scaledTo(asset.upright, expected)), 10.0);
-            if (asset.orientation != 1)
+            if (asset.orientation != 1) {
                 EXPECT_GT(
                     meanDifference(written, scaledTo(asset.upright.mirrored(true, true), expected)),
                     20.0);
+            }
         }
     }
     EXPECT_GE(photos, 4);

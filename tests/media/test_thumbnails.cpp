@@ -66,9 +66,10 @@ TEST(Thumbnails, EachAssetGetsItsTileFromTheCheapestSource) {
         EXPECT_EQ(shown.size(), fitWithin(asset.shown, 160));
 
         const qint64 fileSize = QFileInfo(device.root() + "/" + asset.devicePath).size();
-        if (c.origin != Origin::PhoneThumbnail)
+        if (c.origin != Origin::PhoneThumbnail) {
             EXPECT_LE(store.bytesRead(), c.largestShare * fileSize)
                 << store.bytesRead() << " of " << fileSize;
+        }
         if (asset.upright.isNull())
             continue;
         // Upright and the right picture: close to the drawn one (grain and two JPEG passes
@@ -234,7 +235,8 @@ TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
         MemorySource source(c.bytes);
         const auto tile = maker.fromFile(source, c.type);
         // A tile, when one comes, is a real picture of tile size.
-        if (tile)
+        if (tile) {
             EXPECT_FALSE(decodeTile(tile->jpeg).isNull());
+        }
     }
 }

@@ -2,6 +2,9 @@
 
 #include <QUuid>
 
+#include <thread>
+#include <utility>
+
 namespace lumidrop::simulator {
 
 namespace {
@@ -17,6 +20,7 @@ struct Session {
 
 void serveLockdown(Channel& channel, Phone& phone) {
     std::optional<Session> session;
+    bool answeredBefore = false;
     for (;;) {
         QByteArray frame;
         if (!readFrame(channel, &frame, kMaxRequestBytes))
@@ -27,6 +31,18 @@ void serveLockdown(Channel& channel, Phone& phone) {
         // A phone still starting takes the request and answers once it is ready.
         phone.waitForLockdown();
         const QString kind = request->string("Request");
+        const bool firstRequest = std::exchange(answeredBefore, true) == false;
+        if (const auto late = phone.muddledAnswer()) {
+            if (firstRequest)
+                std::this_thread::sleep_for(*late);
+            trace(QStringLiteral("lockdown %1 answered late and wrongly").arg(kind));
+            Plist wrong;
+            wrong.set("Request", kind);
+            wrong.set("Error", "InvalidHostID");
+            if (!writeFrame(channel, wrong.toXml()))
+                return;
+            continue;
+        }
         trace(QStringLiteral("lockdown %1 %2").arg(kind, request->string("Key")));
         Plist reply;
         reply.set("Request", kind);

@@ -154,10 +154,12 @@ std::int64_t Phone::allowFileBytes(std::int64_t count, Cut* cut) {
     return allowed;
 }
 
-void Phone::setLockdownDelay(std::chrono::milliseconds delay, bool silent, bool pluggedNow) {
+void Phone::setLockdownDelay(std::chrono::milliseconds delay, SlowStart how, bool pluggedNow,
+                             std::chrono::milliseconds lateBy) {
     std::lock_guard lock(mutex_);
     lockdownDelay_ = delay;
-    silentLockdown_ = silent;
+    slowStart_ = how;
+    muddledLateBy_ = lateBy;
     if (pluggedNow)
         lockdownReadyAt_ = std::chrono::steady_clock::now() + delay;
 }
@@ -169,14 +171,21 @@ void Phone::pluggedIn() {
 
 bool Phone::lockdownRefuses() const {
     std::lock_guard lock(mutex_);
-    return !silentLockdown_ && std::chrono::steady_clock::now() < lockdownReadyAt_;
+    return slowStart_ == SlowStart::Refused && std::chrono::steady_clock::now() < lockdownReadyAt_;
+}
+
+std::optional<std::chrono::milliseconds> Phone::muddledAnswer() const {
+    std::lock_guard lock(mutex_);
+    if (slowStart_ != SlowStart::Muddled || std::chrono::steady_clock::now() >= lockdownReadyAt_)
+        return std::nullopt;
+    return muddledLateBy_;
 }
 
 void Phone::waitForLockdown() const {
     std::chrono::steady_clock::time_point readyAt;
     {
         std::lock_guard lock(mutex_);
-        if (!silentLockdown_)
+        if (slowStart_ != SlowStart::Silent)
             return;
         readyAt = lockdownReadyAt_;
     }

@@ -73,12 +73,20 @@ public:
 
     // A phone slow to start: its lockdown is not there until `delay` after the phone is plugged
     // in (or after now, when it is plugged in already). Refused: usbmuxd refuses connections to
-    // it; silent: it takes requests and answers none until then.
-    void setLockdownDelay(std::chrono::milliseconds delay, bool silent, bool pluggedNow);
+    // it; Silent: it takes requests and answers none until then; Muddled: it answers every request
+    // wrongly, with the error of a phone that does not know this computer, the first one of a
+    // connection `lateBy` late. That is what libimobiledevice makes of a silent phone once its own
+    // wait for the first answer (30 s, not shortened) has run out and it takes each late answer for
+    // the next request's: a test meets it within seconds.
+    enum class SlowStart { Refused, Silent, Muddled };
+    void setLockdownDelay(std::chrono::milliseconds delay, SlowStart how, bool pluggedNow,
+                          std::chrono::milliseconds lateBy = {});
     void pluggedIn();
     bool lockdownRefuses() const;
     // Holds a silent lockdown's answer until it is ready.
     void waitForLockdown() const;
+    // While a muddled lockdown is starting: how late its first wrong answer comes.
+    std::optional<std::chrono::milliseconds> muddledAnswer() const;
 
     // The media service (AFC) refused by lockdown's StartService.
     void setMediaRefused(bool refused);
@@ -93,7 +101,8 @@ private:
     bool locked_;
     bool mediaRefused_ = false;
     std::chrono::milliseconds lockdownDelay_{0};
-    bool silentLockdown_ = false;
+    SlowStart slowStart_ = SlowStart::Refused;
+    std::chrono::milliseconds muddledLateBy_{0};
     std::chrono::steady_clock::time_point lockdownReadyAt_;
     Cut cut_ = Cut::None;
     bool dialogAccepted_ = false;

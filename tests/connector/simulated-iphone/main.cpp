@@ -3,7 +3,8 @@
 // libimobiledevice talks to them. A test peer only.
 //
 //   simulated-iphone --socket PATH [--udid ID] [--name NAME] [--also ID NAME DIR]...
-//                    [--unplugged] [--untrusted] [--locked] [--slow-lockdown SECONDS[:silent]]
+//                    [--unplugged] [--untrusted] [--locked]
+//                    [--slow-lockdown SECONDS[:silent|:muddled:MS]]
 //                    [--no-usbmuxd] [--quit-on-eof] [--verbose] DEVICE_DIR
 //
 // DEVICE_DIR is the first phone's media folder; each --also adds a phone of that serial number,
@@ -26,10 +27,13 @@
 //                         of file data; the cable stays
 //   break-media           the media service's connections are cut now; the cable stays
 //   refuse-media on|off   lockdown refuses to start the media service (AFC)
-//   slow-lockdown SECONDS refuse|silent
+//   slow-lockdown SECONDS refuse|silent|muddled [MS]
 //                         lockdown is not there until SECONDS after the next plug (or after now,
 //                         when plugged in): usbmuxd refuses connections to it, or it takes
-//                         requests and answers none until then
+//                         requests and answers none until then, or answers each wrongly (the
+//                         error of a phone that does not know the computer), the first of a
+//                         connection MS late: what libimobiledevice reads out of step once its
+//                         own 30 s wait for the first answer has run out
 //   rate MIBPS            the cable carries file data at most that fast (0: no limit)
 //   usbmuxd stop|start    the daemon ends (its socket goes, every connection is cut) or starts
 //   latency MS            each media (AFC) request is answered that much later (0: at once)
@@ -63,7 +67,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: simulated-iphone --socket PATH [--udid ID] [--name NAME] "
                  "[--also ID NAME DIR]... [--unplugged] [--untrusted] [--locked] "
-                 "[--slow-lockdown SECONDS[:silent]] [--no-usbmuxd] [--quit-on-eof] [--verbose] "
+                 "[--slow-lockdown SECONDS[:silent|:muddled:MS]] [--no-usbmuxd] [--quit-on-eof] "
+                 "[--verbose] "
                  "DEVICE_DIR\n");
     return 2;
 }
@@ -71,6 +76,38 @@ int usage() {
 void answer(const QString& line) {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+}
+
+struct SlowStartOption {
+    double seconds = 0;
+    Phone::SlowStart how = Phone::SlowStart::Refused;
+    std::chrono::milliseconds lateBy{0};
+};
+
+// "SECONDS[:silent|:muddled:MS]" split at ":" (the option), or "SECONDS refuse|silent|muddled
+// [MS]" split at spaces (the command, which names the refusal too).
+std::optional<SlowStartOption> parseSlowStart(const QStringList& parts, bool command = false) {
+    SlowStartOption slow;
+    bool ok = false;
+    slow.seconds = parts.value(0).toDouble(&ok);
+    if (!ok || slow.seconds < 0)
+        return std::nullopt;
+    const QString how = parts.value(1);
+    if (how == QLatin1String("muddled")) {
+        const int ms = parts.value(2).toInt(&ok);
+        if (!ok || ms < 0 || parts.size() != 3)
+            return std::nullopt;
+        slow.how = Phone::SlowStart::Muddled;
+        slow.lateBy = std::chrono::milliseconds(ms);
+        return slow;
+    }
+    if (parts.size() > 2)
+        return std::nullopt;
+    if (how == QLatin1String("silent"))
+        slow.how = Phone::SlowStart::Silent;
+    else if (command ? how != QLatin1String("refuse") : parts.size() != 1)
+        return std::nullopt;
+    return slow;
 }
 
 struct PhoneSetup {
@@ -92,7 +129,7 @@ int main(int argc, char** argv) {
     bool locked = false;
     bool quitOnEof = false;
     bool daemonRunning = true;
-    std::optional<std::pair<double, bool>> slowLockdown;  // seconds, silent
+    std::optional<SlowStartOption> slowLockdown;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -106,13 +143,9 @@ int main(int argc, char** argv) {
             setups.push_back({args[i + 1], args[i + 2], args[i + 3]});
             i += 3;
         } else if (arg == QLatin1String("--slow-lockdown") && i + 1 < args.size()) {
-            const QStringList parts = args[++i].split(QLatin1Char(':'));
-            bool ok = false;
-            const double seconds = parts.value(0).toDouble(&ok);
-            if (!ok || seconds < 0 || parts.size() > 2 ||
-                (parts.size() == 2 && parts[1] != QLatin1String("silent")))
+            slowLockdown = parseSlowStart(args[++i].split(QLatin1Char(':')));
+            if (!slowLockdown)
                 return usage();
-            slowLockdown = std::make_pair(seconds, parts.size() == 2);
         } else if (arg == QLatin1String("--unplugged")) {
             plugged = false;
         } else if (arg == QLatin1String("--untrusted")) {
@@ -161,8 +194,8 @@ int main(int argc, char** argv) {
     UsbmuxServer usbmux(cables, socketPath);
     if (slowLockdown)
         phones.front()->setLockdownDelay(
-            std::chrono::milliseconds(qint64(slowLockdown->first * 1000)), slowLockdown->second,
-            false);
+            std::chrono::milliseconds(qint64(slowLockdown->seconds * 1000)), slowLockdown->how,
+            false, slowLockdown->lateBy);
     for (const auto& phone : phones) {
         if (trusted)
             usbmux.completePairing(*phone,
@@ -238,11 +271,10 @@ int main(int argc, char** argv) {
                    (argument == QLatin1String("on") || argument == QLatin1String("off"))) {
             phone->setMediaRefused(argument == QLatin1String("on"));
         } else if (command == QLatin1String("slow-lockdown") &&
-                   (argument.toDouble(&numberOk), numberOk) &&
-                   (words.value(2) == QLatin1String("refuse") ||
-                    words.value(2) == QLatin1String("silent"))) {
-            phone->setLockdownDelay(std::chrono::milliseconds(qint64(argument.toDouble() * 1000)),
-                                    words.value(2) == QLatin1String("silent"), true);
+                   parseSlowStart(words.mid(1), true)) {
+            const SlowStartOption slow = *parseSlowStart(words.mid(1), true);
+            phone->setLockdownDelay(std::chrono::milliseconds(qint64(slow.seconds * 1000)),
+                                    slow.how, true, slow.lateBy);
         } else if (command == QLatin1String("rate") && (argument.toDouble(&numberOk), numberOk)) {
             phone->setLinkRate(argument.toDouble() * (1 << 20));
         } else if (command == QLatin1String("usbmuxd") && argument == QLatin1String("stop")) {
