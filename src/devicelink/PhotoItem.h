@@ -55,11 +55,11 @@ struct PhotoItem {
     bool phoneNamed = false;
     // Edited on the phone: the picture as the phone shows it ("PhotoData/Mutations/.../
     // FullSizeRender.jpg") and, for a Live Photo whose video was edited too, that video.
-    QString editedPath;
-    QString editedCompanionPath;
+    QString editedPath{};
+    QString editedCompanionPath{};
     qint64 editedSize = -1;
     // A burst shown as one tile: its other frames, and whether the frame shown was kept.
-    QList<BurstFrame> burstFrames;
+    QList<BurstFrame> burstFrames{};
     bool burstPicked = false;
 
     friend bool operator==(const PhotoItem&, const PhotoItem&) = default;

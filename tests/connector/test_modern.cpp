@@ -317,18 +317,21 @@ TEST_P(ModernConnector, RendersAPreviewOfAPhotoOrAVideosFrameUpright) {
                                                           Qt::SmoothTransformation)),
                   14.0);
         // Turned once, as the phone shows it: any other turn is far from the original.
-        for (const int angle : {90, 270})
-            if (!demo.realMovie)
+        for (const int angle : {90, 270}) {
+            if (!demo.realMovie) {
                 EXPECT_GT(meanDifference(written.transformed(QTransform().rotate(angle)),
                                          expected.scaled(size.transposed(), Qt::IgnoreAspectRatio,
                                                          Qt::SmoothTransformation)),
                           20.0)
                     << angle;
+            }
+        }
         const QJsonObject facts =
             QJsonDocument::fromJson(readFile(protocol::previewFactsPath(picture))).object();
         EXPECT_EQ(facts.value("camera").toString(), c.camera);
-        if (demo.realMovie)
+        if (demo.realMovie) {
             EXPECT_NEAR(facts.value("duration").toDouble(), 2.0, 0.2);
+        }
     }
     disconnect();
 }
