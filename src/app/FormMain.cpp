@@ -1,5 +1,6 @@
 #include "app/FormMain.h"
 
+#include "app/FirstPaint.h"
 #include "app/FormMainHosts.h"
 #include "app/NoticePanel.h"
 #include "app/PhoneChooser.h"
@@ -254,7 +255,8 @@ void TFormMain::FormCreate() {
     QString error;
     if (!FSession->openWindow(&error))
         log(QStringLiteral("FormCreate:") + error);
-    startConnector();
+    // The connector starts once the window is on the screen (FormShow): its start, loading its
+    // libraries, would otherwise compete with the window's first paint for the processor.
 }
 
 void TFormMain::connectSession() {
@@ -355,8 +357,7 @@ void TFormMain::connectPreview() {
         FPreviewWindow->raise();
         FPreviewWindow->activateWindow();
     });
-    // Enter in the grid opens the preview of the tile selected last; a grid that knows its focused
-    // tile calls openPreview with it.
+    // Enter in the grid opens the preview of the focused tile (or the one selected last).
     auto* open = new QAction(ui.ImagesBox);
     open->setObjectName(QStringLiteral("OpenPreview"));
     open->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
@@ -444,6 +445,13 @@ void TFormMain::FormShow() {
             ui.RadioJpeg->setChecked(true);
         ui.Image19->move(ui.ButtonCopy->x() - ui.Image19->width(), ui.Image19->y());
         CheckForUpdate(true);
+        if (!FStartUpAsked) {
+            FStartUpAsked = true;
+            new FirstPaint(*this, [this] {
+                startConnector();
+                FStartedUp = true;
+            });
+        }
     } catch (const std::exception& e) {
         log(QStringLiteral("FormShow:") + QString::fromUtf8(e.what()));
     }

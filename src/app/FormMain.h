@@ -102,6 +102,9 @@ public:
     const WebLinks& webLinks() const { return FWebLinks; }
     // Whether the connector was started (false when the device stack is missing).
     bool connectorStarted() const { return FSession->connectorStarted(); }
+    // Whether the start's work that waits for the window's first paint (the connector's start)
+    // has run.
+    bool startedUp() const { return FStartedUp; }
     // Connector replies, worker ends and update replies waiting for the window to be free.
     qsizetype pendingEvents() const { return FSession->queue().pending(); }
 
@@ -195,6 +198,8 @@ private:
     WebLinks FWebLinks;
     QString FlpDirectory;
     bool FClosing = false;
+    bool FStartUpAsked = false;
+    bool FStartedUp = false;
     bool Copying = false;          // mirrors the job's controls for the browser
     bool FCloseAfterCopy = false;  // a required update closes the window once the copy has ended
 

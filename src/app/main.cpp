@@ -1,44 +1,12 @@
+#include "app/FirstPaint.h"
 #include "app/FormMain.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageTransport.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
-
-namespace {
-
-// For the start-up benchmark: prints "shown" once the window is on the screen and painted, then
-// closes it the way a user would.
-class ShownReporter : public QObject {
-public:
-    explicit ShownReporter(QWidget& window) : QObject(&window), window_(window) {
-        window_.winId();  // the platform window exists from here, before it is shown
-        window_.windowHandle()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && !reported_ && window_.windowHandle()->isExposed()) {
-            reported_ = true;
-            // After this expose has been handled, which paints the window.
-            QTimer::singleShot(0, &window_, [this] {
-                std::printf("shown\n");
-                std::fflush(stdout);
-                window_.close();
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-    bool reported_ = false;
-};
-
-}  // namespace
 
 // One running instance per user: a second start brings the first to the front and ends.
 int main(int argc, char** argv) {
@@ -83,8 +51,15 @@ int main(int argc, char** argv) {
     if (terminated)
         return 0;  // the window's destructor closes it
     window = &form;
-    if (qEnvironmentVariableIsSet("LUMIDROP_EXIT_WHEN_SHOWN"))
-        new ShownReporter(form);
+    // For the start-up benchmark: "shown" once the window is on the screen and painted, then it
+    // closes the way a user would.
+    if (qEnvironmentVariableIsSet("LUMIDROP_EXIT_WHEN_SHOWN")) {
+        new FirstPaint(form, [&form] {
+            std::printf("shown\n");
+            std::fflush(stdout);
+            form.close();
+        });
+    }
     form.show();
     return app.exec();
 }

@@ -603,6 +603,9 @@ void PhotoBrowser::openPreview(int index) {
 }
 
 int PhotoBrowser::previewStartTile() const {
+    // The tile the keyboard is on, else the one selected last, else the first.
+    if (box_.focusedTile() >= 0 && box_.focusedTile() < box_.tileCount())
+        return box_.focusedTile();
     if (!PhotoImagesSelectList_.isEmpty())
         return PhotoImagesSelectList_.last();
     return box_.tileCount() > 0 ? 0 : -1;

@@ -295,6 +295,8 @@ public:
                          });
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // The connector starts right after the first paint.
+        EXPECT_TRUE(waitFor([&] { return form->startedUp(); }));
         return *form;
     }
 

@@ -356,6 +356,16 @@ TEST_P(ModernWindow, ThePreviewShowsThePhotoUprightMovesSelectsAndCloses) {
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !form.findChild<PreviewWindow*>(); }));
     EXPECT_FALSE(preview->isOpen());
+    // The keyboard moved one tile on in the grid: Enter opens the tile it is on.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    browser.box().setFocus();
+    QTest::keyClick(&browser.box(), Qt::Key_Right);
+    QTest::keyClick(&browser.box(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 5; }, 30000));
+    EXPECT_EQ(captions.last().name, "IMG_0003.PNG");
+    QTest::keyClick(form.findChild<PreviewWindow*>(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !form.findChild<PreviewWindow*>(); }));
 
     // While a copy of everything runs.
     browser.SelectAllClick();
@@ -364,7 +374,7 @@ TEST_P(ModernWindow, ThePreviewShowsThePhotoUprightMovesSelectsAndCloses) {
     const qsizetype reports = world.ui->modals.size();
     form.CopyOutPhotoClick();
     browser.openPreview(kVisible.indexOf(kEdited));
-    ASSERT_TRUE(waitFor([&] { return pictures.size() == 5; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return pictures.size() == 6; }, 30000));
     EXPECT_EQ(captions.last().name, "IMG_0001.HEIC");
     ASSERT_TRUE(waitFor([&] { return world.ui->modals.size() > reports; }, 60000));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(),

@@ -142,6 +142,8 @@ TEST(StartUp, ClosingBeforeTheConnectorHasItsWindowStopsItAllTheSame) {
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         TFormMain form(world.places());
+        form.show();
+        ASSERT_TRUE(waitFor([&] { return form.startedUp(); }));
         EXPECT_TRUE(form.connectorStarted());
         // Launched once the start's stop of earlier connectors is over, and still opening.
         ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 10000));

@@ -73,9 +73,11 @@ inline void writeViewAssetDevice(const QString& root, qint64 rows) {
 
 // A real ZASSET table; each row of values is "(Z_PK, 'DIR', 'FILE', ...)" in kAssetColumns order.
 inline void writeAssetTable(const QString& root, const std::string& rows) {
-    writeDatabase(root + "/PhotoData/Photos.sqlite",
-                  std::string("CREATE TABLE ZASSET (") + kAssetColumns + ");" +
-                      (rows.empty() ? std::string() : "INSERT INTO ZASSET VALUES " + rows + ";"));
+    // Joined as a QByteArray: GCC 12 wrongly warns of the inlined std::string concatenation.
+    QByteArray sql = QByteArray("CREATE TABLE ZASSET (") + kAssetColumns + ");";
+    if (!rows.empty())
+        sql += "INSERT INTO ZASSET VALUES " + QByteArray::fromStdString(rows) + ";";
+    writeDatabase(root + "/PhotoData/Photos.sqlite", sql.toStdString());
 }
 
 inline void makeFifo(const QString& path) {
