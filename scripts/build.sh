@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the release tree in build/ (incremental; ccache keeps rebuilds short).
+# Configures and builds the programs in build/ (incremental; ccache keeps rebuilds short), in the
+# release configuration the Debian package is made with (scripts/lib/release-config.sh), so the
+# test command tests what is shipped and packages it from the same build.
 #
 #   scripts/build.sh [--tests] [CMAKE OPTIONS...]
 #
@@ -15,5 +17,6 @@ else
     scripts/deps.sh
     options=(-DLUMIDROP_TESTS=OFF -DLUMIDROP_BENCH=OFF)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" "$@" >/dev/null
+source scripts/lib/release-config.sh
+cmake -S . -B build -G Ninja "${release_options[@]}" "${options[@]}" "$@" >/dev/null
 cmake --build build -j"$(nproc)"

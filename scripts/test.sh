@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/build.sh --tests
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
-scripts/package-check.sh
+# The package of the programs just tested, from the same build.
+deb=$(scripts/package.sh build | tail -n 1)
+scripts/package-check.sh "$deb"
 if [ -x scripts/sanitize-fuzz.sh ]; then
     scripts/sanitize-fuzz.sh
 fi

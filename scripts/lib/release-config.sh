@@ -1,0 +1,13 @@
+# The release configuration, shared by the programs' build (scripts/build.sh) and the Debian
+# package (scripts/package.sh), so that the tested programs are the packaged ones: a Release build
+# with Debian's own compiler and linker flags (hardening: fortified functions, stack protector,
+# full RELRO), as a Debian build of the package would use them, installed under /usr. Sourced;
+# sets release_options, the CMake options that say it. dpkg-buildflags comes with build-essential.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+release_options=(
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+    "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+    "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+    "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+)
