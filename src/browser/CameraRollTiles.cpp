@@ -95,7 +95,13 @@ QString hintOf(const CameraAsset& asset, const LanguageTable& texts, const QLoca
 QString selectionStatusText(const PhotoItems& items, const LanguageTable& texts,
                             const QLocale& locale) {
     qint64 bytes = 0;
-    for (const PhotoItem& item : items) bytes += std::max<qint64>(item.size, 0);
+    bool sized = false;
+    for (const PhotoItem& item : items) {
+        bytes += std::max<qint64>(item.size, 0);
+        sized = sized || item.size >= 0;
+    }
+    if (!sized)
+        return texts.GetLangText(kTextSelectedPhotosCount).arg(locale.toString(items.size()));
     return texts.GetLangText(kTextSelectedPhotos)
         .arg(locale.toString(items.size()),
              locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat));

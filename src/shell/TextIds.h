@@ -201,5 +201,7 @@ inline constexpr TextId kTextSelfies{317, u"Selfies"};
 inline constexpr TextId kTextPanoramas{318, u"Panoramas"};
 inline constexpr TextId kTextBursts{319, u"Bursts"};
 inline constexpr TextId kTextRecentlyAdded{320, u"Recently Added"};
+// The status line for a selection whose sizes the device does not give (the Photo Library).
+inline constexpr TextId kTextSelectedPhotosCount{321, u"%1 selected"};
 
 }  // namespace lumidrop

@@ -9,9 +9,11 @@
 #include "browser/PhotosDatabase.h"
 #include "browser/PointerTracker.h"
 #include "browser/TileNames.h"
+#include "shell/LanguageText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -549,6 +551,28 @@ TEST(CameraRollTiles, MarksAndTheItemTheCopyTakes) {
     EXPECT_TRUE(CameraRollTiles::photoItemOf(video, 4).video);
     EXPECT_TRUE(CameraRollTiles::photoItemOf(cloud, 5).originalMissing);
     EXPECT_EQ(CameraRollTiles::photoItemOf(cloud, 5).capturedMs, 0);
+}
+
+// The status line for a selection: its total size where the device gives sizes (the Camera
+// Roll), its count alone where it gives none (the Photo Library), never "0 bytes".
+TEST(CameraRollTiles, TheSelectionsStatusGivesItsSizeOnlyWhereItIsKnown) {
+    const LanguageTable texts;
+    const QLocale locale(QLocale::English);
+    const auto item = [](qint64 size) {
+        PhotoItem p;
+        p.size = size;
+        return p;
+    };
+    const struct {
+        PhotoItems items;
+        QString status;
+    } cases[] = {
+        {{item(-1), item(-1)}, "2 selected"},
+        {{item(1000), item(500)}, "2 selected (1.5 kB)"},
+        {{item(1000), item(-1), item(0)}, "3 selected (1,000 bytes)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(selectionStatusText(c.items, texts, locale), c.status);
 }
 
 TEST(CameraRollTiles, ATileFileNeverLiesOutsideItsFolder) {
