@@ -1,5 +1,7 @@
 #include "connector/DeviceMediaStore.h"
 
+#include "connector/ConnectorRequest.h"
+
 namespace lumidrop {
 
 std::optional<std::vector<MediaEntry>> DeviceMediaStore::list(const QString& path) {
@@ -53,6 +55,20 @@ std::optional<QByteArray> DeviceFileSource::readChecked(std::int64_t offset, std
         done += n;
     }
     return bytes;
+}
+
+std::unique_ptr<DeviceFileSource> openRequestedFile(DeviceSource& source,
+                                                    const ConnectorRequest& request, QString* error) {
+    if (!request.isValid()) {
+        *error = request.error;
+        return nullptr;
+    }
+    auto file = source.openFile(request.devicePath);
+    if (!file) {
+        *error = QStringLiteral("no such device file");
+        return nullptr;
+    }
+    return std::make_unique<DeviceFileSource>(std::move(file));
 }
 
 }  // namespace lumidrop

@@ -44,4 +44,11 @@ private:
     std::unique_ptr<DeviceFile> file_;
 };
 
+struct ConnectorRequest;
+
+// The device file a rendering request names, as a ranged source; null, with the reason, when the
+// request is malformed or the file cannot be opened.
+std::unique_ptr<DeviceFileSource> openRequestedFile(DeviceSource& source,
+                                                    const ConnectorRequest& request, QString* error);
+
 }  // namespace lumidrop

@@ -28,16 +28,10 @@ void PreviewRender::serve(const ConnectorRequest& request) {
 }
 
 bool PreviewRender::render(const ConnectorRequest& request, QString* error) {
-    if (!request.isValid()) {
-        *error = request.error;
+    const std::unique_ptr<DeviceFileSource> file = openRequestedFile(source_, request, error);
+    if (!file)
         return false;
-    }
-    auto file = source_.openFile(request.devicePath);
-    if (!file) {
-        *error = QStringLiteral("no such device file");
-        return false;
-    }
-    DeviceFileSource source(std::move(file));
+    DeviceFileSource& source = *file;
     const int side = request.render.maxSide > 0 ? std::min(request.render.maxSide, kMaxPreviewSide)
                                                 : kMaxPreviewSide;
     QJsonObject facts;

@@ -21,16 +21,10 @@ void RenderedCopy::serve(const ConnectorRequest& request) {
 }
 
 bool RenderedCopy::render(const ConnectorRequest& request, QString* error) {
-    if (!request.isValid()) {
-        *error = request.error;
+    const std::unique_ptr<DeviceFileSource> file = openRequestedFile(source_, request, error);
+    if (!file)
         return false;
-    }
-    auto file = source_.openFile(request.devicePath);
-    if (!file) {
-        *error = QStringLiteral("no such device file");
-        return false;
-    }
-    DeviceFileSource source(std::move(file));
+    DeviceFileSource& source = *file;
     RenderOptions how;
     how.maxSide = request.render.maxSide;
     how.format = request.render.bmp() ? RenderOptions::Format::Bmp : RenderOptions::Format::Jpeg;
