@@ -20,7 +20,7 @@ jpegs=${3:-120}
 videos=${4:-4}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
 for program in lumidrop orvellpx simulated-iphone bench_reference_import; do
-    [ -x "$bin/$program" ] || { echo "import-usb: $bin/$program is not built" >&2; exit 1; }
+    [ -x "$bin/$program" ] || { echo "import-usb: $bin/$program is not built (cmake --build build --target benchmarks)" >&2; exit 1; }
 done
 work=${BENCH_DIR:-$(mktemp -d -p /var/tmp lumidrop-import-usb-bench.XXXXXX)}
 mkdir -p "$work"

@@ -25,7 +25,7 @@ mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/xdg TZ=UTC
 
-[ -x "$bin/bench_reference_import" ] || { echo "import: $bin/bench_reference_import is not built" >&2; exit 1; }
+[ -x "$bin/bench_reference_import" ] || { echo "import: $bin/bench_reference_import is not built (cmake --build build --target benchmarks)" >&2; exit 1; }
 export XDG_RUNTIME_DIR=$work/run
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-15}
 bin=${LUMIDROP_BIN_DIR:-$PWD/build/bin}
 [ -x "$bin/orvelllumidrop" ] || { echo "startup: $bin/orvelllumidrop is not built" >&2; exit 1; }
-[ -x "$bin/bench_bare_window" ] || { echo "startup: $bin/bench_bare_window is not built" >&2; exit 1; }
+[ -x "$bin/bench_bare_window" ] || { echo "startup: $bin/bench_bare_window is not built (cmake --build build --target benchmarks)" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""

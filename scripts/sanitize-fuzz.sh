@@ -30,8 +30,11 @@ ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 LUMIDROP_FUZZ_SEED_DIR=$PWD/$seeds \
 # The media readers' damaged-file tests (EXIF, HEIF, JPEG, the Camera Roll database).
 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 build-san/bin/test_media --gtest_brief=1
 
-for fuzzer in "${fuzzers[@]}"; do
-    corpus=build-san/fuzz-corpus/$fuzzer
+# Each fuzzer runs on one core: as many at once as there are cores, each one's output kept until
+# it ends.
+fuzz_one() {
+    local fuzzer=$1
+    local corpus=build-san/fuzz-corpus/$fuzzer
     mkdir -p "$corpus"
     case $fuzzer in
         fuzz_photodatabase) cp "$seeds"/* "$corpus"/ ;;
@@ -49,10 +52,30 @@ for fuzzer in "${fuzzers[@]}"; do
             build-san/bin/$fuzzer ;;
     esac
     echo "sanitize-fuzz: $fuzzer for ${seconds}s"
-    # A finding is kept beside the build, not in the source tree.
-    mkdir -p build-san/fuzz-findings
     build-san/bin/$fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix=build-san/fuzz-findings/ -print_final_stats=0 "$corpus" 2>&1 | tail -n 3
-    test "${PIPESTATUS[0]}" -eq 0
+        -artifact_prefix=build-san/fuzz-findings/ -print_final_stats=0 "$corpus"
+}
+# A finding is kept beside the build, not in the source tree.
+mkdir -p build-san/fuzz-findings build-san/fuzz-logs
+failed=0
+for ((i = 0; i < ${#fuzzers[@]}; i += $(nproc))); do
+    batch=("${fuzzers[@]:i:$(nproc)}")
+    pids=()
+    for fuzzer in "${batch[@]}"; do
+        fuzz_one "$fuzzer" >"build-san/fuzz-logs/$fuzzer.log" 2>&1 &
+        pids+=($!)
+    done
+    for j in "${!batch[@]}"; do
+        rc=0
+        wait "${pids[$j]}" || rc=$?
+        head -n 1 "build-san/fuzz-logs/${batch[$j]}.log"
+        if [ "$rc" -ne 0 ]; then
+            cat "build-san/fuzz-logs/${batch[$j]}.log"
+            failed=1
+        else
+            tail -n 3 "build-san/fuzz-logs/${batch[$j]}.log"
+        fi
+    done
 done
+[ "$failed" -eq 0 ] || { echo "sanitize-fuzz: a fuzzer failed" >&2; exit 1; }
 echo "sanitize-fuzz: no sanitizer reports"

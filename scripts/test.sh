@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh --tests
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# One test more than the cores: many of them spend their time waiting on processes and displays.
+ctest --test-dir build --output-on-failure -j"$(($(nproc) + 1))" --timeout 600
 # The package of the programs just tested, from the same build.
 deb=$(scripts/package.sh build | tail -n 1)
 scripts/package-check.sh "$deb"

@@ -3,6 +3,7 @@
 // line; and the manual page and the bash completion know every command and option.
 
 #include "AppWorld.h"
+#include "ShippedLanguages.h"
 
 #include "app/FormMainUi.h"
 #include "controls/ColumnMenu.h"
@@ -25,18 +26,11 @@ namespace lumidrop::test {
 namespace {
 
 const QString kDocs = QStringLiteral(LUMIDROP_SOURCE_DIR "/docs/");
-const QString kResources = QStringLiteral(LUMIDROP_SOURCE_DIR "/resources/");
 
 // A page's text as a reader sees it: without tags, entities resolved, spaces collapsed.
 QString pageText(const QString& file) {
     const QString html = QString::fromUtf8(readFile(file));
     return QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
-}
-
-LanguageTable textsOf(const QString& language) {
-    LanguageTable texts;
-    texts.LoadLanguageFile(kResources + language + QStringLiteral(".lng"));
-    return texts;
 }
 
 // Every caption of the window's menus and of the controls a user picks from, and every choice of
@@ -98,10 +92,8 @@ CommandLine commandLine() {
 
 // The languages with a language file, and whether each has a help page of its own.
 QStringList translatedLanguages() {
-    QStringList languages;
-    for (const QString& file : QDir(kResources).entryList({QStringLiteral("*.lng")}, QDir::Files))
-        if (file != QLatin1String("en.lng"))
-            languages << file.chopped(4);
+    QStringList languages = shippedLanguages();
+    languages.removeAll(QStringLiteral("en"));
     return languages;
 }
 
@@ -135,7 +127,7 @@ TEST(UserGuide, EveryTranslatedPageNamesItsLanguagesCaptions) {
         ASSERT_TRUE(QFileInfo::exists(kDocs + file)) << file.toStdString() << " is missing";
         EXPECT_TRUE(english.contains(QStringLiteral("href=\"") + file + QLatin1Char('"')));
         const QString page = pageText(kDocs + file);
-        for (const QString& caption : windowCaptions(textsOf(language)))
+        for (const QString& caption : windowCaptions(shippedTexts(language)))
             EXPECT_TRUE(page.contains(caption))
                 << file.toStdString() << " does not name \"" << caption.toStdString() << "\"";
         for (const QString& option : cli.options)
@@ -147,7 +139,7 @@ TEST(UserGuide, EveryTranslatedPageNamesItsLanguagesCaptions) {
 TEST(UserGuide, TheManualPageAndTheCompletionKnowEveryCommandAndOption) {
     const QString manual = QString::fromUtf8(readFile(kDocs + QStringLiteral("lumidrop.1")));
     const QString completion =
-        QString::fromUtf8(readFile(kResources + QStringLiteral("lumidrop.bash-completion")));
+        QString::fromUtf8(readFile(shippedResources() + QStringLiteral("lumidrop.bash-completion")));
     const CommandLine cli = commandLine();
     // Troff spells a hyphen "\-".
     const auto troff = [](QString text) { return text.replace(QLatin1Char('-'), "\\-"); };

@@ -4,6 +4,7 @@
 // whole as the control's hint.
 
 #include "AppWorld.h"
+#include "ShippedLanguages.h"
 
 #include "app/FormMainUi.h"
 #include "app/NoticePanel.h"
@@ -24,25 +25,10 @@
 namespace lumidrop::test {
 namespace {
 
-const QString kResources = QStringLiteral(LUMIDROP_SOURCE_DIR "/resources/");
-
 QString caption(QWidget* widget) {
     if (const auto* panel = qobject_cast<TSunPanel*>(widget))
         return panel->Caption();
     return widget ? widget->property("Caption").toString() : QStringLiteral("(missing)");
-}
-
-QStringList shippedLanguages() {
-    QStringList languages;
-    for (const QString& file : QDir(kResources).entryList({QStringLiteral("*.lng")}, QDir::Files))
-        languages << file.chopped(4);
-    return languages;
-}
-
-LanguageTable textsOf(const QString& language) {
-    LanguageTable texts;
-    EXPECT_TRUE(texts.LoadLanguageFile(kResources + language + QStringLiteral(".lng")));
-    return texts;
 }
 
 // A text with its placeholders filled as a phone would fill them.
@@ -83,7 +69,7 @@ void expectWhole(const QWidget& control, const QString& caption) {
 TEST(Languages, EveryCaptionStatusAndNoticeFitsItsControl) {
     for (const QString& language : shippedLanguages()) {
         SCOPED_TRACE(language.toStdString());
-        const LanguageTable texts = textsOf(language);
+        const LanguageTable texts = shippedTexts(language);
         QWidget form;
         FormMainUi ui;
         ui.setupLayout(&form, texts, QString());
@@ -161,7 +147,7 @@ TEST(Languages, EveryCaptionStatusAndNoticeFitsItsControl) {
 // What cannot fit is cut with an ellipsis and shown whole as the hint, which goes again once the
 // text fits; a hint the window set for another purpose stays.
 TEST(Languages, ATextTooLongIsCutAndShownWholeAsTheHint) {
-    const LanguageTable texts = textsOf(QStringLiteral("de"));
+    const LanguageTable texts = shippedTexts(QStringLiteral("de"));
     QWidget form;
     FormMainUi ui;
     ui.setupLayout(&form, texts, QString());
@@ -199,7 +185,7 @@ TEST(Languages, TheWindowTakesTheDesktopsLanguage) {
     world.makeDevice();
     world.env.set("LANG", "de_DE.UTF-8");
     TFormMain& form = world.open();
-    const LanguageTable german = textsOf(QStringLiteral("de"));
+    const LanguageTable german = shippedTexts(QStringLiteral("de"));
     EXPECT_EQ(caption(world.child<QWidget>("PanelSelect")), german.GetLangText(kTextFile));
     EXPECT_EQ(caption(world.child<QWidget>("Buttoncamera")), german.GetLangText(kTextCameraRoll));
     EXPECT_TRUE(waitFor(
@@ -211,7 +197,7 @@ TEST(Languages, TheWindowTakesTheDesktopsLanguage) {
     world.setting(QStringLiteral("LA"), QStringLiteral("fr"));
     world.open();
     EXPECT_EQ(caption(world.child<QWidget>("PanelSelect")),
-              textsOf(QStringLiteral("fr")).GetLangText(kTextFile));
+              shippedTexts(QStringLiteral("fr")).GetLangText(kTextFile));
 }
 
 }  // namespace

@@ -60,13 +60,13 @@ Step release(QPoint p) {
 Step scrollTo(int position) {
     return [position](Env& e) { e.w.box->setScrollPosition(position); };
 }
-const Step selectAll = [](Env& e) { e.w.browser->SelectAllClick(); };
-const Step invert = [](Env& e) { e.w.browser->InvertSelectClick(); };
-const Step clearAll = [](Env& e) { e.w.browser->ClearSelectClick(); };
+const Step selectAllClick = [](Env& e) { e.w.browser->SelectAllClick(); };
+const Step invertClick = [](Env& e) { e.w.browser->InvertSelectClick(); };
+const Step clearAllClick = [](Env& e) { e.w.browser->ClearSelectClick(); };
 const Step startCopy = [](Env& e) { e.side.Copying = true; };
 const Step disconnect = [](Env& e) { e.side.iPodConnected = false; };
 
-struct Case {
+struct WidgetCase {
     const char* name;
     int tiles;
     std::vector<Step> steps;
@@ -78,7 +78,7 @@ TEST(Selection, ThroughTheWidgets) {
     const int d = QGuiApplication::styleHints()->startDragDistance();
     ASSERT_GT(d, 1);
     const QPoint jitter(d / 2, (d - 1) - d / 2);
-    const std::vector<Case> cases{
+    const std::vector<WidgetCase> cases{
         {"a click that jitters unselects",
          12,
          {clickTile(2), drag(tileCentre(2), tileCentre(2) + jitter)},
@@ -106,10 +106,10 @@ TEST(Selection, ThroughTheWidgets) {
          {"0", "1", "8", "9"}},
         {"select all twice",
          12,
-         {selectAll, selectAll},
+         {selectAllClick, selectAllClick},
          {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
-        {"invert select", 4, {clickTile(0), clickTile(2), invert}, {"1", "3"}},
-        {"clear select", 12, {clickTile(0), clickTile(7), clearAll}, {}},
+        {"invert select", 4, {clickTile(0), clickTile(2), invertClick}, {"1", "3"}},
+        {"clear select", 12, {clickTile(0), clickTile(7), clearAllClick}, {}},
         {"right press without shift", 12, {clickTile(4), rightClick(tileCentre(6))}, {"4"}},
         // Press on tile 0, the box scrolls one row, release over what is now tile 17's place:
         // the anchor moved up with the content, so rows 0 to 2 are spanned.
@@ -125,9 +125,9 @@ TEST(Selection, ThroughTheWidgets) {
          12,
          {startCopy, clickTile(0), drag(tileCentre(1), tileCentre(3))},
          {}},
-        {"menu without a device", 12, {disconnect, selectAll}, {}},
+        {"menu without a device", 12, {disconnect, selectAllClick}, {}},
     };
-    for (const Case& c : cases) {
+    for (const WidgetCase& c : cases) {
         WindowSide side;
         BrowserWindow w(side);
         w.fill(c.tiles);
