@@ -78,7 +78,8 @@ start_weston() {
         --config="$work/weston.ini" --log="$work/weston-$1.log" >/dev/null 2>&1 &
     weston_pid=$!
     export WAYLAND_DISPLAY=$1
-    await 100 desktop_drawn || fail "weston ($2) did not start; see its log: $(tail -n 5 "$work/weston-$1.log")"
+    # A loaded machine (the other tests) can keep weston from drawing for many seconds.
+    await 300 desktop_drawn || fail "weston ($2) did not start; see its log: $(tail -n 5 "$work/weston-$1.log")"
 }
 # shot FILE: what weston shows, from weston itself.
 shot() {

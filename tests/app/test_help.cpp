@@ -138,8 +138,8 @@ TEST(UserGuide, EveryTranslatedPageNamesItsLanguagesCaptions) {
 
 TEST(UserGuide, TheManualPageAndTheCompletionKnowEveryCommandAndOption) {
     const QString manual = QString::fromUtf8(readFile(kDocs + QStringLiteral("lumidrop.1")));
-    const QString completion =
-        QString::fromUtf8(readFile(shippedResources() + QStringLiteral("lumidrop.bash-completion")));
+    const QString completion = QString::fromUtf8(
+        readFile(shippedResources() + QStringLiteral("lumidrop.bash-completion")));
     const CommandLine cli = commandLine();
     // Troff spells a hyphen "\-".
     const auto troff = [](QString text) { return text.replace(QLatin1Char('-'), "\\-"); };
