@@ -39,6 +39,8 @@ constexpr std::int64_t kAfcRead = 1 << 20;
 class Leased {
 public:
     explicit Leased(AfcChannel& channel) : channel_(channel) { channel_.lease(); }
+    // A channel its caller leased already.
+    Leased(AfcChannel& channel, std::adopt_lock_t) : channel_(channel) {}
     ~Leased() { channel_.release(); }
     Leased(const Leased&) = delete;
     Leased& operator=(const Leased&) = delete;
@@ -47,13 +49,18 @@ private:
     AfcChannel& channel_;
 };
 
-std::optional<AfcChannel::Info> infoOf(AfcChannel& channel, const QByteArray& path,
-                                       std::atomic_bool& reachable) {
-    Leased lease(channel);
+std::optional<AfcChannel::Info> infoOfLeased(AfcChannel& channel, const QByteArray& path,
+                                             std::atomic_bool& reachable) {
     auto info = channel.fileInfo(path);
     if (channel.broken())
         reachable = false;
     return info;
+}
+
+std::optional<AfcChannel::Info> infoOf(AfcChannel& channel, const QByteArray& path,
+                                       std::atomic_bool& reachable) {
+    Leased lease(channel);
+    return infoOfLeased(channel, path, reachable);
 }
 
 // A file opened on one of the connection's channels. Reads are one request each, unless the
@@ -240,17 +247,40 @@ struct UsbDeviceSource::Connection {
         return found;
     }
     static constexpr std::size_t kNamesPerThread = 16;
-    // The channel for the next file opened: the one with the fewest files open, so that files
-    // read at once from several threads go over connections of their own.
-    std::size_t forNextFile() {
+    // A channel for a single request, leased: a free one when there is one, else the next in
+    // turn. The tile threads ask what their files are at once; on one channel they queued
+    // behind each other while the others were idle.
+    AfcChannel& leaseAny() {
         const std::size_t start = next++ % channels.size();
-        std::size_t best = start;
+        for (std::size_t k = 0; k < channels.size(); ++k) {
+            AfcChannel& channel = *channels[(start + k) % channels.size()];
+            if (channel.tryLease())
+                return channel;
+        }
+        AfcChannel& channel = *channels[start];
+        channel.lease();
+        return channel;
+    }
+    // The channel for the next file opened, leased: of those with the fewest files open (so that
+    // files read at once from several threads go over connections of their own), a free one
+    // when there is one; else the first of them, once it is free.
+    std::size_t leaseForFile() {
+        const std::size_t start = next++ % channels.size();
+        int fewest = users[start].load();
+        for (std::size_t k = 1; k < channels.size(); ++k)
+            fewest = std::min(fewest, users[(start + k) % channels.size()].load());
+        std::optional<std::size_t> first;
         for (std::size_t k = 0; k < channels.size(); ++k) {
             const std::size_t i = (start + k) % channels.size();
-            if (users[i].load() < users[best].load())
-                best = i;
+            if (users[i].load() > fewest)
+                continue;
+            if (channels[i]->tryLease())
+                return i;
+            first = first.value_or(i);
         }
-        return best;
+        const std::size_t i = first.value_or(start);
+        channels[i]->lease();
+        return i;
     }
 
     ~Connection() {
@@ -521,7 +551,9 @@ std::optional<DeviceEntry> UsbDeviceSource::entry(const QString& path) {
     const auto connection = this->connection();
     if (!connection || !afc)
         return std::nullopt;
-    const auto info = infoOf(connection->first(), *afc, present_);
+    AfcChannel& channel = connection->leaseAny();
+    const Leased lease(channel, std::adopt_lock);
+    const auto info = infoOfLeased(channel, *afc, present_);
     if (!info || !(info->isFile || info->isFolder))
         return std::nullopt;
     return DeviceEntry{path.section(QLatin1Char('/'), -1), info->isFolder,
@@ -550,19 +582,19 @@ std::unique_ptr<DeviceFile> UsbDeviceSource::openOn(const QString& path,
     const auto connection = this->connection();
     if (!connection || !afc)
         return nullptr;
-    const std::size_t index = connection->forNextFile();
+    const std::size_t index = connection->leaseForFile();
     AfcChannel& channel = *connection->channels[index];
     std::int64_t size = listedSize.value_or(-1);
-    // Only regular files are opened: a size the caller's listing gave is of one already.
-    if (!listedSize) {
-        const auto info = infoOf(channel, *afc, present_);
-        if (!info || !info->isFile)
-            return nullptr;
-        size = info->size;
-    }
     std::optional<uint64_t> handle;
     {
-        Leased lease(channel);
+        const Leased lease(channel, std::adopt_lock);
+        // Only regular files are opened: a size the caller's listing gave is of one already.
+        if (!listedSize) {
+            const auto info = infoOfLeased(channel, *afc, present_);
+            if (!info || !info->isFile)
+                return nullptr;
+            size = info->size;
+        }
         handle = channel.open(*afc);
         if (channel.broken())
             present_ = false;
