@@ -226,8 +226,11 @@ void DeviceWork::makeThumbnails(const std::shared_ptr<ThumbnailRun>& run, int ar
 bool DeviceWork::servesPhoneOf(const ConnectorRequest& request) {
     if (request.phone.isEmpty())
         return true;  // an older sender: whichever phone is served
-    const QString served = session_.isServing() ? session_.served() : QString();
-    if (served == request.phone && source_->isPresent())
+    // A phone whose cable has just been pulled is served no more, though the session has not
+    // heard it leave yet.
+    const QString served =
+        session_.isServing() && source_->isPresent() ? session_.served() : QString();
+    if (served == request.phone)
         return true;
     // Never another phone's file under this one's name: the phone it was meant for has left, or
     // another one is served now.

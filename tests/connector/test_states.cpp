@@ -301,6 +301,39 @@ TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
     EXPECT_TRUE(app.endsCleanly(connector));
 }
 
+// The served phone unplugged, and at once a copy still meant for it: refused with the reason that
+// no phone (or the other one) is served, never that the phone that has just gone still is.
+TEST(ConnectionStates, ACopyForThePhoneJustUnpluggedIsRefusedWithATrueReason) {
+    ConnectorHarness app;
+    writeSmallDevice(app.deviceFolder);
+    const QString bensFolder = app.work.path() + "/ben";
+    writeSmallDevice(bensFolder);
+    SimulatedIphone& phone = app.usePhone(
+        {"--udid", kAnna, "--name", kAnnasName, "--also", kBen, kBensName, bensFolder});
+    ASSERT_TRUE(phone.isReady());
+    QProcess& connector = startWatched(app, kAnna);
+    ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
+    const QString out = app.work.path() + "/out/";
+    QDir().mkpath(out);
+
+    ASSERT_TRUE(phone.command("on " + kAnna + " unplug"));
+    protocol::Request bound{protocol::Command::CopyFile, "Photos/Photo Database", out + "copy",
+                            93u};
+    bound.phone = kAnna;
+    const int done = app.count("2");
+    app.dispatcher->sendMessage(app.connectorWindow(), protocol::requestMessage(bound));
+    ASSERT_TRUE(app.waitForText("2", done + 1));
+    EXPECT_FALSE(QFileInfo::exists(out + "copy"));
+    for (const auto& r : app.replies) {
+        if (r.kind == std::uint64_t(protocol::ReplyKind::Refused) && r.request == bound.number) {
+            EXPECT_NE(r.text, protocol::refusalText(kAnna, kAnna));
+        }
+    }
+
+    app.destroy(app.connectorWindow());
+    EXPECT_TRUE(app.endsCleanly(connector));
+}
+
 // "Pair Again" removes this computer's record of that phone only: the other phone's record is
 // the same afterwards, the phone's own is made anew once the user taps Trust.
 TEST(ConnectionStates, PairAgainForgetsOnlyThatPhonesRecord) {
