@@ -260,7 +260,8 @@ struct World {
         const QString socket = r + "/usbmuxd.sock";
         phone = std::make_unique<test::SimulatedIphone>(device, socket);
         if (!phone->isReady() || !phone->command(QStringLiteral("rate 35")) ||
-            !phone->command(QStringLiteral("latency 1")))
+            !phone->command(QStringLiteral("latency ") +
+                            qEnvironmentVariable("BENCH_LATENCY", QStringLiteral("1"))))
             fail("the simulated phone did not start");
         qputenv("LUMIDROP_DEVICE", "usb");
         qputenv("USBMUXD_SOCKET_ADDRESS", QFile::encodeName("UNIX:" + socket));

@@ -28,6 +28,8 @@ constexpr std::uint64_t kMaxAnswerBytes = 64 << 20;
 constexpr std::uint64_t kMaxHeaderData = 4096;
 // Longer than any answer of a phone that still works takes.
 constexpr unsigned kAnswerMs = 30000;
+// What one receive takes at most when it gathers an answer's parts.
+constexpr std::uint64_t kInboxBytes = 64 << 10;
 
 enum Operation : std::uint64_t {
     kStatus = 0x01,
@@ -138,16 +140,38 @@ bool AfcChannel::send(std::uint64_t operation, const QByteArray& data) {
 }
 
 bool AfcChannel::receiveExact(char* buffer, std::uint64_t count) {
+    const std::size_t buffered = std::min<std::uint64_t>(count, inboxEnd_ - inboxAt_);
+    if (buffered > 0) {
+        std::memcpy(buffer, inbox_.data() + inboxAt_, buffered);
+        inboxAt_ += buffered;
+        buffer += buffered;
+        count -= buffered;
+    }
     while (socket_ >= 0 && count > 0 && !broken_) {
-        const ssize_t got = ::recv(socket_, buffer, size_t(count), MSG_WAITALL);
+        // A large part goes straight into the caller's buffer; a small one takes what else has
+        // come with it.
+        const bool direct = count >= kInboxBytes;
+        if (!direct && inbox_.empty())
+            inbox_.resize(kInboxBytes);
+        const ssize_t got = direct ? ::recv(socket_, buffer, size_t(count), MSG_WAITALL)
+                                   : ::recv(socket_, inbox_.data(), inbox_.size(), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {  // the phone hung up, or kept silent past the limit
             breakOff();
             return false;
         }
-        buffer += got;
-        count -= std::uint64_t(got);
+        if (direct) {
+            buffer += got;
+            count -= std::uint64_t(got);
+            continue;
+        }
+        const std::size_t taken = std::min<std::uint64_t>(count, std::uint64_t(got));
+        std::memcpy(buffer, inbox_.data(), taken);
+        inboxAt_ = taken;
+        inboxEnd_ = std::size_t(got);
+        buffer += taken;
+        count -= taken;
     }
     while (count > 0 && !broken_) {
         std::uint32_t got = 0;
@@ -164,6 +188,21 @@ bool AfcChannel::receiveExact(char* buffer, std::uint64_t count) {
         }
         buffer += got;
         count -= got;
+    }
+    return !broken_;
+}
+
+bool AfcChannel::receiveOwed() {
+    while (owed_.load() > 0 && !broken_) {
+        const auto header = receiveHeader();
+        // A close is answered with a status and nothing after it.
+        char status[kMaxHeaderData];
+        if (!header || header->operation != kStatus || header->payload != 0 ||
+            !receiveExact(status, header->headerData)) {
+            breakOff();
+            return false;
+        }
+        --owed_;
     }
     return !broken_;
 }
@@ -190,6 +229,12 @@ std::optional<AfcChannel::Answer> AfcChannel::call(std::uint64_t operation,
     // A call in the middle of reads asked ahead would take their answers for its own.
     if (!inFlight_.empty() || !send(operation, data))
         return std::nullopt;
+    return receiveAnswer();
+}
+
+std::optional<AfcChannel::Answer> AfcChannel::receiveAnswer() {
+    if (!receiveOwed())
+        return std::nullopt;
     const auto header = receiveHeader();
     if (!header)
         return std::nullopt;
@@ -211,7 +256,10 @@ bool AfcChannel::succeeded(const std::optional<Answer>& answer) {
 }
 
 std::optional<AfcChannel::Info> AfcChannel::fileInfo(const QByteArray& path) {
-    const auto answer = call(kGetFileInfo, path + '\0');
+    return infoFrom(call(kGetFileInfo, path + '\0'));
+}
+
+std::optional<AfcChannel::Info> AfcChannel::infoFrom(const std::optional<Answer>& answer) {
     if (!answer || answer->operation != kData)
         return std::nullopt;
     Info info;
@@ -248,11 +296,14 @@ std::optional<std::vector<QByteArray>> AfcChannel::readDirectory(const QByteArra
     return names;
 }
 
-std::optional<std::uint64_t> AfcChannel::open(const QByteArray& path) {
+bool AfcChannel::sendOpen(const QByteArray& path) {
     QByteArray data;
     appendLe64(data, kOpenReadOnly);
     data += path + '\0';
-    const auto answer = call(kFileOpen, data);
+    return send(kFileOpen, data);
+}
+
+std::optional<std::uint64_t> AfcChannel::handleFrom(const std::optional<Answer>& answer) {
     if (!answer || answer->operation != kFileOpenResult)
         return std::nullopt;
     LeReader r(answer->headerData);
@@ -262,25 +313,148 @@ std::optional<std::uint64_t> AfcChannel::open(const QByteArray& path) {
     return handle;
 }
 
-bool AfcChannel::close(std::uint64_t handle) {
-    QByteArray data;
-    appendLe64(data, handle);
-    return succeeded(call(kFileClose, data));
+std::optional<std::uint64_t> AfcChannel::open(const QByteArray& path) {
+    if (!inFlight_.empty() || !sendOpen(path))
+        return std::nullopt;
+    return handleFrom(receiveAnswer());
 }
 
-bool AfcChannel::seek(std::uint64_t handle, std::int64_t offset) {
+bool AfcChannel::sendClose(std::uint64_t handle) {
+    QByteArray data;
+    appendLe64(data, handle);
+    return send(kFileClose, data);
+}
+
+bool AfcChannel::closeLater(std::uint64_t handle) {
+    // Its answer must be the next one: not behind reads asked ahead.
+    if (!inFlight_.empty() || !sendClose(handle))
+        return false;
+    ++owed_;
+    return true;
+}
+
+std::vector<std::optional<FileParts>> AfcChannel::readFileParts(
+    const std::vector<std::pair<QByteArray, FilePartsRequest>>& files) {
+    std::vector<std::optional<FileParts>> found(files.size());
+    if (!inFlight_.empty())
+        return found;
+    // A file of unknown size is read whole without asking first what it is: the phone refuses
+    // to open a folder, and what it would answer of the path could differ from what it then
+    // opens anyway.
+    struct Opened {
+        std::size_t k;
+        std::uint64_t handle = 0;
+        std::uint64_t start = 0;  // bytes asked from the start
+        std::uint64_t tail = 0;   // bytes asked from the end
+    };
+    std::vector<Opened> opened;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const FilePartsRequest& asked = files[k].second;
+        FilePartsRequest bounded = asked;
+        bounded.bytes = std::clamp<std::int64_t>(asked.bytes, 0, kMostReadAtOnce - 1);
+        Opened file{k};
+        if (asked.listedSize < 0) {
+            file.start =
+                std::uint64_t(bounded.bytes) + 1;  // one more than whole: a larger file shows
+        } else {
+            const auto plan = FilePartsPlan::of(bounded, asked.listedSize);
+            file.start = std::uint64_t(plan->start);
+            file.tail = std::uint64_t(plan->tail);
+        }
+        if (!sendOpen(files[k].first))
+            return found;
+        opened.push_back(file);
+    }
+    std::vector<Opened> reading;
+    for (Opened file : opened) {
+        const auto handle = handleFrom(receiveAnswer());
+        if (broken_)
+            return found;
+        if (handle) {
+            file.handle = *handle;
+            reading.push_back(file);
+        }
+    }
+    // Every read, seek and close asked before the first answer is taken; the closes' answers
+    // are taken after the call.
+    for (const Opened& file : reading)
+        if (!sendRead(file.handle, file.start))
+            return found;
+    std::vector<const Opened*> tails;
+    for (const Opened& file : reading)
+        if (file.tail > 0) {
+            if (!sendSeek(file.handle, files[file.k].second.listedSize - std::int64_t(file.tail)) ||
+                !sendRead(file.handle, file.tail))
+                return found;
+            tails.push_back(&file);
+        }
+    for (const Opened& file : reading)
+        if (!sendClose(file.handle))
+            return found;
+    const auto bytesOf = [this](std::uint64_t asked) -> std::optional<QByteArray> {
+        QByteArray bytes;
+        const std::int64_t got = receiveReadAnswer(
+            [&bytes](std::uint64_t count) {
+                bytes.resize(qsizetype(count));
+                return bytes.data();
+            },
+            asked);
+        return got < 0 ? std::nullopt : std::optional(std::move(bytes));
+    };
+    std::vector<std::optional<QByteArray>> starts;
+    for (const Opened& file : reading) starts.push_back(bytesOf(file.start));
+    std::vector<std::optional<QByteArray>> ends;
+    for (const Opened* file : tails) {
+        const bool sought = succeeded(receiveAnswer());
+        auto bytes = bytesOf(file->tail);
+        ends.push_back(sought ? std::move(bytes) : std::nullopt);
+    }
+    if (broken_)
+        return found;
+    owed_ += int(reading.size());
+    std::size_t t = 0;
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+        const Opened& file = reading[i];
+        const std::int64_t listed = files[file.k].second.listedSize;
+        std::optional<QByteArray> end;
+        if (file.tail > 0)
+            end = std::move(ends[t++]);
+        auto& start = starts[i];
+        // Fewer bytes than asked of a known size: the file changed since.
+        if (!start || (listed >= 0 ? start->size() != qsizetype(file.start)
+                                   : start->size() >= qsizetype(file.start)))
+            continue;
+        if (file.tail > 0 && (!end || end->size() != qsizetype(file.tail)))
+            continue;
+        const std::int64_t size = listed >= 0 ? listed : start->size();
+        found[file.k] = FileParts{std::move(*start), end.value_or(QByteArray()), size};
+    }
+    return found;
+}
+
+bool AfcChannel::sendSeek(std::uint64_t handle, std::int64_t offset) {
     QByteArray data;
     appendLe64(data, handle);
     appendLe64(data, SEEK_SET);
     appendLe64(data, std::uint64_t(offset));
-    return succeeded(call(kFileSeek, data));
+    return send(kFileSeek, data);
 }
 
-bool AfcChannel::askRead(std::uint64_t handle, std::uint64_t count) {
+bool AfcChannel::seek(std::uint64_t handle, std::int64_t offset) {
+    if (!inFlight_.empty() || !sendSeek(handle, offset))
+        return false;
+    return succeeded(receiveAnswer());
+}
+
+bool AfcChannel::sendRead(std::uint64_t handle, std::uint64_t count) {
     QByteArray data;
     appendLe64(data, handle);
     appendLe64(data, count);
-    if (!send(kFileRead, data))
+    return send(kFileRead, data);
+}
+
+bool AfcChannel::askRead(std::uint64_t handle, std::uint64_t count) {
+    if (!sendRead(handle, count))
         return false;
     inFlight_.push_back(count);
     return true;
@@ -291,6 +465,13 @@ std::int64_t AfcChannel::receiveRead(char* buffer, std::uint64_t maxBytes) {
         return -1;
     const std::uint64_t asked = inFlight_.front();
     inFlight_.pop_front();
+    return receiveReadAnswer([buffer](std::uint64_t) { return buffer; }, std::min(asked, maxBytes));
+}
+
+std::int64_t AfcChannel::receiveReadAnswer(const std::function<char*(std::uint64_t)>& place,
+                                           std::uint64_t asked) {
+    if (!receiveOwed())
+        return -1;
     const auto header = receiveHeader();
     if (!header)
         return -1;
@@ -303,12 +484,13 @@ std::int64_t AfcChannel::receiveRead(char* buffer, std::uint64_t maxBytes) {
         return -1;
     }
     // More than asked for, or an answer of another kind, is not an answer to this read.
-    if (header->operation != kData || header->payload > asked || header->payload > maxBytes) {
+    if (header->operation != kData || header->payload > asked) {
         breakOff();
         return -1;
     }
     char skipped[kMaxHeaderData];
-    if (!receiveExact(skipped, header->headerData) || !receiveExact(buffer, header->payload))
+    if (!receiveExact(skipped, header->headerData) ||
+        !receiveExact(place(header->payload), header->payload))
         return -1;
     return std::int64_t(header->payload);
 }

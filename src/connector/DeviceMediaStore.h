@@ -25,6 +25,10 @@ public:
     std::optional<QStringList> listNames(const QString& path) override;
     std::optional<MediaEntry> entry(const QString& path) override;
     std::unique_ptr<RangedSource> openListed(const QString& path, std::int64_t size) override;
+    std::vector<std::optional<FileParts>> readFileParts(
+        const std::vector<FilePartsRequest>& files) override {
+        return source_.readFileParts(files);
+    }
 
 private:
     DeviceSource& source_;
@@ -49,6 +53,7 @@ struct ConnectorRequest;
 // The device file a rendering request names, as a ranged source; null, with the reason, when the
 // request is malformed or the file cannot be opened.
 std::unique_ptr<DeviceFileSource> openRequestedFile(DeviceSource& source,
-                                                    const ConnectorRequest& request, QString* error);
+                                                    const ConnectorRequest& request,
+                                                    QString* error);
 
 }  // namespace lumidrop

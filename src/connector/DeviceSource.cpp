@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace lumidrop {
 
 using protocol::ConnectionState;
@@ -62,6 +64,22 @@ std::optional<QByteArray> DeviceSource::readRange(const QString& path, std::int6
         done += n;
     }
     return bytes;
+}
+
+std::vector<std::optional<FileParts>> DeviceSource::readFileParts(
+    const std::vector<FilePartsRequest>& files) {
+    std::vector<std::optional<FileParts>> found(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const FilePartsRequest& asked = files[k];
+        const auto size =
+            asked.listedSize >= 0 ? std::optional(asked.listedSize) : fileSize(asked.path);
+        if (size)
+            found[k] = lumidrop::readFileParts(
+                asked, *size, [this, &asked](std::int64_t offset, std::int64_t count) {
+                    return readRange(asked.path, offset, count);
+                });
+    }
+    return found;
 }
 
 std::optional<QByteArray> DeviceSource::readAll(const QString& path, std::int64_t maxBytes) {

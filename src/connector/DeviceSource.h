@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/ConnectorProtocol.h"
+#include "media/FileParts.h"
 #include "platform/ContainedPath.h"
 
 #include <QString>
@@ -123,6 +124,10 @@ public:
                                         std::int64_t count);
     // The whole file, or nothing; refuses files larger than maxBytes.
     std::optional<QByteArray> readAll(const QString& path, std::int64_t maxBytes);
+    // The parts asked of each file (FilePartsRequest); nothing for a file that cannot be read. A
+    // source whose device answers after a round trip asks for all of them at once.
+    virtual std::vector<std::optional<FileParts>> readFileParts(
+        const std::vector<FilePartsRequest>& files);
 };
 
 }  // namespace lumidrop

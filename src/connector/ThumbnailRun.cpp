@@ -22,8 +22,14 @@ ThumbnailRun::~ThumbnailRun() {
 void ThumbnailRun::stop() {
     stop_ = true;
     changed_.notify_all();
+    queued_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
+    // Thumbnails read and not made yet are read again.
+    for (const ReadParts& read : toMake_) returned_.push_back(read.index);
+    toMake_.clear();
+    for (const auto& [index, thumbnailRead] : toReaders_) returned_.push_back(index);
+    toReaders_.clear();
     // Each thread ends between two tiles: the next makeNext goes on from there.
     stop_ = false;
 }
@@ -32,6 +38,9 @@ QList<int> ThumbnailRun::takeCached() {
     QList<int> cached;
     std::vector<int> later;
     pending_.clear();
+    returned_.clear();
+    toMake_.clear();
+    toReaders_.clear();
     for (int i = 0; i < list_.assets.size(); ++i) {
         if (cache_.take(list_.thumbnailNames.value(i)))
             cached.append(i);
@@ -51,40 +60,203 @@ bool ThumbnailRun::done() const {
     return handedOver_ >= pending_.size();
 }
 
-void ThumbnailRun::work(const std::atomic_bool& stopping) {
+void ThumbnailRun::read(const std::atomic_bool& stopping) {
     // Threads of their own: the application's window and the requests served meanwhile go first.
     makeThreadBackground();
-    while (!stop_ && !stopping.load()) {
+    while (!stopped(stopping)) {
         // A request of the application waits: it goes first.
         if (requestWaits()) {
             requests_->waitForTurn(std::chrono::milliseconds(20));
             continue;
         }
-        const std::size_t k = cursor_++;
-        if (k >= pending_.size())
+        const std::vector<int> batch = takeBatch();
+        if (batch.empty()) {
+            if (makeOneLeftToReaders(stopping))
+                continue;
             break;
-        const int index = pending_[k];
-        const CameraAsset& asset = list_.assets[index];
-        TileSource source;
-        source.devicePath = asset.devicePath;
-        source.size = asset.originalMissing ? -1 : asset.size;
+        }
+        std::vector<FilePartsRequest> asked;
+        std::vector<std::size_t> askedFor;
+        std::vector<bool> thumbnail(batch.size());
+        for (std::size_t k = 0; k < batch.size(); ++k)
+            if (auto parts = partsToRead(batch[k])) {
+                thumbnail[k] = parts->listedSize < 0;
+                asked.push_back(std::move(*parts));
+                askedFor.push_back(k);
+            }
+        std::vector<std::optional<FileParts>> parts(batch.size());
+        if (!asked.empty()) {
+            auto read = store_->readFileParts(asked);
+            for (std::size_t i = 0; i < askedFor.size() && i < read.size(); ++i)
+                parts[askedFor[i]] = std::move(read[i]);
+        }
+        // What was read goes to the makers; the others are made here.
+        std::size_t k = 0;
+        for (; k < batch.size() && !stopped(stopping); ++k) {
+            if (!parts[k]) {
+                finish(batch[k], makeFromDevice(batch[k], false, stopping), stopping);
+            } else if (!handToMakers({batch[k], std::move(*parts[k]), thumbnail[k]}, stopping)) {
+                break;
+            }
+        }
+        if (k < batch.size()) {
+            std::lock_guard lock(mutex_);
+            returned_.insert(returned_.end(), batch.begin() + std::ptrdiff_t(k), batch.end());
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        --readersLeft_;
+    }
+    queued_.notify_all();
+    changed_.notify_all();
+}
+
+std::vector<int> ThumbnailRun::takeBatch() {
+    std::vector<int> batch;
+    {
+        std::lock_guard lock(mutex_);
+        if (!returned_.empty()) {
+            const std::size_t n = std::min<std::size_t>(kReadTogether, returned_.size());
+            batch.assign(returned_.end() - std::ptrdiff_t(n), returned_.end());
+            returned_.resize(returned_.size() - n);
+            return batch;
+        }
+    }
+    const std::size_t first = cursor_.fetch_add(kReadTogether);
+    for (std::size_t k = first; k < std::min(first + kReadTogether, pending_.size()); ++k)
+        batch.push_back(pending_[k]);
+    return batch;
+}
+
+std::optional<FilePartsRequest> ThumbnailRun::partsToRead(int index) const {
+    const CameraAsset& asset = list_.assets[index];
+    if (const QString usual = phone_.usualPath(asset.devicePath); !usual.isEmpty())
+        return FilePartsRequest{usual, -1, kMostThumbnailRead, false};
+    if (asset.originalMissing || asset.size < 0)
+        return std::nullopt;
+    switch (mediaTypeOf(asset.devicePath)) {
+        case MediaType::Jpeg:
+            return FilePartsRequest{asset.devicePath, asset.size, kJpegStart, false};
+        case MediaType::Heif:
+            return FilePartsRequest{asset.devicePath, asset.size, kHeifEnds, true};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool ThumbnailRun::handToMakers(ReadParts read, const std::atomic_bool& stopping) {
+    std::unique_lock lock(mutex_);
+    // Stopping is not signalled: looked at again every few milliseconds.
+    while (toMake_.size() >= kMostWaiting) {
+        if (stopped(stopping))
+            return false;
+        queued_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    toMake_.push_back(std::move(read));
+    lock.unlock();
+    queued_.notify_all();
+    return true;
+}
+
+bool ThumbnailRun::makeOneLeftToReaders(const std::atomic_bool& stopping) {
+    std::unique_lock lock(mutex_);
+    // A maker may still leave one to the readers while it works or has work waiting.
+    while (toReaders_.empty() && (makersBusy_ > 0 || !toMake_.empty()) && !stopped(stopping))
+        queued_.wait_for(lock, std::chrono::milliseconds(20));
+    if (toReaders_.empty() || stopped(stopping))
+        return false;
+    const auto [index, thumbnailRead] = toReaders_.back();
+    toReaders_.pop_back();
+    lock.unlock();
+    finish(index, makeFromDevice(index, thumbnailRead, stopping), stopping);
+    return true;
+}
+
+void ThumbnailRun::make(const std::atomic_bool& stopping) {
+    makeThreadBackground();
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        while (toMake_.empty() && readersLeft_ > 0 && !stopped(stopping))
+            queued_.wait_for(lock, std::chrono::milliseconds(20));
+        if (toMake_.empty() || stopped(stopping))
+            break;
+        ReadParts read = std::move(toMake_.front());
+        toMake_.pop_front();
+        ++makersBusy_;
+        lock.unlock();
+        queued_.notify_all();
+
+        if (testDelay_.count() > 0)
+            pause(testDelay_, stopping);
+        std::optional<Thumbnail> tile;
+        bool needsFile = false;
+        if (read.phoneThumbnail) {
+            tile = maker_.fromPhoneThumbnail(read.parts.start);
+        } else {
+            FilePartsSource file(std::move(read.parts));
+            tile = maker_.fromFile(file, mediaTypeOf(list_.assets[read.index].devicePath));
+            needsFile = !tile && file.missed();
+        }
+        // A phone-made thumbnail that gives no tile, or a file whose parts did not do: made of
+        // the file itself, with requests a reader makes (a maker never waits on the phone);
+        // by the maker itself once every reader has ended.
+        const bool fromDevice = !tile && (read.phoneThumbnail || needsFile);
+        lock.lock();
+        const bool toReaders = fromDevice && readersLeft_ > 0;
+        if (toReaders)
+            toReaders_.emplace_back(read.index, read.phoneThumbnail);
+        lock.unlock();
+        if (fromDevice && !toReaders)
+            tile = makeFromDevice(read.index, read.phoneThumbnail, stopping);
+        if (!toReaders)
+            finish(read.index, tile, stopping);
+        lock.lock();
+        --makersBusy_;
+        lock.unlock();
+        queued_.notify_all();
+    }
+    changed_.notify_all();
+}
+
+void ThumbnailRun::waitForRequests(const std::atomic_bool& stopping) const {
+    while (requestWaits() && !stopped(stopping))
+        requests_->waitForTurn(std::chrono::milliseconds(20));
+}
+
+std::optional<Thumbnail> ThumbnailRun::makeFromDevice(int index, bool thumbnailRead,
+                                                      const std::atomic_bool& stopping) {
+    if (testDelay_.count() > 0 && !thumbnailRead)
+        pause(testDelay_, stopping);
+    // Requests of its own, after the application's.
+    waitForRequests(stopping);
+    const CameraAsset& asset = list_.assets[index];
+    TileSource source;
+    source.devicePath = asset.devicePath;
+    source.size = asset.originalMissing ? -1 : asset.size;
+    // A usual thumbnail that was read but gave no tile is not read again.
+    if (!thumbnailRead)
         if (const auto thumbnail = phone_.locate(*store_, asset.devicePath)) {
             source.phoneThumbnail = thumbnail->name;
             source.phoneThumbnailSize = thumbnail->size;
         }
-        if (testDelay_.count() > 0)
-            pause(testDelay_, stopping);
-        const auto tile = maker_.make(*store_, source);
-        const bool stored = tile && cache_.store(list_.thumbnailNames[index], tile->jpeg);
-        {
-            std::lock_guard lock(mutex_);
-            ++finished_;
-            if (stored)
-                made_.append(index);
-        }
-        changed_.notify_all();
+    return maker_.make(*store_, source);
+}
+
+void ThumbnailRun::finish(int index, const std::optional<Thumbnail>& tile,
+                          const std::atomic_bool& stopping) {
+    const bool stored = tile && cache_.store(list_.thumbnailNames[index], tile->jpeg);
+    bool handOver = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++finished_;
+        if (stored)
+            made_.append(index);
+        handOver = ready(stopping);
     }
-    changed_.notify_all();
+    // The waiter is woken when there is a reply to send, not for every tile.
+    if (handOver)
+        changed_.notify_all();
 }
 
 void ThumbnailRun::pause(std::chrono::milliseconds delay, const std::atomic_bool& stopping) const {
@@ -103,10 +275,16 @@ bool ThumbnailRun::ready(const std::atomic_bool& stopping) const {
 }
 
 QList<int> ThumbnailRun::makeNext(const std::atomic_bool& stopping) {
-    if (threads_.empty() && cursor_ < pending_.size()) {
-        const std::size_t count = std::min<std::size_t>(kThreads, pending_.size() - cursor_);
+    const std::size_t left = pending_.size() - std::min(cursor_.load(), pending_.size());
+    if (threads_.empty() && (left > 0 || !returned_.empty())) {
+        const std::size_t count =
+            std::clamp<std::size_t>((left + kReadTogether - 1) / kReadTogether, 1, kReaders);
+        readersLeft_ = count;
+        makersBusy_ = 0;
         for (std::size_t t = 0; t < count; ++t)
-            threads_.emplace_back([this, &stopping] { work(stopping); });
+            threads_.emplace_back([this, &stopping] { read(stopping); });
+        for (int t = 0; t < kMakers; ++t)
+            threads_.emplace_back([this, &stopping] { make(stopping); });
     }
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() +

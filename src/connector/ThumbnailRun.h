@@ -12,9 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lumidrop {
@@ -28,7 +30,22 @@ public:
     // The tiles of the first screen (the window shows 56) go out in one reply.
     static constexpr int kFirstScreen = 60;
     static constexpr int kBatch = 48;
-    static constexpr int kThreads = 8;
+    // Threads that read from the phone: each reads what kReadTogether tiles are made of
+    // together (their phone-made thumbnails, else parts of their files), so that the phone
+    // answers the requests one after another, never waiting for the next; hands it to the
+    // makers, and reads on. Tiles made of anything else (videos, a file whose parts did not do)
+    // are made by a reader, with requests of their own.
+    static constexpr int kReaders = 8;
+    static constexpr int kReadTogether = 8;
+    // Threads that make tiles of what was read, and how many read ones may wait for them.
+    static constexpr int kMakers = 2;
+    static constexpr std::size_t kMostWaiting = 64;
+    // Larger phone-made thumbnails are read on their own (few are more than 100 KB).
+    static constexpr std::int64_t kMostThumbnailRead = std::int64_t(512) << 10;
+    // What is read of a file: a JPEG's start, where its EXIF segment (at most 64 KB) lies; a
+    // HEIC's start and end, where its index and, as phones write them, its thumbnail item lie.
+    static constexpr std::int64_t kJpegStart = std::int64_t(64) << 10;
+    static constexpr std::int64_t kHeifEnds = std::int64_t(16) << 10;
     // A batch goes out after this long even when smaller, so that tiles never wait long.
     static constexpr int kBatchWaitMs = 100;
 
@@ -62,7 +79,30 @@ public:
     void stop();
 
 private:
-    void work(const std::atomic_bool& stopping);
+    struct ReadParts {
+        int index;
+        FileParts parts;
+        bool phoneThumbnail;  // else parts of the asset's file
+    };
+
+    void read(const std::atomic_bool& stopping);
+    void make(const std::atomic_bool& stopping);
+    // The next tiles to read: those a stopped thread left first, else the next in turn.
+    std::vector<int> takeBatch();
+    // What to read of the asset with others; nothing when its tile is made with requests of
+    // its own.
+    std::optional<FilePartsRequest> partsToRead(int index) const;
+    // Waits for room among those read; false when stopped meanwhile.
+    bool handToMakers(ReadParts read, const std::atomic_bool& stopping);
+    // A tile a maker could not make of the parts read: a reader makes it. False when there is
+    // none left and none can come any more.
+    bool makeOneLeftToReaders(const std::atomic_bool& stopping);
+    // With requests of its own; the phone-made thumbnail is looked for unless it was read already.
+    std::optional<Thumbnail> makeFromDevice(int index, bool thumbnailRead,
+                                            const std::atomic_bool& stopping);
+    void finish(int index, const std::optional<Thumbnail>& tile, const std::atomic_bool& stopping);
+    void waitForRequests(const std::atomic_bool& stopping) const;
+    bool stopped(const std::atomic_bool& stopping) const { return stop_ || stopping.load(); }
     bool ready(const std::atomic_bool& stopping) const;
     bool requestWaits() const { return requests_ && requests_->requestsWaiting(); }
     // Waits for that long unless stopped meanwhile.
@@ -83,8 +123,15 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t finished_ = 0;  // tiles tried, made or not
-    QList<int> made_;           // made and not handed over yet
+    std::size_t finished_ = 0;      // tiles tried, made or not
+    QList<int> made_;               // made and not handed over yet
+    std::vector<int> returned_;     // taken by a thread that stopped before making them
+    std::deque<ReadParts> toMake_;  // read, waiting for a maker
+    // A maker could not make them of the parts read; whether the phone-made thumbnail was read.
+    std::vector<std::pair<int, bool>> toReaders_;
+    std::size_t readersLeft_ = 0;
+    std::size_t makersBusy_ = 0;
+    std::condition_variable queued_;  // toMake_ or toReaders_ changed, or a maker is done
     bool firstHandedOver_ = false;
     std::size_t handedOver_ = 0;  // tiles tried whose outcome makeNext has passed on
 };

@@ -32,8 +32,7 @@ std::optional<QByteArray> afcPath(const QString& path) {
 // Reads of a file asked ahead of their answers while it is read through: enough to keep the link
 // busy while the copy's writer takes the bytes before them.
 constexpr int kReadsAhead = 4;
-// The most one read asks for, the size phones answer readily.
-constexpr std::int64_t kAfcRead = 1 << 20;
+constexpr auto kAfcRead = std::int64_t(AfcChannel::kMostReadAtOnce);
 
 // Holds a channel for the length of a scope.
 class Leased {
@@ -80,8 +79,9 @@ public:
     ~AfcFile() override {
         dropReadAhead();
         {
+            // Not waited for: the phone closes it while the reader goes on with what it read.
             Leased lease(channel_);
-            channel_.close(handle_);
+            succeeded(channel_.closeLater(handle_));
         }
         --users_;
     }
@@ -250,13 +250,15 @@ struct UsbDeviceSource::Connection {
     // A channel for a single request, leased: a free one when there is one, else the next in
     // turn. The tile threads ask what their files are at once; on one channel they queued
     // behind each other while the others were idle.
+    // Of the free ones, those with no close still being answered first.
     AfcChannel& leaseAny() {
         const std::size_t start = next++ % channels.size();
-        for (std::size_t k = 0; k < channels.size(); ++k) {
-            AfcChannel& channel = *channels[(start + k) % channels.size()];
-            if (channel.tryLease())
-                return channel;
-        }
+        for (const bool clear : {true, false})
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                AfcChannel& channel = *channels[(start + k) % channels.size()];
+                if ((!clear || !channel.owesAnswers()) && channel.tryLease())
+                    return channel;
+            }
         AfcChannel& channel = *channels[start];
         channel.lease();
         return channel;
@@ -270,14 +272,15 @@ struct UsbDeviceSource::Connection {
         for (std::size_t k = 1; k < channels.size(); ++k)
             fewest = std::min(fewest, users[(start + k) % channels.size()].load());
         std::optional<std::size_t> first;
-        for (std::size_t k = 0; k < channels.size(); ++k) {
-            const std::size_t i = (start + k) % channels.size();
-            if (users[i].load() > fewest)
-                continue;
-            if (channels[i]->tryLease())
-                return i;
-            first = first.value_or(i);
-        }
+        for (const bool clear : {true, false})
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                const std::size_t i = (start + k) % channels.size();
+                if (users[i].load() > fewest)
+                    continue;
+                if ((!clear || !channels[i]->owesAnswers()) && channels[i]->tryLease())
+                    return i;
+                first = first.value_or(i);
+            }
         const std::size_t i = first.value_or(start);
         channels[i]->lease();
         return i;
@@ -574,6 +577,30 @@ std::unique_ptr<DeviceFile> UsbDeviceSource::openFile(const QString& path) {
 std::unique_ptr<DeviceFile> UsbDeviceSource::openListedFile(const QString& path,
                                                             std::int64_t size) {
     return openOn(path, size);
+}
+
+std::vector<std::optional<FileParts>> UsbDeviceSource::readFileParts(
+    const std::vector<FilePartsRequest>& files) {
+    std::vector<std::optional<FileParts>> found(files.size());
+    const auto connection = this->connection();
+    if (!connection)
+        return found;
+    std::vector<std::pair<QByteArray, FilePartsRequest>> asked;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (const auto afc = afcPath(files[k].path)) {
+            asked.emplace_back(*afc, files[k]);
+            at.push_back(k);
+        }
+    // All on one channel, each request sent without waiting for the answer before it.
+    const std::size_t index = connection->leaseForFile();
+    AfcChannel& channel = *connection->channels[index];
+    const Leased lease(channel, std::adopt_lock);
+    auto read = channel.readFileParts(asked);
+    if (channel.broken())
+        present_ = false;
+    for (std::size_t i = 0; i < read.size(); ++i) found[at[i]] = std::move(read[i]);
+    return found;
 }
 
 std::unique_ptr<DeviceFile> UsbDeviceSource::openOn(const QString& path,

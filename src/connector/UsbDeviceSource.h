@@ -43,6 +43,8 @@ public:
     std::optional<std::int64_t> fileSize(const QString& path) override;
     std::unique_ptr<DeviceFile> openFile(const QString& path) override;
     std::unique_ptr<DeviceFile> openListedFile(const QString& path, std::int64_t size) override;
+    std::vector<std::optional<FileParts>> readFileParts(
+        const std::vector<FilePartsRequest>& files) override;
 
     // Called by libimobiledevice on its own thread.
     void deliver(int eventType, int connectionType, const char* udid);

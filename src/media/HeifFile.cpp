@@ -91,7 +91,19 @@ struct HeifFile::Reader {
         return false;
     }
 
+    // A read that fails gives zeros and marks the file failed: libheif takes a failed read of an
+    // item's data for a broken promise and aborts the process (an assertion), where the device
+    // may simply have gone. What is decoded after it is not used.
     bool read(void* data, size_t size) {
+        if (fill(data, size))
+            return true;
+        std::memset(data, 0, size);
+        position += std::int64_t(size);
+        failed = true;
+        return true;
+    }
+
+    bool fill(void* data, size_t size) {
         // An empty box is read as nothing, often into a buffer that does not exist.
         if (size == 0)
             return true;
@@ -129,6 +141,7 @@ struct HeifFile::Reader {
     QByteArray window;
     std::int64_t windowStart = 0;
     bool opening = true;
+    bool failed = false;
     std::vector<std::pair<std::int64_t, std::int64_t>> mediaData;  // payload ranges of "mdat"
 };
 
@@ -209,6 +222,7 @@ std::unique_ptr<HeifFile> HeifFile::open(RangedSource& source, qint64 maxPixels,
     heif_image_handle* primary = nullptr;
     if (heif_context_read_from_reader(context, &kReader, reader.get(), nullptr).code !=
             heif_error_Ok ||
+        reader->failed ||
         heif_context_get_primary_image_handle(context, &primary).code != heif_error_Ok) {
         heif_context_free(context);
         return nullptr;
@@ -243,7 +257,8 @@ QByteArray HeifFile::exifTiff() const {
     if (size == 0 || size > (size_t(1) << 20))
         return {};
     QByteArray payload(qsizetype(size), Qt::Uninitialized);
-    if (heif_image_handle_get_metadata(primary_, id, payload.data()).code != heif_error_Ok)
+    if (heif_image_handle_get_metadata(primary_, id, payload.data()).code != heif_error_Ok ||
+        reader_->failed)
         return {};
     return heifExifTiff(payload).toByteArray();
 }
@@ -282,11 +297,12 @@ QImage HeifFile::thumbnail(int maxSide) const {
         return {};
     QImage image = decodeHandle(chosen, maxPixels_, budget_);
     heif_image_handle_release(chosen);
-    return image;
+    return reader_->failed ? QImage() : image;
 }
 
 QImage HeifFile::primary() const {
-    return decodeHandle(primary_, maxPixels_, budget_);
+    QImage image = decodeHandle(primary_, maxPixels_, budget_);
+    return reader_->failed ? QImage() : image;
 }
 
 }  // namespace lumidrop

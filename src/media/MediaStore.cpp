@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace lumidrop {
 
 std::optional<QStringList> MediaStore::listNames(const QString& path) {
@@ -27,6 +29,30 @@ std::optional<MediaEntry> MediaStore::entry(const QString& path) {
         if (e.name == name)
             return e;
     return std::nullopt;
+}
+
+std::vector<std::optional<FileParts>> MediaStore::readFileParts(
+    const std::vector<FilePartsRequest>& files) {
+    std::vector<std::optional<FileParts>> found(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const FilePartsRequest& asked = files[k];
+        std::int64_t size = asked.listedSize;
+        if (size < 0) {
+            const auto e = entry(asked.path);
+            if (!e || e->isFolder || e->size < 0)
+                continue;
+            size = e->size;
+        }
+        if (!FilePartsPlan::of(asked, size))
+            continue;
+        const auto file = openListed(asked.path, size);
+        if (file && file->size() == size)
+            found[k] = lumidrop::readFileParts(asked, size,
+                                               [&file](std::int64_t offset, std::int64_t count) {
+                                                   return file->read(offset, count);
+                                               });
+    }
+    return found;
 }
 
 LocalMediaFolder::LocalMediaFolder(QString root)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/FileParts.h"
 #include "media/RangedSource.h"
 
 #include <QString>
@@ -43,6 +44,11 @@ public:
         (void)size;
         return open(path);
     }
+    // The parts asked of each file (FilePartsRequest); nothing for a file that cannot be read. A
+    // store that asks a phone asks for all of them at once, so that the phone answers one
+    // request after another without waiting for the next.
+    virtual std::vector<std::optional<FileParts>> readFileParts(
+        const std::vector<FilePartsRequest>& files);
 };
 
 // A local folder laid out like the media folder; paths never lead out of it.

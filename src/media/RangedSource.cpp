@@ -59,4 +59,14 @@ std::optional<QByteArray> LocalFileSource::readChecked(std::int64_t offset, std:
     return bytes;
 }
 
+std::optional<QByteArray> FilePartsSource::readChecked(std::int64_t offset, std::int64_t count) {
+    const std::int64_t tailAt = parts_.size - parts_.tail.size();
+    if (offset + count <= parts_.start.size())
+        return parts_.start.mid(qsizetype(offset), qsizetype(count));
+    if (offset >= tailAt)
+        return parts_.tail.mid(qsizetype(offset - tailAt), qsizetype(count));
+    missed_ = true;
+    return std::nullopt;
+}
+
 }  // namespace lumidrop

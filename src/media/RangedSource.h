@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/FileParts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,6 +53,22 @@ protected:
 
 private:
     QByteArray bytes_;
+};
+
+// The parts of a file read already (FileParts): ranges inside one of them are read from there;
+// any other read fails, and missed() tells that more of the file was needed.
+class FilePartsSource : public RangedSource {
+public:
+    explicit FilePartsSource(FileParts parts) : parts_(std::move(parts)) {}
+    std::int64_t size() const override { return parts_.size; }
+    bool missed() const { return missed_; }
+
+protected:
+    std::optional<QByteArray> readChecked(std::int64_t offset, std::int64_t count) override;
+
+private:
+    FileParts parts_;
+    bool missed_ = false;
 };
 
 // A local file, opened once.

@@ -22,12 +22,19 @@ constexpr std::int64_t kMaxPhoneThumbnail = std::int64_t(4) << 20;
 
 // Runs one way of making a tile; whatever goes wrong inside costs that tile only.
 template <typename Make>
-std::optional<Thumbnail> guarded(Make make) {
+auto guarded(Make make) -> decltype(make()) {
     try {
         return make();
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The bytes of a phone-made thumbnail file, if it is small enough to be one.
+std::optional<QByteArray> phoneThumbnailBytes(RangedSource& file) {
+    if (file.size() > kMaxPhoneThumbnail)
+        return std::nullopt;
+    return file.read(0, file.size());
 }
 
 }  // namespace
@@ -45,16 +52,22 @@ PhoneThumbnails PhoneThumbnails::index(MediaStore& store, const QStringList& cam
     return found;
 }
 
+QString PhoneThumbnails::usualPath(const QString& assetPath) const {
+    if (!assetsWithFolder_.contains(assetPath))
+        return {};
+    return kRoot + assetPath + QLatin1Char('/') + kUsualName;
+}
+
 std::optional<MediaEntry> PhoneThumbnails::locate(MediaStore& store,
                                                   const QString& assetPath) const {
-    if (!assetsWithFolder_.contains(assetPath))
+    const QString usual = usualPath(assetPath);
+    if (usual.isEmpty())
         return std::nullopt;
     const QString folder = kRoot + assetPath;
     const auto isThumbnail = [](const MediaEntry& entry) {
         return !entry.isFolder && mediaTypeOf(entry.name) == MediaType::Jpeg &&
                entry.size <= kMaxPhoneThumbnail;
     };
-    const QString usual = folder + QLatin1Char('/') + kUsualName;
     if (const auto entry = store.entry(usual); entry && isThumbnail(*entry))
         return MediaEntry{usual, false, entry->size, entry->modifiedMs};
     const auto entries = store.list(folder);
@@ -106,8 +119,12 @@ std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const TileSourc
         return size >= 0 ? store.openListed(path, size) : store.open(path);
     };
     if (!source.phoneThumbnail.isEmpty()) {
+        // Read, then closed before it is decoded: the phone closes it meanwhile.
+        std::optional<QByteArray> bytes;
         if (auto file = open(source.phoneThumbnail, source.phoneThumbnailSize))
-            if (auto made = fromPhoneThumbnail(*file))
+            bytes = guarded([&] { return phoneThumbnailBytes(*file); });
+        if (bytes)
+            if (auto made = fromPhoneThumbnail(*bytes))
                 return made;
     }
     const MediaType type = mediaTypeOf(source.devicePath);
@@ -120,15 +137,10 @@ std::optional<Thumbnail> ThumbnailMaker::make(MediaStore& store, const TileSourc
     return fromFile(*file, type);
 }
 
-std::optional<Thumbnail> ThumbnailMaker::fromPhoneThumbnail(RangedSource& file) const {
+std::optional<Thumbnail> ThumbnailMaker::fromPhoneThumbnail(const QByteArray& bytes) const {
     return guarded([&]() -> std::optional<Thumbnail> {
-        if (file.size() > kMaxPhoneThumbnail)
-            return std::nullopt;
-        const auto bytes = file.read(0, file.size());
-        if (!bytes)
-            return std::nullopt;
         // The phone draws its thumbnails upright.
-        return tile(decodeJpegScaled(*bytes, maxSide_, maxPixels_),
+        return tile(decodeJpegScaled(bytes, maxSide_, maxPixels_),
                     Thumbnail::Origin::PhoneThumbnail);
     });
 }

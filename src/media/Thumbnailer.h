@@ -40,6 +40,9 @@ public:
     std::optional<MediaEntry> locate(MediaStore& store, const QString& assetPath) const;
     // The same, its path alone; empty when it has none.
     QString find(MediaStore& store, const QString& assetPath) const;
+    // Where the asset's usual thumbnail file would be; empty when the asset has no thumbnail
+    // folder. No request: the file may still be missing or be no thumbnail.
+    QString usualPath(const QString& assetPath) const;
 
 private:
     QSet<QString> assetsWithFolder_;  // asset paths, as the phone names them
@@ -76,8 +79,8 @@ public:
     std::optional<Thumbnail> make(MediaStore& store, const TileSource& source) const;
     // The tile from the file itself (embedded thumbnail, else the decoded picture).
     std::optional<Thumbnail> fromFile(RangedSource& file, MediaType type) const;
-    // The tile from a phone-made thumbnail file.
-    std::optional<Thumbnail> fromPhoneThumbnail(RangedSource& file) const;
+    // The tile from a phone-made thumbnail's bytes.
+    std::optional<Thumbnail> fromPhoneThumbnail(const QByteArray& bytes) const;
     // The film-frame tile of a video.
     QByteArray videoPlaceholder() const;
     // The tile of a picture too large to decode for a tile: a grey frame with a landscape.

@@ -5,7 +5,9 @@
 #include "common/EventLoop.h"
 #include "common/SimulatedIphone.h"
 #include "connector/CopyEngine.h"
+#include "connector/DeviceMediaStore.h"
 #include "connector/UsbDeviceSource.h"
+#include "media/MediaStore.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/ContentDigest.h"
 
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace lumidrop;
 using namespace lumidrop::test;
@@ -91,6 +95,72 @@ TEST_F(UsbSource, AFileShorterThanListedFailsAndTheConnectionGoesOn) {
         ASSERT_TRUE(copy(source.openFile("DCIM/100APPLE/IMG_0002.MOV"), 0, kSize, "whole"));
         EXPECT_EQ(copied("whole"), patternBytes(kSize, 8));
     }
+    EXPECT_TRUE(source.isPresent());
+}
+
+// Parts of many files asked at once: each gives what it alone would, whatever the others are;
+// the phone closes every file opened, and the connection goes on answering in order. The local
+// folder gives the same.
+TEST_F(UsbSource, PartsOfManyFilesAskedTogetherGiveEachItsOwnAndEveryFileIsClosed) {
+    const QString device = tmp.path() + "/device/";
+    const QByteArray thumb = patternBytes(11806, 1);
+    const QByteArray exact = patternBytes(4096, 2);
+    writeFile(device + "PhotoData/thumb.JPG", thumb);
+    writeFile(device + "PhotoData/exact.JPG", exact);
+    writeFile(device + "PhotoData/larger.JPG", patternBytes(4097, 3));
+    QDir().mkpath(device + "PhotoData/folder.JPG");
+    const QString movie = "DCIM/100APPLE/IMG_0001.MOV";
+    struct Case {
+        const char* name;
+        FilePartsRequest asked;
+        std::optional<FileParts> expected;
+    };
+    const Case cases[] = {
+        {"a small file, whole",
+         {"PhotoData/thumb.JPG", -1, 65536, false},
+         FileParts{thumb, {}, thumb.size()}},
+        {"a file of the most asked, whole",
+         {"PhotoData/exact.JPG", -1, 4096, false},
+         FileParts{exact, {}, exact.size()}},
+        {"a file larger than the most asked", {"PhotoData/larger.JPG", -1, 4096, false}, {}},
+        {"a folder", {"PhotoData/folder.JPG", -1, 4096, false}, {}},
+        {"no such file", {"PhotoData/none.JPG", -1, 4096, false}, {}},
+        {"a path out of the media folder", {"../outside.JPG", -1, 4096, false}, {}},
+        {"both ends of a listed file",
+         {movie, kSize, 10000, true},
+         FileParts{content.left(10000), content.right(10000), kSize}},
+        {"the start of a listed file",
+         {movie, kSize, 10000, false},
+         FileParts{content.left(10000), {}, kSize}},
+        {"ends that meet",
+         {"PhotoData/thumb.JPG", thumb.size(), 8000, true},
+         FileParts{thumb.left(8000), thumb.mid(8000), thumb.size()}},
+        {"a file shorter than listed", {"PhotoData/exact.JPG", 5000, 8000, false}, {}},
+    };
+    writeFile(tmp.path() + "/outside.JPG", exact);
+    std::vector<FilePartsRequest> asked;
+    for (const Case& c : cases) asked.push_back(c.asked);
+    DeviceMediaStore usb(source);
+    LocalMediaFolder folder(device);
+    for (MediaStore* store : {static_cast<MediaStore*>(&usb), static_cast<MediaStore*>(&folder)}) {
+        // Again and again: the closes of one round are answered during the next.
+        for (int round = 0; round < 20; ++round) {
+            const auto got = store->readFileParts(asked);
+            ASSERT_EQ(got.size(), std::size(cases));
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                SCOPED_TRACE(cases[k].name);
+                ASSERT_EQ(got[k].has_value(), cases[k].expected.has_value());
+                if (!got[k])
+                    continue;
+                EXPECT_EQ(got[k]->start, cases[k].expected->start);
+                EXPECT_EQ(got[k]->tail, cases[k].expected->tail);
+                EXPECT_EQ(got[k]->size, cases[k].expected->size);
+            }
+        }
+    }
+    ASSERT_TRUE(copy(source.openFile("DCIM/100APPLE/IMG_0002.MOV"), 0, kSize, "after"));
+    EXPECT_EQ(copied("after"), patternBytes(kSize, 8));
+    EXPECT_TRUE(pumpUntil([&] { return phone->query("open-files") == "0"; }, 5000));
     EXPECT_TRUE(source.isPresent());
 }
 

@@ -190,6 +190,31 @@ TEST(Thumbnails, TheTileSizeIsAParameter) {
 }
 
 // Damaged and hostile files cost their own tile only.
+// A HEIC's tile from its two ends alone, where the phone puts its index and its thumbnail item;
+// with only its start, no tile, and the process goes on (libheif aborts on a read that fails,
+// as when the phone is unplugged in the middle of a tile).
+TEST(Thumbnails, AHeicsEndsGiveItsTileAndAReadThatFailsGivesNone) {
+    const ModernDevice& device = ModernDevice::get();
+    ASSERT_TRUE(device.ok());
+    const QByteArray heic = readFile(device.root() + "/" + device.asset(4).devicePath);
+    ASSERT_GT(heic.size(), 64 * 1024);
+    const ThumbnailMaker maker(160);
+    MemorySource whole(heic);
+    const auto reference = maker.fromFile(whole, MediaType::Heif);
+    ASSERT_TRUE(reference);
+
+    constexpr qsizetype kEnds = 16 * 1024;
+    FilePartsSource ends(FileParts{heic.left(kEnds), heic.right(kEnds), heic.size()});
+    const auto fromEnds = maker.fromFile(ends, MediaType::Heif);
+    ASSERT_TRUE(fromEnds);
+    EXPECT_EQ(fromEnds->jpeg, reference->jpeg);
+    EXPECT_FALSE(ends.missed());
+
+    FilePartsSource start(FileParts{heic.left(kEnds), {}, heic.size()});
+    EXPECT_FALSE(maker.fromFile(start, MediaType::Heif));
+    EXPECT_TRUE(start.missed());
+}
+
 TEST(Thumbnails, DamagedFilesGiveNoTileAndNeverCrash) {
     const ModernDevice& device = ModernDevice::get();
     ASSERT_TRUE(device.ok());

@@ -95,6 +95,7 @@ public:
         : channel_(channel), phone_(phone), cut_(cut) {}
     ~AfcServer() {
         for (auto& [handle, file] : files_) ::close(file.fd);
+        phone_.countOpenFiles(-int(files_.size()));
     }
 
     void run() {
@@ -157,6 +158,7 @@ private:
                     return status(kInvalidArgument);
                 ::close(file->second.fd);
                 files_.erase(file);
+                phone_.countOpenFiles(-1);
                 return status(kSuccess);
             }
             default:
@@ -230,6 +232,7 @@ private:
             return status(kPermissionDenied);
         const std::uint64_t handle = nextHandle_++;
         files_[handle] = OpenFile{fd, 0};
+        phone_.countOpenFiles(1);
         return send(kFileOpenResult, le64Bytes(handle), {});
     }
 

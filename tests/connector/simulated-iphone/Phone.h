@@ -64,6 +64,9 @@ public:
     std::chrono::microseconds requestLatency() const {
         return std::chrono::microseconds(latencyUs_.load());
     }
+    // Files open over all media connections, as a phone holds them until they are closed.
+    void countOpenFiles(int change) { openFiles_ += change; }
+    int openFiles() const { return openFiles_.load(); }
 
     // The cable is pulled (or the media service's connection cut) after this many more bytes of
     // file data have been sent.
@@ -115,6 +118,7 @@ private:
     std::mutex linkMutex_;
     std::chrono::steady_clock::time_point linkFreeAt_;
     std::atomic<std::int64_t> latencyUs_{0};
+    std::atomic<int> openFiles_{0};
 };
 
 }  // namespace lumidrop::simulator

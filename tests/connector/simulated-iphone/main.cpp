@@ -37,6 +37,7 @@
 //   rate MIBPS            the cable carries file data at most that fast (0: no limit)
 //   usbmuxd stop|start    the daemon ends (its socket goes, every connection is cut) or starts
 //   latency MS            each media (AFC) request is answered that much later (0: at once)
+//   open-files            answers "ok " + the number of files open over the media connections
 //   quit
 #include "Phone.h"
 #include "Usbmux.h"
@@ -253,6 +254,8 @@ int main(int argc, char** argv) {
                      ? QStringLiteral("none")
                      : QString::fromLatin1(
                            QCryptographicHash::hash(record, QCryptographicHash::Sha1).toHex()));
+        } else if (command == QLatin1String("open-files")) {
+            reply += QLatin1Char(' ') + QString::number(phone->openFiles());
         } else if (command == QLatin1String("lock")) {
             phone->setLocked(true);
         } else if (command == QLatin1String("unlock")) {
