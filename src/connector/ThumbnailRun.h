@@ -39,7 +39,7 @@ public:
     static constexpr int kReadTogether = 8;
     // Threads that make tiles of what was read, and how many read ones may wait for them.
     static constexpr int kMakers = 2;
-    static constexpr std::size_t kMostWaiting = 64;
+    static constexpr std::size_t kMostWaiting = 32;
     // Larger phone-made thumbnails are read on their own (few are more than 100 KB).
     static constexpr std::int64_t kMostThumbnailRead = std::int64_t(512) << 10;
     // What is read of a file: a JPEG's start, where its EXIF segment (at most 64 KB) lies; a
