@@ -22,14 +22,11 @@ ThumbnailRun::~ThumbnailRun() {
 void ThumbnailRun::stop() {
     stop_ = true;
     changed_.notify_all();
-    queued_.notify_all();
+    handOff_.wake();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
-    // Thumbnails read and not made yet are read again.
-    for (const ReadParts& read : toMake_) returned_.push_back(read.index);
-    toMake_.clear();
-    for (const auto& [index, thumbnailRead] : toReaders_) returned_.push_back(index);
-    toReaders_.clear();
+    // Tiles read, or left to the readers, and not made yet are read again.
+    for (const int index : handOff_.drain()) returned_.push_back(index);
     // Each thread ends between two tiles: the next makeNext goes on from there.
     stop_ = false;
 }
@@ -39,8 +36,7 @@ QList<int> ThumbnailRun::takeCached() {
     std::vector<int> later;
     pending_.clear();
     returned_.clear();
-    toMake_.clear();
-    toReaders_.clear();
+    handOff_.drain();
     for (int i = 0; i < list_.assets.size(); ++i) {
         if (cache_.take(list_.thumbnailNames.value(i)))
             cached.append(i);
@@ -71,16 +67,20 @@ void ThumbnailRun::read(const std::atomic_bool& stopping) {
         }
         const std::vector<int> batch = takeBatch();
         if (batch.empty()) {
-            if (makeOneLeftToReaders(stopping))
-                continue;
-            break;
+            // Nothing more to read: the tiles the makers leave, until none can come.
+            const auto left = handOff_.takeLeft([&] { return stopped(stopping); });
+            if (!left)
+                break;
+            finish(left->index, makeFromDevice(left->index, left->thumbnailRead, stopping),
+                   stopping);
+            continue;
         }
         std::vector<FilePartsRequest> asked;
         std::vector<std::size_t> askedFor;
         std::vector<bool> thumbnail(batch.size());
         for (std::size_t k = 0; k < batch.size(); ++k)
             if (auto parts = partsToRead(batch[k])) {
-                thumbnail[k] = parts->listedSize < 0;
+                thumbnail[k] = parts->listedSize < 0;  // read whole, the size not listed
                 asked.push_back(std::move(*parts));
                 askedFor.push_back(k);
             }
@@ -95,7 +95,8 @@ void ThumbnailRun::read(const std::atomic_bool& stopping) {
         for (; k < batch.size() && !stopped(stopping); ++k) {
             if (!parts[k]) {
                 finish(batch[k], makeFromDevice(batch[k], false, stopping), stopping);
-            } else if (!handToMakers({batch[k], std::move(*parts[k]), thumbnail[k]}, stopping)) {
+            } else if (!handOff_.put({batch[k], std::move(*parts[k]), thumbnail[k]},
+                                     [&] { return stopped(stopping); })) {
                 break;
             }
         }
@@ -104,11 +105,7 @@ void ThumbnailRun::read(const std::atomic_bool& stopping) {
             returned_.insert(returned_.end(), batch.begin() + std::ptrdiff_t(k), batch.end());
         }
     }
-    {
-        std::lock_guard lock(mutex_);
-        --readersLeft_;
-    }
-    queued_.notify_all();
+    handOff_.readerEnded();
     changed_.notify_all();
 }
 
@@ -145,76 +142,32 @@ std::optional<FilePartsRequest> ThumbnailRun::partsToRead(int index) const {
     }
 }
 
-bool ThumbnailRun::handToMakers(ReadParts read, const std::atomic_bool& stopping) {
-    std::unique_lock lock(mutex_);
-    // Stopping is not signalled: looked at again every few milliseconds.
-    while (toMake_.size() >= kMostWaiting) {
-        if (stopped(stopping))
-            return false;
-        queued_.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    toMake_.push_back(std::move(read));
-    lock.unlock();
-    queued_.notify_all();
-    return true;
-}
-
-bool ThumbnailRun::makeOneLeftToReaders(const std::atomic_bool& stopping) {
-    std::unique_lock lock(mutex_);
-    // A maker may still leave one to the readers while it works or has work waiting.
-    while (toReaders_.empty() && (makersBusy_ > 0 || !toMake_.empty()) && !stopped(stopping))
-        queued_.wait_for(lock, std::chrono::milliseconds(20));
-    if (toReaders_.empty() || stopped(stopping))
-        return false;
-    const auto [index, thumbnailRead] = toReaders_.back();
-    toReaders_.pop_back();
-    lock.unlock();
-    finish(index, makeFromDevice(index, thumbnailRead, stopping), stopping);
-    return true;
-}
-
 void ThumbnailRun::make(const std::atomic_bool& stopping) {
     makeThreadBackground();
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        while (toMake_.empty() && readersLeft_ > 0 && !stopped(stopping))
-            queued_.wait_for(lock, std::chrono::milliseconds(20));
-        if (toMake_.empty() || stopped(stopping))
-            break;
-        ReadParts read = std::move(toMake_.front());
-        toMake_.pop_front();
-        ++makersBusy_;
-        lock.unlock();
-        queued_.notify_all();
-
+    while (auto read = handOff_.take([&] { return stopped(stopping); })) {
+        const int index = read->index;
+        const bool thumbnail = read->phoneThumbnail;
         if (testDelay_.count() > 0)
             pause(testDelay_, stopping);
         std::optional<Thumbnail> tile;
         bool needsFile = false;
-        if (read.phoneThumbnail) {
-            tile = maker_.fromPhoneThumbnail(read.parts.start);
+        if (thumbnail) {
+            tile = maker_.fromPhoneThumbnail(read->parts.start);
+            needsFile = !tile;
         } else {
-            FilePartsSource file(std::move(read.parts));
-            tile = maker_.fromFile(file, mediaTypeOf(list_.assets[read.index].devicePath));
+            FilePartsSource file(std::move(read->parts));
+            tile = maker_.fromFile(file, mediaTypeOf(list_.assets[index].devicePath));
             needsFile = !tile && file.missed();
         }
         // A phone-made thumbnail that gives no tile, or a file whose parts did not do: made of
-        // the file itself, with requests a reader makes (a maker never waits on the phone);
-        // by the maker itself once every reader has ended.
-        const bool fromDevice = !tile && (read.phoneThumbnail || needsFile);
-        lock.lock();
-        const bool toReaders = fromDevice && readersLeft_ > 0;
-        if (toReaders)
-            toReaders_.emplace_back(read.index, read.phoneThumbnail);
-        lock.unlock();
-        if (fromDevice && !toReaders)
-            tile = makeFromDevice(read.index, read.phoneThumbnail, stopping);
-        if (!toReaders)
-            finish(read.index, tile, stopping);
-        lock.lock();
-        --makersBusy_;
-        lock.unlock();
-        queued_.notify_all();
+        // the file itself by a reader (a maker never waits on the phone), or by the maker once
+        // every reader has ended.
+        if (!needsFile || !handOff_.leaveToReaders({index, thumbnail})) {
+            if (needsFile)
+                tile = makeFromDevice(index, thumbnail, stopping);
+            finish(index, tile, stopping);
+        }
+        handOff_.makerDone();
     }
     changed_.notify_all();
 }
@@ -279,8 +232,7 @@ QList<int> ThumbnailRun::makeNext(const std::atomic_bool& stopping) {
     if (threads_.empty() && (left > 0 || !returned_.empty())) {
         const std::size_t count =
             std::clamp<std::size_t>((left + kReadTogether - 1) / kReadTogether, 1, kReaders);
-        readersLeft_ = count;
-        makersBusy_ = 0;
+        handOff_.begin(count);
         for (std::size_t t = 0; t < count; ++t)
             threads_.emplace_back([this, &stopping] { read(stopping); });
         for (int t = 0; t < kMakers; ++t)

@@ -2,6 +2,7 @@
 
 #include "connector/RequestPriority.h"
 #include "connector/ThumbnailCache.h"
+#include "connector/TileHandOff.h"
 #include "devicelink/CameraRollList.h"
 #include "media/MediaStore.h"
 #include "media/Thumbnailer.h"
@@ -12,11 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace lumidrop {
@@ -79,12 +78,6 @@ public:
     void stop();
 
 private:
-    struct ReadParts {
-        int index;
-        FileParts parts;
-        bool phoneThumbnail;  // else parts of the asset's file
-    };
-
     void read(const std::atomic_bool& stopping);
     void make(const std::atomic_bool& stopping);
     // The next tiles to read: those a stopped thread left first, else the next in turn.
@@ -92,11 +85,6 @@ private:
     // What to read of the asset with others; nothing when its tile is made with requests of
     // its own.
     std::optional<FilePartsRequest> partsToRead(int index) const;
-    // Waits for room among those read; false when stopped meanwhile.
-    bool handToMakers(ReadParts read, const std::atomic_bool& stopping);
-    // A tile a maker could not make of the parts read: a reader makes it. False when there is
-    // none left and none can come any more.
-    bool makeOneLeftToReaders(const std::atomic_bool& stopping);
     // With requests of its own; the phone-made thumbnail is looked for unless it was read already.
     std::optional<Thumbnail> makeFromDevice(int index, bool thumbnailRead,
                                             const std::atomic_bool& stopping);
@@ -123,15 +111,10 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t finished_ = 0;      // tiles tried, made or not
-    QList<int> made_;               // made and not handed over yet
-    std::vector<int> returned_;     // taken by a thread that stopped before making them
-    std::deque<ReadParts> toMake_;  // read, waiting for a maker
-    // A maker could not make them of the parts read; whether the phone-made thumbnail was read.
-    std::vector<std::pair<int, bool>> toReaders_;
-    std::size_t readersLeft_ = 0;
-    std::size_t makersBusy_ = 0;
-    std::condition_variable queued_;  // toMake_ or toReaders_ changed, or a maker is done
+    std::size_t finished_ = 0;   // tiles tried, made or not
+    QList<int> made_;            // made and not handed over yet
+    std::vector<int> returned_;  // taken by a thread that stopped before making them
+    TileHandOff handOff_{kMostWaiting};
     bool firstHandedOver_ = false;
     std::size_t handedOver_ = 0;  // tiles tried whose outcome makeNext has passed on
 };
