@@ -56,6 +56,15 @@ QProcess& startWatched(ConnectorHarness& app, const QString& preferred = {}) {
     return connector;
 }
 
+// Anna's phone and Ben's, both plugged in, each with a small device of its own (Ben's in "ben").
+SimulatedIphone& useTwoPhones(ConnectorHarness& app) {
+    writeSmallDevice(app.deviceFolder);
+    const QString bensFolder = app.work.path() + "/ben";
+    writeSmallDevice(bensFolder);
+    return app.usePhone(
+        {"--udid", kAnna, "--name", kAnnasName, "--also", kBen, kBensName, bensFolder});
+}
+
 // Each state of a phone that does not let this computer in, or is not ready: its code with the
 // phone's name, no "9" for an application that reads states, nothing copied; then what the user
 // does on the phone (and the one click where the state needs one) ends in "connected" and the
@@ -230,12 +239,8 @@ TEST(ConnectionStates, UsbmuxdEndingAndComingBack) {
 // (and its unplugging changes nothing); the application's choice switches, losing the first.
 TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
     ConnectorHarness app;
-    writeSmallDevice(app.deviceFolder);
-    const QString bensFolder = app.work.path() + "/ben";
-    writeSmallDevice(bensFolder);
-    writeFile(bensFolder + "/Photos/Photo Database", patternBytes(1700, 42));
-    SimulatedIphone& phone = app.usePhone(
-        {"--udid", kAnna, "--name", kAnnasName, "--also", kBen, kBensName, bensFolder});
+    SimulatedIphone& phone = useTwoPhones(app);
+    writeFile(app.work.path() + "/ben/Photos/Photo Database", patternBytes(1700, 42));
     ASSERT_TRUE(phone.isReady());
     QProcess& connector = startWatched(app, kBen);
 
@@ -305,11 +310,7 @@ TEST(ConnectionStates, TwoPhonesTheChosenOneServed) {
 // no phone (or the other one) is served, never that the phone that has just gone still is.
 TEST(ConnectionStates, ACopyForThePhoneJustUnpluggedIsRefusedWithATrueReason) {
     ConnectorHarness app;
-    writeSmallDevice(app.deviceFolder);
-    const QString bensFolder = app.work.path() + "/ben";
-    writeSmallDevice(bensFolder);
-    SimulatedIphone& phone = app.usePhone(
-        {"--udid", kAnna, "--name", kAnnasName, "--also", kBen, kBensName, bensFolder});
+    SimulatedIphone& phone = useTwoPhones(app);
     ASSERT_TRUE(phone.isReady());
     QProcess& connector = startWatched(app, kAnna);
     ASSERT_TRUE(app.waitUntil([&] { return !app.lastFileList().isEmpty(); }));
@@ -338,11 +339,7 @@ TEST(ConnectionStates, ACopyForThePhoneJustUnpluggedIsRefusedWithATrueReason) {
 // the same afterwards, the phone's own is made anew once the user taps Trust.
 TEST(ConnectionStates, PairAgainForgetsOnlyThatPhonesRecord) {
     ConnectorHarness app;
-    writeSmallDevice(app.deviceFolder);
-    const QString bensFolder = app.work.path() + "/ben";
-    writeSmallDevice(bensFolder);
-    SimulatedIphone& phone = app.usePhone(
-        {"--udid", kAnna, "--name", kAnnasName, "--also", kBen, kBensName, bensFolder});
+    SimulatedIphone& phone = useTwoPhones(app);
     ASSERT_TRUE(phone.isReady());
     ASSERT_TRUE(phone.command("on " + kAnna + " untrust"));
     const QString annasRecord = phone.query("on " + kAnna + " record");
